@@ -1,0 +1,59 @@
+# Building for the runtime: the library's own flags and add_runtime_program.
+
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -m32 -print-file-name=include
+                OUTPUT_VARIABLE OS2_GCC_INCLUDE OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -m32 -print-libgcc-file-name
+                OUTPUT_VARIABLE OS2_LIBGCC OUTPUT_STRIP_TRAILING_WHITESPACE)
+
+# Flags of everything compiled against the runtime's headers: freestanding,
+# 16-bit wchar_t, x87, no exceptions or C++ library.
+set(OS2_RUNTIME_COMPILE_OPTIONS
+  -ffreestanding -nostdinc -isystem ${OS2_GCC_INCLUDE}
+  -fshort-wchar -mfpmath=387
+  -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-stack-protector
+  -fno-asynchronous-unwind-tables
+  $<$<COMPILE_LANGUAGE:CXX>:-fno-use-cxa-atexit>)
+
+# Programs are linked at fixed addresses but compiled position-independent,
+# so that they reach the data of the modules (the absolute selector exports
+# among them) through the GOT rather than through copies.
+#
+# Compiles sources against include/ and links them into a program of the
+# platform: the start-up object, corvx0.dll and libgcc, no host C library
+# or start files, then wrapped into the executable format.
+#   add_runtime_program(name [OS2API] [PLAIN] SOURCES...)
+# OS2API: the program also calls the OS/2 API directly and links the
+# platform's modules. PLAIN: no library-aware signature in the header.
+function(add_runtime_program name)
+  cmake_parse_arguments(ARG "OS2API;PLAIN" "OUTPUT_DIRECTORY" "" ${ARGN})
+  set(elf ${name}.elf)
+  add_executable(${elf} ${ARG_UNPARSED_ARGUMENTS})
+  target_compile_options(${elf} PRIVATE ${OS2_RUNTIME_COMPILE_OPTIONS} -fPIE)
+  target_include_directories(${elf} PRIVATE ${CMAKE_SOURCE_DIR}/include)
+  if(ARG_OS2API)
+    target_include_directories(${elf} PRIVATE ${CMAKE_SOURCE_DIR}/platform/include)
+  endif()
+  target_link_options(${elf} PRIVATE -nostdlib -no-pie
+    -Wl,-dynamic-linker,/lib/ld-linux.so.2 -Wl,-rpath-link,${OS2_DLL_DIR} -Wl,-z,noexecstack)
+  target_link_libraries(${elf} PRIVATE corvx0_startup corvx0)
+  if(ARG_OS2API)
+    target_link_libraries(${elf} PRIVATE os2platform)
+  endif()
+  target_link_libraries(${elf} PRIVATE ${OS2_LIBGCC})
+  set_target_properties(${elf} PROPERTIES LINKER_LANGUAGE CXX)
+  set(outdir ${CMAKE_CURRENT_BINARY_DIR})
+  if(ARG_OUTPUT_DIRECTORY)
+    set(outdir ${ARG_OUTPUT_DIRECTORY})
+  endif()
+  set(exe ${outdir}/${name}.exe)
+  set(plain "")
+  if(ARG_PLAIN)
+    set(plain --plain)
+  endif()
+  add_custom_command(OUTPUT ${exe}
+    COMMAND $<TARGET_FILE:mkexe> ${plain} $<TARGET_FILE:${elf}> ${exe}
+    DEPENDS ${elf} mkexe
+    COMMENT "Wrapping ${name}.exe")
+  add_custom_target(${name} ALL DEPENDS ${exe})
+  set_target_properties(${name} PROPERTIES EXE_PATH ${exe})
+endfunction()

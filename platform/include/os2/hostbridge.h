@@ -1,0 +1,15 @@
+/* What the platform tells about its host side: for tools and tests that
+   look at both worlds. Not part of the OS/2 API. */
+#ifndef OS2_HOSTBRIDGE_H
+#define OS2_HOSTBRIDGE_H
+
+#include <os2/types.h>
+
+OS2_EXTERN_C_BEGIN
+
+/* The host process id of an OS/2 process of the instance; 0 if there is none. */
+OS2API int APIENTRY os2QueryHostPid(PID pid);
+
+OS2_EXTERN_C_END
+
+#endif

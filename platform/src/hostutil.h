@@ -1,0 +1,38 @@
+// Small helpers of the platform's host side.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace os2 {
+
+// Reports a failure of the platform itself on the host's standard error and
+// ends the process.
+[[noreturn]] void fatal(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+constexpr bool isalnumAscii(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+constexpr char upperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+// Length of a block of zero-terminated strings ended by an empty string,
+// terminators included ("a\0b\0\0" is 5, "\0" is 1).
+size_t multiStringLength(const char *block);
+
+// Length of an OS/2 argument block, "program\0arguments\0\0" or the marked
+// form, both terminators included.
+size_t argumentBlockLength(const char *block);
+
+// Milliseconds of a monotonic clock.
+uint64_t monotonicMs();
+
+// Writes everything, retrying after interruptions and short writes.
+bool writeAll(int fd, const void *buf, size_t len);
+bool readAll(int fd, void *buf, size_t len);
+
+// The OS/2 error code for a host errno value.
+unsigned long apiretFromErrno(int err);
+
+}  // namespace os2

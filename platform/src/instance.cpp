@@ -1,0 +1,317 @@
+// The machine instance in host shared memory.
+#include "instance.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "hostutil.h"
+#include "layout.h"
+
+namespace os2 {
+
+namespace {
+
+constexpr uint32_t kMagic = 0x3253494F;        // "OIS2"
+constexpr uint32_t kVersion = 1;
+constexpr uint32_t kInstanceSize = 64u << 20;  // sparse; pages appear as they are used
+
+InstanceHeader *gInstance;
+char gKey[64];
+ProcessSweeper gSweepers[16];
+unsigned gSweeperCount;
+
+uint32_t settingFromEnv(const char *name, uint32_t fallback)
+{
+    const char *v = getenv(name);
+    if (!v || !*v)
+        return fallback;
+    char *end;
+    unsigned long n = strtoul(v, &end, 0);
+    return end != v ? static_cast<uint32_t>(n) : fallback;
+}
+
+void initialiseInstance(InstanceHeader *h)
+{
+    memset(h, 0, sizeof(*h));
+    h->version = kVersion;
+    h->size = kInstanceSize;
+    h->used = (sizeof(InstanceHeader) + 4095) & ~4095u;
+    initRobustMutex(&h->lock);
+    // Settings come from the environment of the process that creates the
+    // instance: OS2_VERSION="major.minor", OS2_VALIMIT (MB), OS2_REFUSE_HIGH.
+    h->settings.versionMajor = 20;
+    h->settings.versionMinor = 45;
+    if (const char *v = getenv("OS2_VERSION")) {
+        unsigned maj = 0, min = 0;
+        if (sscanf(v, "%u.%u", &maj, &min) == 2) {
+            h->settings.versionMajor = maj;
+            h->settings.versionMinor = min;
+        }
+    }
+    h->settings.virtualLimitMB = settingFromEnv("OS2_VALIMIT", kDefaultVirtualLimitMB);
+    h->settings.refuseHighBuffers = settingFromEnv("OS2_REFUSE_HIGH", 0);
+    h->nextPid = 2;
+    h->nextSession = 1;
+    __atomic_store_n(&h->magic, kMagic, __ATOMIC_RELEASE);
+}
+
+bool anyProcessAlive(InstanceHeader *h)
+{
+    for (auto &s : h->procs)
+        if (s.state == SlotState::Running || s.state == SlotState::Starting)
+            if (slotAlive(s))
+                return true;
+    return false;
+}
+
+void attach()
+{
+    const char *key = getenv("OS2_INSTANCE");
+    if (!key || !*key)
+        key = "default";
+    size_t n = 0;
+    for (const char *p = key; *p && n + 1 < sizeof(gKey); ++p)
+        gKey[n++] = (isalnumAscii(*p) || *p == '-' || *p == '_' || *p == '.') ? *p : '_';
+    gKey[n] = 0;
+
+    char name[128];
+    snprintf(name, sizeof(name), "/os2-%u-%s", static_cast<unsigned>(getuid()), gKey);
+    int fd = shm_open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        fatal("cannot open the machine instance %s: %s", name, strerror(errno));
+    // Creation, and re-initialisation of an instance whose processes are all
+    // gone, happen under an exclusive file lock.
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || (st.st_size < off_t(kInstanceSize) && ftruncate(fd, kInstanceSize) != 0))
+        fatal("cannot size the machine instance %s: %s", name, strerror(errno));
+    void *p = mmap(nullptr, kInstanceSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED)
+        fatal("cannot map the machine instance %s: %s", name, strerror(errno));
+    auto *h = static_cast<InstanceHeader *>(p);
+    if (h->magic != kMagic || h->version != kVersion || !anyProcessAlive(h)) {
+        // A new instance, or one left behind by processes that are all gone:
+        // start from a clean state, without the old lock (its owner may
+        // have died holding it).
+        memset(h, 0, h->used > sizeof(InstanceHeader) && h->used <= kInstanceSize ? h->used : sizeof(InstanceHeader));
+        initialiseInstance(h);
+    }
+    flock(fd, LOCK_UN);
+    close(fd);
+    gInstance = h;
+}
+
+}  // namespace
+
+InstanceHeader &instance()
+{
+    if (__builtin_expect(gInstance == nullptr, 0)) {
+        static pthread_mutex_t once = PTHREAD_MUTEX_INITIALIZER;
+        pthread_mutex_lock(&once);
+        if (!gInstance)
+            attach();
+        pthread_mutex_unlock(&once);
+    }
+    return *gInstance;
+}
+
+const char *instanceKey()
+{
+    instance();
+    return gKey;
+}
+
+void initRobustMutex(pthread_mutex_t *m)
+{
+    pthread_mutexattr_t a;
+    pthread_mutexattr_init(&a);
+    pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
+    pthread_mutexattr_setrobust(&a, PTHREAD_MUTEX_ROBUST);
+    pthread_mutex_init(m, &a);
+    pthread_mutexattr_destroy(&a);
+}
+
+bool lockRobust(pthread_mutex_t *m)
+{
+    int rc = pthread_mutex_lock(m);
+    if (rc == EOWNERDEAD) {
+        pthread_mutex_consistent(m);
+        return true;
+    }
+    if (rc != 0)
+        fatal("instance lock failed: %s", strerror(rc));
+    return false;
+}
+
+void unlockRobust(pthread_mutex_t *m)
+{
+    pthread_mutex_unlock(m);
+}
+
+InstanceLock::InstanceLock()
+{
+    if (lockRobust(&instance().lock))
+        sweepDeadProcessesLocked();
+}
+
+InstanceLock::~InstanceLock()
+{
+    unlockRobust(&instance().lock);
+}
+
+void *instanceSection(const char *name, size_t size)
+{
+    InstanceHeader &h = instance();
+    InstanceLock lock;
+    for (auto &e : h.sections) {
+        if (e.offset && strncmp(e.name, name, sizeof(e.name)) == 0)
+            return reinterpret_cast<char *>(&h) + e.offset;
+    }
+    size_t rounded = (size + 4095) & ~size_t(4095);
+    if (rounded > h.size - h.used)
+        return nullptr;
+    for (auto &e : h.sections) {
+        if (e.offset == 0) {
+            strncpy(e.name, name, sizeof(e.name) - 1);
+            e.offset = h.used;
+            e.size = static_cast<uint32_t>(rounded);
+            h.used += static_cast<uint32_t>(rounded);
+            return reinterpret_cast<char *>(&h) + e.offset;  // fresh pages of the file read zero
+        }
+    }
+    return nullptr;
+}
+
+uint64_t hostStartTime(pid_t hostPid, char *state)
+{
+    char path[48], buf[512];
+    snprintf(path, sizeof(path), "/proc/%d/stat", static_cast<int>(hostPid));
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    ssize_t n = read(fd, buf, sizeof(buf) - 1);
+    close(fd);
+    if (n <= 0)
+        return 0;
+    buf[n] = 0;
+    // The command name may hold blanks and parentheses: fields resume after the last ')'.
+    char *p = strrchr(buf, ')');
+    if (!p)
+        return 0;
+    p += 2;
+    if (state)
+        *state = *p;
+    // Field 3 is the state; the start time is field 22.
+    for (int field = 3; field < 22 && *p; ++p)
+        if (*p == ' ')
+            ++field;
+    return strtoull(p, nullptr, 10);
+}
+
+bool slotAlive(const ProcessSlot &slot)
+{
+    if (slot.hostPid <= 0)
+        return false;
+    char st = 0;
+    uint64_t start = hostStartTime(slot.hostPid, &st);
+    if (start == 0 || st == 'Z' || st == 'X')
+        return false;
+    return slot.hostStart == 0 || slot.hostStart == start;
+}
+
+ProcessSlot *slotByPid(uint32_t pid)
+{
+    if (pid == 0 || pid > 0xFFFF)
+        return nullptr;
+    for (auto &s : instance().procs)
+        if (s.state != SlotState::Free && s.pid == pid)
+            return &s;
+    return nullptr;
+}
+
+ProcessSlot *slotByHostPid(pid_t hostPid)
+{
+    for (auto &s : instance().procs)
+        if (s.state != SlotState::Free && s.hostPid == hostPid)
+            return &s;
+    return nullptr;
+}
+
+ProcessSlot *allocateSlot(uint16_t ppid)
+{
+    InstanceHeader &h = instance();
+    ProcessSlot *free = nullptr;
+    for (auto &s : h.procs)
+        if (s.state == SlotState::Free) {
+            free = &s;
+            break;
+        }
+    if (!free) {
+        sweepDeadProcessesLocked();
+        for (auto &s : h.procs)
+            if (s.state == SlotState::Free) {
+                free = &s;
+                break;
+            }
+        if (!free)
+            return nullptr;
+    }
+    // Ids run upwards through the 16-bit range, skipping those in use.
+    uint32_t pid = h.nextPid;
+    for (;;) {
+        if (pid > 0xFFFF || pid < 2)
+            pid = 2;
+        if (!slotByPid(pid))
+            break;
+        ++pid;
+    }
+    h.nextPid = pid + 1;
+    memset(free, 0, sizeof(*free));
+    free->pid = static_cast<uint16_t>(pid);
+    free->ppid = ppid;
+    free->state = SlotState::Starting;
+    free->hostPid = getpid();  // the launcher, until the child takes the record over
+    return free;
+}
+
+void registerProcessSweeper(ProcessSweeper fn)
+{
+    if (gSweeperCount < sizeof(gSweepers) / sizeof(gSweepers[0]))
+        gSweepers[gSweeperCount++] = fn;
+}
+
+void sweepDeadProcessesLocked()
+{
+    InstanceHeader &h = instance();
+    for (auto &s : h.procs) {
+        if ((s.state == SlotState::Running || s.state == SlotState::Starting) && !slotAlive(s)) {
+            if (!s.exitRecorded) {
+                s.termCode = 3;  // TC_KILLPROCESS: it ended without saying so
+                s.result = 0;
+            }
+            s.state = SlotState::Ended;
+            for (unsigned i = 0; i < gSweeperCount; ++i)
+                gSweepers[i](s.pid);
+        }
+    }
+    // An ended process nobody can collect is forgotten.
+    for (auto &s : h.procs) {
+        if (s.state != SlotState::Ended)
+            continue;
+        ProcessSlot *parent = s.ppid ? slotByPid(s.ppid) : nullptr;
+        bool parentWaits = parent && parent->state == SlotState::Running && slotAlive(*parent);
+        if (!s.keepResult || !parentWaits)
+            s.state = SlotState::Free;
+    }
+}
+
+}  // namespace os2

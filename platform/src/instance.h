@@ -1,0 +1,103 @@
+// The machine instance: the emulated system's global state, in host shared
+// memory named after the instance key (OS2_INSTANCE, "default" when unset).
+// It survives the death of any process: its locks are robust, and the
+// records of dead processes are swept by whoever notices them.
+#pragma once
+
+#include <pthread.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <sys/types.h>
+
+namespace os2 {
+
+constexpr uint32_t kMaxProcesses = 1024;
+
+enum class SlotState : uint8_t { Free = 0, Starting, Running, Ended };
+
+// One process of the instance.
+struct ProcessSlot {
+    uint16_t  pid;              // OS/2 process id, never 0
+    uint16_t  ppid;             // OS/2 parent, 0 for a process started from the host
+    SlotState state;
+    uint8_t   keepResult;       // the parent collects the end with DosWaitChild
+    uint8_t   exitRecorded;     // termCode/result were written by the process itself
+    uint8_t   reserved;
+    pid_t     hostPid;
+    uint64_t  hostStart;        // host start time, tells a reused host pid apart
+    uint32_t  termCode;         // TC_*
+    uint32_t  result;           // the full exit code
+    uint32_t  sessionId;
+};
+
+struct InstanceSettings {
+    uint32_t versionMajor;          // DosQuerySysInfo QSV_VERSION_MAJOR (20)
+    uint32_t versionMinor;          // QSV_VERSION_MINOR (45)
+    uint32_t virtualLimitMB;        // QSV_VIRTUALADDRESSLIMIT
+    uint32_t refuseHighBuffers;     // calls that OS/2 refuses for buffers above 512 MB refuse them
+};
+
+// Named sections of the instance: each service keeps its shared state in a
+// section of its own, carved once and found by name in every process.
+struct SectionEntry {
+    char     name[24];
+    uint32_t offset;
+    uint32_t size;
+};
+constexpr uint32_t kMaxSections = 32;
+
+struct InstanceHeader {
+    uint32_t         magic;
+    uint32_t         version;
+    uint32_t         size;
+    uint32_t         used;          // bytes carved so far, sections included
+    pthread_mutex_t  lock;          // robust, process-shared
+    InstanceSettings settings;
+    uint32_t         nextPid;
+    uint32_t         nextSession;
+    SectionEntry     sections[kMaxSections];
+    ProcessSlot      procs[kMaxProcesses];
+};
+
+InstanceHeader &instance();
+
+// Robust process-shared mutexes. lockRobust() makes an abandoned mutex
+// consistent again and reports that it was abandoned.
+void initRobustMutex(pthread_mutex_t *m);
+bool lockRobust(pthread_mutex_t *m);  // true when the previous owner died
+void unlockRobust(pthread_mutex_t *m);
+
+// The instance lock guards the process table and the section directory.
+class InstanceLock {
+public:
+    InstanceLock();
+    ~InstanceLock();
+    InstanceLock(const InstanceLock &) = delete;
+    InstanceLock &operator=(const InstanceLock &) = delete;
+};
+
+// A zeroed section of the instance, created on first use. Returns null when
+// the instance is full.
+void *instanceSection(const char *name, size_t size);
+
+// Process table (call with the instance lock held).
+ProcessSlot *slotByPid(uint32_t pid);
+ProcessSlot *slotByHostPid(pid_t hostPid);
+ProcessSlot *allocateSlot(uint16_t ppid);
+bool slotAlive(const ProcessSlot &slot);
+uint64_t hostStartTime(pid_t hostPid, char *state = nullptr);
+
+// Marks processes that died without ending properly as ended, frees ended
+// records nobody will collect, and tells the services that hold per-process
+// references (see registerProcessSweeper). Call with the instance lock held.
+void sweepDeadProcessesLocked();
+
+// A service's clean-up of what a dead process held; called with the
+// instance lock held, in the process that noticed the death.
+using ProcessSweeper = void (*)(uint16_t deadPid);
+void registerProcessSweeper(ProcessSweeper fn);
+
+// The instance key of this process (OS2_INSTANCE).
+const char *instanceKey();
+
+}  // namespace os2

@@ -1,0 +1,195 @@
+#include "launch.h"
+
+#include <elf.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/personality.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <os2/errors.h>
+
+#include "exeformat.h"
+#include "hostutil.h"
+#include "instance.h"
+#include "layout.h"
+#include "paths.h"
+
+#ifndef OS2_SYSTEM_LIBDIR
+#define OS2_SYSTEM_LIBDIR ""
+#endif
+
+namespace os2 {
+
+namespace {
+
+// Looks a variable up in an environment block.
+const char *envValue(const char *block, const char *name)
+{
+    size_t n = strlen(name);
+    for (const char *p = block; *p; p += strlen(p) + 1)
+        if (strncmp(p, name, n) == 0 && p[n] == '=')
+            return p + n + 1;
+    return nullptr;
+}
+
+}  // namespace
+
+APIRET prepareProgram(const char *hostPath, PreparedProgram *out)
+{
+    int fd = open(hostPath, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? ERROR_FILE_NOT_FOUND : errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return ERROR_ACCESS_DENIED;
+    }
+    unsigned char head[kExeHeaderSize];
+    ssize_t cb = pread(fd, head, sizeof(head), 0);
+    ExeInfo info = classifyExe(head, cb > 0 ? size_t(cb) : 0, uint64_t(st.st_size));
+    if (info.kind == ExeKind::NotProgram) {
+        close(fd);
+        return ERROR_INVALID_EXE_SIGNATURE;
+    }
+    if (info.kind == ExeKind::BadFormat) {
+        close(fd);
+        return ERROR_BAD_EXE_FORMAT;
+    }
+    Elf32_Ehdr eh;
+    if (pread(fd, &eh, sizeof(eh), info.elfOffset) != ssize_t(sizeof(eh)) || memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 ||
+        eh.e_ident[EI_CLASS] != ELFCLASS32 || eh.e_machine != EM_386 || eh.e_type != ET_EXEC) {
+        close(fd);
+        return ERROR_BAD_EXE_FORMAT;
+    }
+    int mfd = memfd_create("os2-image", MFD_CLOEXEC);
+    if (mfd < 0) {
+        close(fd);
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    off_t off = info.elfOffset;
+    size_t left = size_t(st.st_size) - info.elfOffset;
+    while (left) {
+        ssize_t n = sendfile(mfd, fd, &off, left);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            close(fd);
+            close(mfd);
+            return ERROR_READ_FAULT;
+        }
+        left -= size_t(n);
+    }
+    close(fd);
+    out->imageFd = mfd;
+    out->libraryAware = info.libraryAware;
+    return NO_ERROR;
+}
+
+int makeStartBlock(uint16_t pid, uint16_t ppid, const char *exeOs2Path,
+                   const char *args, size_t cbArgs, const char *env, size_t cbEnv)
+{
+    int fd = memfd_create("os2-start", MFD_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    StartBlockHeader h;
+    memset(&h, 0, sizeof(h));
+    h.magic = kStartBlockMagic;
+    h.size = uint32_t(sizeof(h) + cbArgs + cbEnv);
+    h.pid = pid;
+    h.ppid = ppid;
+    h.cbArgs = uint32_t(cbArgs);
+    h.cbEnv = uint32_t(cbEnv);
+    strncpy(h.exeOs2Path, exeOs2Path, sizeof(h.exeOs2Path) - 1);
+    if (!writeAll(fd, &h, sizeof(h)) || !writeAll(fd, args, cbArgs) || !writeAll(fd, env, cbEnv)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void buildHostCommand(HostCommand *cmd, const char *exeHostPath, const char *envBlock)
+{
+    snprintf(cmd->path, sizeof(cmd->path), "%s", exeHostPath);
+    snprintf(cmd->instance, sizeof(cmd->instance), "OS2_INSTANCE=%s", instanceKey());
+
+    // Module search: BEGINLIBPATH, LIBPATH, the executable's folder,
+    // ENDLIBPATH, then the system's own library folder.
+    static const char prefix[] = "LD_LIBRARY_PATH=";
+    char *lp = cmd->libraryPath;
+    size_t cb = sizeof(cmd->libraryPath) - (sizeof(prefix) - 1);
+    memcpy(lp, prefix, sizeof(prefix));
+    char *list = lp + sizeof(prefix) - 1;
+    if (const char *v = envValue(envBlock, "BEGINLIBPATH"))
+        appendHostDirList(v, list, cb);
+    if (const char *v = envValue(envBlock, "LIBPATH"))
+        appendHostDirList(v, list, cb);
+    char dir[4096];
+    snprintf(dir, sizeof(dir), "%s", exeHostPath);
+    if (char *slash = strrchr(dir, '/')) {
+        *slash = 0;
+        size_t len = strlen(list), n = strlen(dir);
+        if (n && len + 1 + n + 1 <= cb) {
+            if (len)
+                list[len++] = ':';
+            memcpy(list + len, dir, n + 1);
+        }
+    }
+    if (const char *v = envValue(envBlock, "ENDLIBPATH"))
+        appendHostDirList(v, list, cb);
+    size_t len = strlen(list), n = strlen(OS2_SYSTEM_LIBDIR);
+    if (n && len + 1 + n + 1 <= cb) {
+        if (len)
+            list[len++] = ':';
+        memcpy(list + len, OS2_SYSTEM_LIBDIR, n + 1);
+    }
+    cmd->argv[0] = cmd->path;
+    cmd->argv[1] = nullptr;
+    cmd->envp[0] = cmd->instance;
+    cmd->envp[1] = cmd->libraryPath;
+    cmd->envp[2] = nullptr;
+}
+
+int execPrepared(int imageFd, int startFd, const HostCommand *cmd)
+{
+    int pers = personality(0xFFFFFFFF);
+    if (pers != -1)
+        personality(static_cast<unsigned long>(pers) | ADDR_NO_RANDOMIZE | ADDR_COMPAT_LAYOUT);
+    if (dup2(imageFd, kExeImageFd) < 0 || dup2(startFd, kStartBlockFd) < 0)
+        return errno;
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    syscall(SYS_execveat, kExeImageFd, "", cmd->argv, cmd->envp, AT_EMPTY_PATH);
+    return errno;
+}
+
+APIRET apiretFromExecErrno(int err)
+{
+    switch (err) {
+    case ENOEXEC:
+    case ENOENT:  // the ELF interpreter is missing
+    case ELIBBAD:
+        return ERROR_BAD_EXE_FORMAT;
+    case EACCES:
+    case EPERM:
+        return ERROR_ACCESS_DENIED;
+    case ENOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case E2BIG:
+        return ERROR_BAD_ENVIRONMENT;
+    case EMFILE:
+    case ENFILE:
+        return ERROR_TOO_MANY_OPEN_FILES;
+    default:
+        return ERROR_BAD_EXE_FORMAT;
+    }
+}
+
+}  // namespace os2

@@ -1,0 +1,42 @@
+// The per-thread block of the platform. FS points at it: the TIB comes
+// first, so fs:[0] is the head of the exception-registration chain, and the
+// TIB2 follows it directly (os2CurrentTib relies on that).
+#pragma once
+
+#include <os2/process.h>
+#include <stddef.h>
+#include <sys/types.h>
+
+namespace os2 {
+
+constexpr size_t kThreadBlockSize = 0x800;
+constexpr size_t kTlmWords = 32;        // thread-local memory words of DosAllocThreadLocalMemory
+
+struct ThreadBlock {
+    TIB   tib;
+    TIB2  tib2;
+    pid_t hostTid;
+    void *hostThread;                   // pthread_t of the thread
+    // Room for the services that keep per-thread state here (threads,
+    // semaphores, exceptions); kept zero until they claim it.
+    unsigned char serviceArea[0x400];
+    // Thread-local memory: every thread's words live at the same offset of
+    // its own block, and the inline accessor reads them FS-relative.
+    ULONG tlm[kTlmWords];
+};
+
+static_assert(offsetof(ThreadBlock, tib2) == sizeof(TIB), "TIB2 must follow the TIB");
+static_assert(offsetof(TIB, tib_ptib2) == 12, "tib_ptib2 is read as fs:[12]");
+static_assert(sizeof(ThreadBlock) <= kThreadBlockSize, "thread block too large");
+
+// Points the calling thread's TIB selector (GDT entry 13) at its block and
+// loads FS with it.
+void bindThreadBlock(ThreadBlock *block);
+
+// The calling thread's block, read through FS.
+inline ThreadBlock *currentThreadBlock()
+{
+    return reinterpret_cast<ThreadBlock *>(os2CurrentTib());
+}
+
+}  // namespace os2

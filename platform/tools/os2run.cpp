@@ -1,0 +1,104 @@
+// os2run: starts a program of the platform from a Linux shell.
+//   os2run program[.exe] [arguments...]
+// The program gets an OS/2 command line composed from the arguments as a
+// command shell passes it, and the shell's environment as its environment
+// block. os2run becomes the program: its exit status is the program's.
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <os2/errors.h>
+
+#include "commandline.h"
+#include "hostutil.h"
+#include "instance.h"
+#include "launch.h"
+#include "paths.h"
+
+extern char **environ;
+
+using namespace os2;
+
+static const char *errorText(APIRET rc)
+{
+    switch (rc) {
+    case ERROR_FILE_NOT_FOUND:        return "file not found";
+    case ERROR_PATH_NOT_FOUND:        return "path not found";
+    case ERROR_ACCESS_DENIED:         return "access denied";
+    case ERROR_INVALID_EXE_SIGNATURE: return "not a program";
+    case ERROR_BAD_EXE_FORMAT:        return "not a program of this platform";
+    case ERROR_NOT_ENOUGH_MEMORY:     return "not enough memory";
+    default:                          return "cannot start";
+    }
+}
+
+int main(int argc, char **argv)
+{
+    if (argc < 2 || argv[1][0] == 0) {
+        fprintf(stderr, "usage: os2run program [arguments...]\n");
+        return 2;
+    }
+    std::string path = argv[1];
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        const char *base = strrchr(argv[1], '/');
+        if (!strchr(base ? base : argv[1], '.') && stat((path + ".exe").c_str(), &st) == 0)
+            path += ".exe";
+    }
+    char hostPath[4096], os2Path[260];
+    if (!realpath(path.c_str(), hostPath)) {
+        fprintf(stderr, "os2run: %s: %s\n", argv[1], errorText(ERROR_FILE_NOT_FOUND));
+        return 127;
+    }
+    if (!hostToOs2Path(hostPath, os2Path, sizeof(os2Path))) {
+        fprintf(stderr, "os2run: %s: path too long\n", argv[1]);
+        return 127;
+    }
+    PreparedProgram prog;
+    APIRET rc = prepareProgram(hostPath, &prog);
+    if (rc != NO_ERROR) {
+        fprintf(stderr, "os2run: %s: %s\n", argv[1], errorText(rc));
+        return 127;
+    }
+
+    size_t cbArgs = composedCommandLineLength(argc - 1, argv + 1);
+    std::string args(cbArgs, '\0');
+    composeCommandLine(argc - 1, argv + 1, args.data());
+    std::string env;
+    for (char **e = environ; *e; ++e) {
+        env += *e;
+        env += '\0';
+    }
+    env += '\0';
+
+    uint16_t pid, ppid;
+    {
+        InstanceLock lock;
+        ProcessSlot *parent = slotByHostPid(getppid());
+        ppid = parent && parent->state == SlotState::Running ? parent->pid : 0;
+        ProcessSlot *slot = allocateSlot(ppid);
+        if (!slot) {
+            fprintf(stderr, "os2run: the process table is full\n");
+            return 127;
+        }
+        slot->keepResult = ppid != 0;
+        slot->sessionId = parent ? parent->sessionId : instance().nextSession++;
+        pid = slot->pid;
+    }
+    int startFd = makeStartBlock(pid, ppid, os2Path, args.data(), args.size(), env.data(), env.size());
+    static HostCommand cmd;
+    buildHostCommand(&cmd, hostPath, env.data());
+    int err = startFd >= 0 ? execPrepared(prog.imageFd, startFd, &cmd) : ENOMEM;
+    {
+        InstanceLock lock;
+        if (ProcessSlot *s = slotByPid(pid))
+            s->state = SlotState::Free;
+    }
+    fprintf(stderr, "os2run: %s: %s\n", argv[1], errorText(apiretFromExecErrno(err)));
+    return 127;
+}

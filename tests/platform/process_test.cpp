@@ -1,0 +1,317 @@
+// Processes of the platform, across real processes: starting, argument and
+// environment blocks, results, kills, exit lists, ids and addresses.
+#include <gtest/gtest.h>
+#include <os2.h>
+#include <os2/hostbridge.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <string>
+
+#include "os2test.h"
+
+using namespace os2test;
+
+namespace {
+
+// Runs a host command line with its standard output captured.
+std::string runHost(const std::vector<std::string> &argv, int *status)
+{
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        std::vector<char *> a;
+        for (auto &s : argv)
+            a.push_back(const_cast<char *>(s.c_str()));
+        a.push_back(nullptr);
+        execv(a[0], a.data());
+        _exit(126);
+    }
+    close(fds[1]);
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof(buf))) > 0)
+        text.append(buf, size_t(n));
+    close(fds[0]);
+    waitpid(pid, status, 0);
+    return text;
+}
+
+std::string block(const char *p, size_t n) { return std::string(p, n); }
+
+// Starts a program asynchronously (result kept) with its output captured.
+PID startAsync(const std::string &exe, const char *args, const char *env, StdoutCapture &cap)
+{
+    RESULTCODES rc{};
+    char fail[64] = "";
+    APIRET r = DosExecPgm(fail, sizeof(fail), EXEC_ASYNCRESULT, args, env, &rc, exe.c_str());
+    cap.release();
+    EXPECT_EQ(r, NO_ERROR) << fail;
+    return rc.codeTerminate;
+}
+
+}  // namespace
+
+TEST(Processes, Os2runPassesComposedCommandLineAndEnvironment)
+{
+    setenv("CORVX0_TEST_VALUE", "x y", 1);
+    std::string exe = program("blockdump");
+    int status;
+    std::string text = runHost({OS2_BIN_DIR "/os2run", exe, "a", "b c", "d\"e"}, &status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+    EXPECT_EQ(unhex(field(text, "cmd")), exe + std::string("\0a \"b c\" \"d\\\"e\"\0\0", 17));
+    std::string env = unhex(field(text, "env"));
+    EXPECT_NE(env.find(std::string("\0CORVX0_TEST_VALUE=x y\0", 23)), std::string::npos);
+    EXPECT_EQ(env.substr(env.size() - 2), std::string("\0\0", 2));
+    EXPECT_EQ(field(text, "fs"), "1");
+    EXPECT_EQ(field(text, "lis"), "1");
+    // Started by this process through the host: its child all the same.
+    PPIB pib;
+    PTIB tib;
+    DosGetInfoBlocks(&tib, &pib);
+    EXPECT_EQ(strtoul(field(text, "ppid").c_str(), nullptr, 16), pib->pib_ulpid);
+}
+
+TEST(Processes, DosExecPgmPassesExactBlocks)
+{
+    const char args[] = "blockdump\0\x7FQuarn\x7F\0\x80" "first\0\xA1sec\x7Fond\0\x80\0\0";
+    const char env[] = "A=1\0EMPTY=\0B=\x7F\x01\0\0";
+    StdoutCapture cap;
+    RESULTCODES rc{};
+    char fail[64] = "";
+    APIRET r = DosExecPgm(fail, sizeof(fail), EXEC_SYNC, args, env, &rc, program("blockdump").c_str());
+    std::string text = cap.readAll();
+    ASSERT_EQ(r, NO_ERROR) << fail;
+    EXPECT_EQ(rc.codeTerminate, ULONG(TC_EXIT));
+    EXPECT_EQ(rc.codeResult, 0u);
+    EXPECT_EQ(unhex(field(text, "cmd")), block(args, sizeof(args) - 1));
+    EXPECT_EQ(unhex(field(text, "env")), block(env, sizeof(env) - 1));
+    PPIB pib;
+    PTIB tib;
+    DosGetInfoBlocks(&tib, &pib);
+    EXPECT_EQ(strtoul(field(text, "ppid").c_str(), nullptr, 16), pib->pib_ulpid);
+    EXPECT_EQ(field(text, "fs"), "1");
+
+    // An empty environment and no arguments at all.
+    StdoutCapture cap2;
+    ASSERT_EQ(DosExecPgm(fail, sizeof(fail), EXEC_SYNC, nullptr, "\0", &rc, program("blockdump").c_str()), NO_ERROR);
+    text = cap2.readAll();
+    EXPECT_EQ(unhex(field(text, "cmd")), block("\0\0", 2));
+    EXPECT_EQ(unhex(field(text, "env")), block("\0", 1));
+}
+
+TEST(Processes, InheritsTheCallersEnvironmentByDefault)
+{
+    PPIB pib;
+    PTIB tib;
+    DosGetInfoBlocks(&tib, &pib);
+    StdoutCapture cap;
+    RESULTCODES rc{};
+    ASSERT_EQ(DosExecPgm(nullptr, 0, EXEC_SYNC, "b\0\0", nullptr, &rc, program("blockdump").c_str()), NO_ERROR);
+    std::string text = cap.readAll();
+    const char *e = pib->pib_pchenv;
+    size_t n = 1;
+    if (*e)
+        while (e[n - 1] || e[n])
+            ++n;
+    EXPECT_EQ(unhex(field(text, "env")), block(e, *e ? n + 1 : 1));
+}
+
+TEST(Processes, ResultKeepsAllSixteenBits)
+{
+    RESULTCODES rc{};
+    ASSERT_EQ(DosExecPgm(nullptr, 0, EXEC_SYNC, "exitwith\0 0x1234\0\0", nullptr, &rc, program("exitwith").c_str()),
+              NO_ERROR);
+    EXPECT_EQ(rc.codeTerminate, ULONG(TC_EXIT));
+    EXPECT_EQ(rc.codeResult, 0x1234u);
+
+    ASSERT_EQ(DosExecPgm(nullptr, 0, EXEC_ASYNCRESULT, "exitwith\0 0xFFFF\0\0", nullptr, &rc,
+                         program("exitwith").c_str()),
+              NO_ERROR);
+    PID child = rc.codeTerminate;
+    RESULTCODES res{};
+    PID ended = 0;
+    ASSERT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &res, &ended, 0), NO_ERROR);
+    EXPECT_EQ(ended, child);
+    EXPECT_EQ(res.codeTerminate, ULONG(TC_EXIT));
+    EXPECT_EQ(res.codeResult, 0xFFFFu);
+    // Each child is reported once.
+    EXPECT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_NOWAIT, &res, &ended, 0), ULONG(ERROR_WAIT_NO_CHILDREN));
+    EXPECT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &res, &ended, child), ULONG(ERROR_INVALID_PROCID));
+}
+
+TEST(Processes, PlainElfAndTreeWait)
+{
+    RESULTCODES rc{};
+    ASSERT_EQ(DosExecPgm(nullptr, 0, EXEC_ASYNCRESULT, "p\0 3\0\0", nullptr, &rc, program("plainelf").c_str()), NO_ERROR);
+    RESULTCODES res{};
+    PID ended = 0;
+    ASSERT_EQ(DosWaitChild(DCWA_PROCESSTREE, DCWW_WAIT, &res, &ended, rc.codeTerminate), NO_ERROR);
+    EXPECT_EQ(res.codeResult, 3u);
+}
+
+TEST(Processes, KilledChildReportsKill)
+{
+    StdinHold hold;
+    StdoutCapture cap;
+    PID child = startAsync(program("waitforever"), "w\0\0", nullptr, cap);
+    ASSERT_NE(cap.readUntil("ready").find("ready"), std::string::npos);
+    RESULTCODES res{};
+    PID ended = 0;
+    EXPECT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_NOWAIT, &res, &ended, child), ULONG(ERROR_CHILD_NOT_COMPLETE));
+    EXPECT_EQ(DosVerifyPidTid(child, 1), NO_ERROR);
+    ASSERT_EQ(DosKillProcess(DKP_PROCESS, child), NO_ERROR);
+    ASSERT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &res, &ended, child), NO_ERROR);
+    EXPECT_EQ(ended, child);
+    EXPECT_EQ(res.codeTerminate, ULONG(TC_KILLPROCESS));
+    EXPECT_EQ(DosVerifyPidTid(child, 1), ULONG(ERROR_INVALID_PROCID));
+    EXPECT_EQ(DosKillProcess(DKP_PROCESS, child), ULONG(ERROR_INVALID_PROCID));
+}
+
+TEST(Processes, HostKillIsReportedAsKill)
+{
+    StdinHold hold;
+    StdoutCapture cap;
+    PID child = startAsync(program("waitforever"), "w\0\0", nullptr, cap);
+    ASSERT_NE(cap.readUntil("ready").find("ready"), std::string::npos);
+    kill(os2QueryHostPid(child), SIGKILL);
+    RESULTCODES res{};
+    PID ended = 0;
+    ASSERT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &res, &ended, child), NO_ERROR);
+    EXPECT_EQ(res.codeTerminate, ULONG(TC_KILLPROCESS));
+}
+
+TEST(Processes, PidsAreSixteenBitAndMapToHostPids)
+{
+    StdinHold hold;
+    StdoutCapture cap;
+    PID child = startAsync(program("waitforever"), "w\0\0", nullptr, cap);
+    ASSERT_NE(cap.readUntil("ready").find("ready"), std::string::npos);
+    EXPECT_GT(child, 0u);
+    EXPECT_LE(child, 0xFFFFu);
+    int host = os2QueryHostPid(child);
+    ASSERT_GT(host, 0);
+    std::ifstream status("/proc/" + std::to_string(host) + "/status");
+    std::string line;
+    int ppid = -1;
+    while (std::getline(status, line))
+        if (line.rfind("PPid:", 0) == 0)
+            ppid = std::stoi(line.substr(5));
+    EXPECT_EQ(ppid, getpid());
+    PPIB pib;
+    PTIB tib;
+    DosGetInfoBlocks(&tib, &pib);
+    EXPECT_EQ(os2QueryHostPid(pib->pib_ulpid), getpid());
+    DosKillProcess(DKP_PROCESS, child);
+    RESULTCODES res;
+    PID ended;
+    DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &res, &ended, child);
+}
+
+TEST(Processes, SameProgramSameAddresses)
+{
+    std::string a, b;
+    for (std::string *t : {&a, &b}) {
+        StdoutCapture cap;
+        RESULTCODES rc{};
+        ASSERT_EQ(DosExecPgm(nullptr, 0, EXEC_SYNC, "b\0\0", nullptr, &rc, program("blockdump").c_str()), NO_ERROR);
+        *t = field(cap.readAll(), "addr");
+    }
+    EXPECT_FALSE(a.empty());
+    EXPECT_EQ(a, b);
+    int status;
+    std::string c = field(runHost({OS2_BIN_DIR "/os2run", program("blockdump")}, &status), "addr");
+    EXPECT_EQ(a, c);
+}
+
+TEST(Processes, ExitListRunsInOrderWhileEnding)
+{
+    StdoutCapture cap;
+    RESULTCODES rc{};
+    ASSERT_EQ(DosExecPgm(nullptr, 0, EXEC_SYNC, "x\0 0\0\0", nullptr, &rc, program("exitlist").c_str()), NO_ERROR);
+    EXPECT_EQ(cap.readAll(), "A10;B10;C10;");
+    EXPECT_EQ(rc.codeTerminate, ULONG(TC_EXIT));
+    EXPECT_EQ(rc.codeResult, 7u);
+
+    // A killed process runs its exit list with TC_KILLPROCESS.
+    StdinHold hold;
+    StdoutCapture cap2;
+    PID child = startAsync(program("exitlist"), "x\0 1\0\0", nullptr, cap2);
+    ASSERT_NE(cap2.readUntil("ready;").find("ready;"), std::string::npos);
+    ASSERT_EQ(DosKillProcess(DKP_PROCESS, child), NO_ERROR);
+    RESULTCODES res{};
+    PID ended;
+    ASSERT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &res, &ended, child), NO_ERROR);
+    EXPECT_EQ(cap2.readAll(), "ready;A13;B13;C13;");
+    EXPECT_EQ(res.codeTerminate, ULONG(TC_KILLPROCESS));
+}
+
+TEST(Processes, FilesThatAreNotPrograms)
+{
+    char fail[64];
+    RESULTCODES rc;
+    EXPECT_EQ(DosExecPgm(fail, sizeof(fail), EXEC_SYNC, nullptr, nullptr, &rc, "no-such.exe"),
+              ULONG(ERROR_FILE_NOT_FOUND));
+    EXPECT_STREQ(fail, "no-such.exe");
+    EXPECT_EQ(DosExecPgm(fail, sizeof(fail), EXEC_SYNC, nullptr, nullptr, &rc, "no-dir\\x.exe"),
+              ULONG(ERROR_PATH_NOT_FOUND));
+    std::ofstream("text.exe") << "just some text";
+    EXPECT_EQ(DosExecPgm(fail, sizeof(fail), EXEC_SYNC, nullptr, nullptr, &rc, "text.exe"),
+              ULONG(ERROR_INVALID_EXE_SIGNATURE));
+    std::ofstream("dos.exe") << "MZ this is not for us";
+    EXPECT_EQ(DosExecPgm(fail, sizeof(fail), EXEC_SYNC, nullptr, nullptr, &rc, "DOS.EXE"),
+              ULONG(ERROR_BAD_EXE_FORMAT));
+    EXPECT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_NOWAIT, &rc, nullptr, 0), ULONG(ERROR_WAIT_NO_CHILDREN));
+}
+
+TEST(InformationBlocks, ThreadProcessAndSegments)
+{
+    PTIB tib;
+    PPIB pib;
+    ASSERT_EQ(DosGetInfoBlocks(&tib, &pib), NO_ERROR);
+    EXPECT_EQ(os2CurrentTib(), tib);
+    EXPECT_EQ(os2CurrentTid(), 1u);
+    EXPECT_EQ(tib->tib_ptib2->tib2_ultid, 1u);
+    int local;
+    EXPECT_TRUE((char *)&local > (char *)tib->tib_pstack && (char *)&local < (char *)tib->tib_pstacklimit);
+    EXPECT_EQ((ULONG)os2GlobalInfo(), 0x07FE0000u);
+    EXPECT_EQ((ULONG)os2LocalInfo(), 0x07FF0000u);
+    EXPECT_EQ(os2LocalInfo()->pidCurrent, pib->pib_ulpid);
+    EXPECT_EQ(os2LocalInfo()->rfProcStatus & PS_ENDING_MASK, 0);
+    ULONG ver[2];
+    ASSERT_EQ(DosQuerySysInfo(QSV_VERSION_MAJOR, QSV_VERSION_MINOR, ver, sizeof(ver)), NO_ERROR);
+    EXPECT_EQ(ver[0], 20u);
+    EXPECT_EQ(ver[1], 45u);
+    ULONG ms1, ms2, limit;
+    ASSERT_EQ(DosQuerySysInfo(QSV_MS_COUNT, QSV_MS_COUNT, &ms1, sizeof(ms1)), NO_ERROR);
+    usleep(20000);
+    ms2 = os2MsCount();
+    EXPECT_GE(ms2 - ms1, 15u);
+    ASSERT_EQ(DosQuerySysInfo(QSV_VIRTUALADDRESSLIMIT, QSV_VIRTUALADDRESSLIMIT, &limit, sizeof(limit)), NO_ERROR);
+    EXPECT_EQ(limit, 1280u);
+    EXPECT_EQ(DosQuerySysInfo(QSV_MS_COUNT, QSV_MS_COUNT, &ms1, 2), ULONG(ERROR_BUFFER_OVERFLOW));
+    EXPECT_EQ(DosQuerySysInfo(0, 1, &ms1, 4), ULONG(ERROR_INVALID_PARAMETER));
+}
+
+TEST(Environment, ScanEnvAndDateTime)
+{
+    PCSZ v = nullptr;
+    EXPECT_EQ(DosScanEnv("OS2_INSTANCE", &v), NO_ERROR);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(std::string(v), getenv("OS2_INSTANCE"));
+    EXPECT_EQ(DosScanEnv("NO_SUCH_VARIABLE_HERE", &v), ULONG(ERROR_ENVVAR_NOT_FOUND));
+    DATETIME dt;
+    ASSERT_EQ(DosGetDateTime(&dt), NO_ERROR);
+    EXPECT_GE(dt.year, 2024);
+    EXPECT_TRUE(dt.month >= 1 && dt.month <= 12);
+    EXPECT_EQ(DosError(FERR_DISABLEHARDERR), NO_ERROR);
+    EXPECT_EQ(DosDumpProcess(DDP_PERFORMPROCDUMP, 0, 0), ULONG(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(DosSysCtl(2, nullptr), 0u);
+}

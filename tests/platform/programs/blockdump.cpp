@@ -1,0 +1,30 @@
+// Prints what the process was started with: ids, the exact argument and
+// environment blocks, whether FS holds the TIB, and a few addresses.
+#include "out.h"
+
+int main()
+{
+    PTIB tib;
+    PPIB pib;
+    DosGetInfoBlocks(&tib, &pib);
+    out("pid=");
+    outHex(pib->pib_ulpid);
+    out("\nppid=");
+    outHex(pib->pib_ulppid);
+    out("\ncmd=");
+    outBytes(pib->pib_pchcmd, blockLength(pib->pib_pchcmd));
+    out("\nenv=");
+    outBytes(pib->pib_pchenv, pib->pib_pchenv[0] ? blockLength(pib->pib_pchenv) : 1);
+    out("\nfs=");
+    out(os2CurrentTib() == tib && tib->tib_ptib2->tib2_ultid == 1 ? "1" : "0");
+    out("\nlis=");
+    out(os2LocalInfo()->pidCurrent == pib->pib_ulpid && os2LocalInfo()->pidParent == pib->pib_ulppid ? "1" : "0");
+    out("\naddr=");
+    outHex((ULONG)(void *)&main);
+    out(" ");
+    outHex((ULONG)(void *)&DosWrite);
+    out(" ");
+    outHex((ULONG)(void *)pib);
+    out("\n");
+    return 0;
+}
