@@ -63,15 +63,6 @@ void initialiseInstance(InstanceHeader *h)
     __atomic_store_n(&h->magic, kMagic, __ATOMIC_RELEASE);
 }
 
-bool anyProcessAlive(InstanceHeader *h)
-{
-    for (auto &s : h->procs)
-        if (s.state == SlotState::Running || s.state == SlotState::Starting)
-            if (slotAlive(s))
-                return true;
-    return false;
-}
-
 void attach()
 {
     const char *key = getenv("OS2_INSTANCE");
@@ -87,10 +78,15 @@ void attach()
     int fd = shm_open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         fatal("cannot open the machine instance %s: %s", name, strerror(errno));
-    // Creation, and re-initialisation of an instance whose processes are all
-    // gone, happen under an exclusive file lock.
-    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    // Every attached process holds a shared lock on the instance for its
+    // life. Whoever gets it exclusively is alone: the state is either new or
+    // left behind by processes that are all gone, and starts afresh.
+    int high = fcntl(fd, F_DUPFD_CLOEXEC, kInstanceFd);
+    if (high >= 0) {
+        close(fd);
+        fd = high;
     }
+    bool alone = flock(fd, LOCK_EX | LOCK_NB) == 0;
     struct stat st;
     if (fstat(fd, &st) != 0 || (st.st_size < off_t(kInstanceSize) && ftruncate(fd, kInstanceSize) != 0))
         fatal("cannot size the machine instance %s: %s", name, strerror(errno));
@@ -98,15 +94,13 @@ void attach()
     if (p == MAP_FAILED)
         fatal("cannot map the machine instance %s: %s", name, strerror(errno));
     auto *h = static_cast<InstanceHeader *>(p);
-    if (h->magic != kMagic || h->version != kVersion || !anyProcessAlive(h)) {
-        // A new instance, or one left behind by processes that are all gone:
-        // start from a clean state, without the old lock (its owner may
-        // have died holding it).
-        memset(h, 0, h->used > sizeof(InstanceHeader) && h->used <= kInstanceSize ? h->used : sizeof(InstanceHeader));
+    if (alone) {
+        uint32_t used = h->magic == kMagic && h->used <= kInstanceSize ? h->used : uint32_t(sizeof(InstanceHeader));
+        memset(h, 0, used);
         initialiseInstance(h);
     }
-    flock(fd, LOCK_UN);
-    close(fd);
+    while (flock(fd, LOCK_SH) != 0 && errno == EINTR) {
+    }
     gInstance = h;
 }
 

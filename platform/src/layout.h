@@ -45,6 +45,7 @@ constexpr int kFdLimit          = 8192;
 constexpr int kPlatformFdBase   = kFdLimit - 256;        // 7936
 constexpr int kExeImageFd       = kPlatformFdBase;       // the program image a child was started from
 constexpr int kStartBlockFd     = kPlatformFdBase + 1;   // the start block of a child (side channel)
+constexpr int kInstanceFd       = kPlatformFdBase + 8;   // the machine instance, held for the process's life
 
 // The module handle of the executable (pib_hmte).
 constexpr uint32_t kExecutableModuleHandle = 1;
