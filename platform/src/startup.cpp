@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "arena.h"
 #include "hostutil.h"
 #include "instance.h"
 #include "commandline.h"
@@ -223,6 +224,7 @@ void platformStart(int argc, char **argv, char **envp)
     mapFixed(kGlobalInfoAddress, kObjectGranularity, PROT_READ | PROT_WRITE);
     mapFixed(kLocalInfoAddress, kObjectGranularity, PROT_READ | PROT_WRITE);
     initInformationSegments(sessionId);
+    arenaStart();
     bindThreadBlock(gProcess.mainThread);
     installProcessSignals();
     gProcess.ready = 1;
