@@ -1,0 +1,11 @@
+// strncpy: copies at most n characters and pads the rest of the n bytes
+// with NUL.
+#include <string.h>
+
+char *strncpy(char *__restrict dst, const char *__restrict src, size_t n)
+{
+    size_t len = __strnlen(src, n);
+    memcpy(dst, src, len);
+    memset(dst + len, 0, n - len);
+    return dst;
+}
