@@ -144,5 +144,8 @@ void syncSharedObjectLocked(uintptr_t base, MemoryObject &obj);
 bool mapGivenSharedLocked(uintptr_t a);
 // Drops one reference of this process to the shared object at base.
 APIRET releaseSharedLocked(uintptr_t base);
+// Gives the pages [a, a + size) of a mapped shared object back to the host,
+// so that they read zero when they are committed again.
+void discardSharedPages(const MemoryObject &obj, uintptr_t a, size_t size);
 
 }  // namespace os2

@@ -1,14 +1,546 @@
-// Shared memory objects: not yet available; this process maps none.
-#include "arena.h"
+// Shared memory objects: DosAllocSharedMem, DosGetNamedSharedMem,
+// DosGetSharedMem and DosGiveSharedMem, and the shared side of DosFreeMem.
+//
+// An object has the same address in every process of the instance. The
+// instance holds the directory: the object table (name, base, size,
+// attributes), the references each process holds, and which pages are
+// committed. Each object is backed by a host shared-memory file that every
+// process with access maps at the object's address. A process's references
+// end with it: at its exit, or when some other process sweeps it after its
+// death.
+#include <errno.h>
+#include <fcntl.h>
 #include <os2/errors.h>
+#include <os2/memory.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "arena.h"
+#include "hostutil.h"
+#include "instance.h"
+#include "layout.h"
+#include "processstate.h"
 
 namespace os2 {
 
-void sharedMemoryStart() {}
-bool sharedPageCommitted(uintptr_t) { return false; }
-void setSharedPagesCommitted(uintptr_t, size_t, bool) {}
-void syncSharedObjectLocked(uintptr_t, MemoryObject &) {}
-bool mapGivenSharedLocked(uintptr_t) { return false; }
-APIRET releaseSharedLocked(uintptr_t) { return ERROR_INVALID_ADDRESS; }
+namespace {
+
+constexpr uint32_t kMaxSharedObjects = 1024;
+constexpr uint32_t kMaxHolders = 4096;
+constexpr uint32_t kMaxNameLength = 259;        // CCHMAXPATH less the terminator
+constexpr uintptr_t kSharedSpaceEnd = 0xC0000000;
+constexpr uint32_t kCommitBits = uint32_t((kSharedSpaceEnd - kSharedArenaBase) / kPageSize);
+constexpr ULONG kAllocFlags = fALLOCSHR;
+
+struct SharedObjectRecord {
+    uint32_t inUse;
+    uint32_t generation;        // which use of this record (names the backing file)
+    uint32_t base;
+    uint32_t size;              // whole pages
+    uint32_t flags;             // access, OBJ_GETTABLE, OBJ_GIVEABLE
+    char     name[kMaxNameLength + 1];  // upper case; empty when anonymous
+};
+
+// The references one process holds to one object.
+struct SharedHolder {
+    uint32_t object;            // index + 1; 0 for a free record
+    uint32_t refs;
+    uint32_t access;            // what the process was given or got
+    uint16_t pid;
+    uint16_t reserved;
+    pid_t    hostPid;
+    uint64_t hostStart;
+};
+
+struct SharedDirectory {
+    uint32_t           nextGeneration;
+    SharedObjectRecord objects[kMaxSharedObjects];
+    SharedHolder       holders[kMaxHolders];
+    uint8_t            committed[kCommitBits / 8];
+};
+
+SharedDirectory *gDirectory;
+uint64_t gHostStart;
+
+SharedDirectory &directory() { return *gDirectory; }
+
+uint32_t pageBit(uintptr_t a) { return uint32_t((a - kSharedArenaBase) / kPageSize); }
+
+void setCommitted(uintptr_t a, size_t size, bool on)
+{
+    for (uintptr_t p = a; p < a + size; p += kPageSize) {
+        uint32_t bit = pageBit(p);
+        if (on)
+            directory().committed[bit >> 3] |= uint8_t(1u << (bit & 7));
+        else
+            directory().committed[bit >> 3] &= uint8_t(~(1u << (bit & 7)));
+    }
+}
+
+void backingName(uint32_t index, const SharedObjectRecord &r, char *out, size_t n)
+{
+    snprintf(out, n, "/os2-%u-%s-mem%u.%u", unsigned(getuid()), instanceKey(), unsigned(index), unsigned(r.generation));
+}
+
+bool isMine(const SharedHolder &h)
+{
+    return h.pid == gProcess.pid && h.hostPid == getpid() && h.hostStart == gHostStart;
+}
+
+bool holderAlive(const SharedHolder &h)
+{
+    if (isMine(h))
+        return true;
+    ProcessSlot s{};
+    s.hostPid = h.hostPid;
+    s.hostStart = h.hostStart;
+    return slotAlive(s);
+}
+
+SharedHolder *findHolder(uint32_t index, uint16_t pid, pid_t hostPid)
+{
+    for (auto &h : directory().holders)
+        if (h.object == index + 1 && h.pid == pid && h.hostPid == hostPid)
+            return &h;
+    return nullptr;
+}
+
+SharedHolder *myHolder(uint32_t index)
+{
+    SharedHolder *h = findHolder(index, uint16_t(gProcess.pid), getpid());
+    return h && isMine(*h) ? h : nullptr;
+}
+
+bool hasHolders(uint32_t index)
+{
+    for (auto &h : directory().holders)
+        if (h.object == index + 1)
+            return true;
+    return false;
+}
+
+void destroyObject(uint32_t index)
+{
+    SharedObjectRecord &r = directory().objects[index];
+    char name[128];
+    backingName(index, r, name, sizeof(name));
+    shm_unlink(name);
+    setCommitted(r.base, r.size, false);
+    r.inUse = 0;
+    r.base = r.size = r.flags = 0;
+    r.name[0] = 0;
+}
+
+// Adds one reference of a process; false when the holder table is full.
+bool addReference(uint32_t index, uint16_t pid, pid_t hostPid, uint64_t hostStart, ULONG access)
+{
+    if (SharedHolder *h = findHolder(index, pid, hostPid)) {
+        ++h->refs;
+        h->access |= access;
+        return true;
+    }
+    for (auto &h : directory().holders) {
+        if (h.object == 0) {
+            h = SharedHolder{index + 1, 1, access, pid, 0, hostPid, hostStart};
+            return true;
+        }
+    }
+    return false;
+}
+
+// Forgets the references of dead holders (of one object, or of all when
+// index is kMaxSharedObjects) and destroys objects nobody holds any more.
+void sweepDeadHolders(uint32_t index)
+{
+    SharedDirectory &d = directory();
+    for (auto &h : d.holders) {
+        if (h.object == 0 || (index != kMaxSharedObjects && h.object != index + 1) || holderAlive(h))
+            continue;
+        uint32_t obj = h.object - 1;
+        h = SharedHolder{};
+        if (!hasHolders(obj))
+            destroyObject(obj);
+    }
+}
+
+// The process's clean-up when another process noticed a dead one.
+void sweepDeadProcess(uint16_t deadPid)
+{
+    if (!gDirectory)
+        return;
+    for (auto &h : directory().holders) {
+        if (h.object == 0 || h.pid != deadPid || holderAlive(h))
+            continue;
+        uint32_t obj = h.object - 1;
+        h = SharedHolder{};
+        if (!hasHolders(obj))
+            destroyObject(obj);
+    }
+}
+
+// At the process's end its references go.
+void releaseAllAtExit()
+{
+    if (!gDirectory || !gProcess.slot)
+        return;
+    InstanceLock lock;
+    for (auto &h : directory().holders) {
+        if (h.object == 0 || !isMine(h))
+            continue;
+        uint32_t obj = h.object - 1;
+        h = SharedHolder{};
+        if (!hasHolders(obj))
+            destroyObject(obj);
+    }
+    sweepDeadHolders(kMaxSharedObjects);
+}
+
+// Maps an object into this process at its address with the given access.
+bool mapObjectLocked(uint32_t index, ULONG access)
+{
+    SharedObjectRecord &r = directory().objects[index];
+    char name[128];
+    backingName(index, r, name, sizeof(name));
+    int fd = shm_open(name, O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    void *p = mmap(reinterpret_cast<void *>(uintptr_t(r.base)), r.size, PROT_NONE, MAP_SHARED | MAP_FIXED, fd, 0);
+    close(fd);
+    if (p != reinterpret_cast<void *>(uintptr_t(r.base))) {
+        reserveRange(r.base, r.size);
+        return false;
+    }
+    space().objects[r.base] = MemoryObject{r.size, access & kPageAccessMask, ObjectKind::Shared, index, r.generation};
+    uint8_t reserved = uint8_t(access & kPageAccessMask);
+    memset(&pageState(r.base), reserved, r.size / kPageSize);
+    syncSharedObjectLocked(r.base, space().objects[r.base]);
+    return true;
+}
+
+void unmapObjectLocked(uintptr_t base)
+{
+    auto it = space().objects.find(base);
+    if (it == space().objects.end())
+        return;
+    reserveRange(base, it->second.size);
+    memset(&pageState(base), 0, it->second.size / kPageSize);
+    space().objects.erase(it);
+}
+
+// The lowest 64 KiB-aligned range of the shared arena that no object of
+// the instance uses.
+uintptr_t findSharedRange(const AddressRange &arena, size_t size)
+{
+    if (arena.empty() || size > arena.end - arena.base)
+        return 0;
+    uint32_t used[kMaxSharedObjects];
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < kMaxSharedObjects; ++i)
+        if (directory().objects[i].inUse && arena.contains(directory().objects[i].base))
+            used[n++] = i;
+    std::sort(used, used + n, [](uint32_t x, uint32_t y) { return directory().objects[x].base < directory().objects[y].base; });
+    uintptr_t candidate = arena.base;
+    for (uint32_t k = 0; k < n; ++k) {
+        const SharedObjectRecord &r = directory().objects[used[k]];
+        if (r.base >= candidate && r.base - candidate >= size)
+            break;
+        candidate = (uintptr_t(r.base) + r.size + kObjectGranularity - 1) & ~(kObjectGranularity - 1);
+    }
+    return candidate < arena.end && arena.end - candidate >= size ? candidate : 0;
+}
+
+// A name as the directory keeps it: "\SHAREMEM\..." in upper case.
+APIRET normaliseName(PCSZ name, char *out)
+{
+    static const char kPrefix[] = OS2_SHAREMEM_PREFIX;
+    size_t n = strnlen(name, kMaxNameLength + 1);
+    if (n > kMaxNameLength)
+        return ERROR_FILENAME_EXCED_RANGE;
+    if (n <= sizeof(kPrefix) - 1)
+        return ERROR_INVALID_NAME;
+    for (size_t i = 0; i < n; ++i) {
+        char c = name[i] == '/' ? '\\' : upperAscii(name[i]);
+        if (i < sizeof(kPrefix) - 1 && c != kPrefix[i])
+            return ERROR_INVALID_NAME;
+        out[i] = c;
+    }
+    out[n] = 0;
+    return NO_ERROR;
+}
+
+uint32_t findByName(const char *name)
+{
+    for (uint32_t i = 0; i < kMaxSharedObjects; ++i)
+        if (directory().objects[i].inUse && strcmp(directory().objects[i].name, name) == 0)
+            return i;
+    return kMaxSharedObjects;
+}
+
+uint32_t findByBase(uintptr_t base)
+{
+    for (uint32_t i = 0; i < kMaxSharedObjects; ++i)
+        if (directory().objects[i].inUse && directory().objects[i].base == base)
+            return i;
+    return kMaxSharedObjects;
+}
+
+// Gives this process one more reference and maps the object when needed.
+APIRET getLocked(uint32_t index, ULONG access)
+{
+    SharedObjectRecord &r = directory().objects[index];
+    SharedHolder *mine = myHolder(index);
+    if (!addReference(index, uint16_t(gProcess.pid), getpid(), gHostStart, access))
+        return ERROR_NOT_ENOUGH_MEMORY;
+    auto it = space().objects.find(r.base);
+    if (it != space().objects.end() && it->second.kind == ObjectKind::Shared) {
+        // Access only grows; the pages follow the wider access.
+        ULONG wider = it->second.attrs | (access & kPageAccessMask);
+        if (wider != it->second.attrs) {
+            it->second.attrs = wider;
+            for (uintptr_t p = r.base; p < uintptr_t(r.base) + r.size; p += kPageSize) {
+                pageState(p) |= uint8_t(wider);
+                mprotect(reinterpret_cast<void *>(p), kPageSize, hostProtection(pageState(p)));
+            }
+        }
+        syncSharedObjectLocked(r.base, it->second);
+        return NO_ERROR;
+    }
+    if (!mapObjectLocked(index, mine ? mine->access | access : access)) {
+        SharedHolder *h = myHolder(index);
+        if (h && --h->refs == 0)
+            *h = SharedHolder{};
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    return NO_ERROR;
+}
+
+bool validAccess(ULONG flag) { return !(flag & ~ULONG(fPERM | PAG_GUARD)) && (flag & fPERM); }
+
+}  // namespace
+
+void sharedMemoryStart()
+{
+    gDirectory = static_cast<SharedDirectory *>(instanceSection("shared-memory", sizeof(SharedDirectory)));
+    if (!gDirectory)
+        fatal("the machine instance %s has no room for the shared-memory directory", instanceKey());
+    gHostStart = hostStartTime(getpid());
+    registerProcessSweeper(sweepDeadProcess);
+    atexit(releaseAllAtExit);
+}
+
+bool sharedPageCommitted(uintptr_t a)
+{
+    uint32_t bit = pageBit(a);
+    return directory().committed[bit >> 3] & (1u << (bit & 7));
+}
+
+void setSharedPagesCommitted(uintptr_t a, size_t size, bool committed) { setCommitted(a, size, committed); }
+
+void syncSharedObjectLocked(uintptr_t base, MemoryObject &obj)
+{
+    for (uintptr_t p = base; p < base + obj.size; p += kPageSize) {
+        uint8_t &st = pageState(p);
+        bool global = sharedPageCommitted(p);
+        if (bool(st & kPageCommitted) == global)
+            continue;
+        st = global ? uint8_t(st | kPageCommitted) : uint8_t((st & ~kPageCommitted & ~PAG_GUARD) | (obj.attrs & PAG_GUARD));
+        mprotect(reinterpret_cast<void *>(p), kPageSize, hostProtection(st));
+    }
+}
+
+bool mapGivenSharedLocked(uintptr_t a)
+{
+    for (uint32_t i = 0; i < kMaxSharedObjects; ++i) {
+        const SharedObjectRecord &r = directory().objects[i];
+        if (!r.inUse || a < r.base || a >= uintptr_t(r.base) + r.size)
+            continue;
+        SharedHolder *mine = myHolder(i);
+        return mine && !space().objects.count(r.base) && mapObjectLocked(i, mine->access);
+    }
+    return false;
+}
+
+APIRET releaseSharedLocked(uintptr_t base)
+{
+    auto it = space().objects.find(base);
+    if (it == space().objects.end() || it->second.kind != ObjectKind::Shared)
+        return ERROR_INVALID_ADDRESS;
+    uint32_t index = it->second.shared;
+    SharedHolder *mine = myHolder(index);
+    if (mine && --mine->refs > 0)
+        return NO_ERROR;
+    if (mine)
+        *mine = SharedHolder{};
+    unmapObjectLocked(base);
+    if (!hasHolders(index))
+        destroyObject(index);
+    return NO_ERROR;
+}
+
+void discardSharedPages(const MemoryObject &obj, uintptr_t a, size_t size)
+{
+    const SharedObjectRecord &r = directory().objects[obj.shared];
+    char name[128];
+    backingName(obj.shared, r, name, sizeof(name));
+    int fd = shm_open(name, O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(a - r.base), off_t(size));
+    close(fd);
+}
 
 }  // namespace os2
+
+using namespace os2;
+
+extern "C" {
+
+OS2API APIRET APIENTRY DosAllocSharedMem(PPVOID ppb, PCSZ pszName, ULONG cb, ULONG flag)
+{
+    if (!ppb || (flag & ~kAllocFlags) || !(flag & fPERM) || cb == 0)
+        return ERROR_INVALID_PARAMETER;
+    char name[kMaxNameLength + 1] = "";
+    if (pszName) {
+        if (APIRET rc = normaliseName(pszName, name))
+            return rc;
+    } else if (!(flag & fSHARE)) {
+        return ERROR_INVALID_PARAMETER;  // an unnamed object must be gettable or giveable
+    }
+    if (cb > 0xFFFFFFFFul - (kPageSize - 1))
+        return ERROR_NOT_ENOUGH_MEMORY;
+    size_t size = (size_t(cb) + kPageSize - 1) & ~size_t(kPageSize - 1);
+    uintptr_t base = 0;
+    {
+        InstanceLock ilock;
+        SpaceLock lock;
+        SharedDirectory &d = directory();
+        if (name[0]) {
+            uint32_t existing = findByName(name);
+            if (existing != kMaxSharedObjects) {
+                sweepDeadHolders(existing);
+                if (d.objects[existing].inUse)
+                    return ERROR_ALREADY_EXISTS;
+            }
+        }
+        const AddressSpace &s = space();
+        auto place = [&]() -> uintptr_t {
+            uintptr_t at = 0;
+            if ((flag & OBJ_ANY) && !(flag & OBJ_TILE))
+                at = findSharedRange(s.highShared, size);
+            return at ? at : findSharedRange(s.shared, size);
+        };
+        uint32_t index = 0;
+        while (index < kMaxSharedObjects && d.objects[index].inUse)
+            ++index;
+        base = place();
+        if (!base || index == kMaxSharedObjects) {
+            sweepDeadHolders(kMaxSharedObjects);  // the dead may hold what is missing
+            base = place();
+            for (index = 0; index < kMaxSharedObjects && d.objects[index].inUse;)
+                ++index;
+        }
+        if (!base || index == kMaxSharedObjects)
+            return ERROR_NOT_ENOUGH_MEMORY;
+
+        SharedObjectRecord &r = d.objects[index];
+        r.generation = ++d.nextGeneration;
+        char file[128];
+        backingName(index, r, file, sizeof(file));
+        shm_unlink(file);  // left behind by an earlier life of the instance
+        int fd = shm_open(file, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return ERROR_NOT_ENOUGH_MEMORY;
+        bool sized = ftruncate(fd, off_t(size)) == 0;
+        close(fd);
+        if (!sized) {
+            shm_unlink(file);
+            return ERROR_NOT_ENOUGH_MEMORY;
+        }
+        r.inUse = 1;
+        r.base = uint32_t(base);
+        r.size = uint32_t(size);
+        r.flags = flag & (kPageAccessMask | fSHARE);
+        strcpy(r.name, name);
+        if (flag & PAG_COMMIT)
+            setCommitted(base, size, true);
+        if (!addReference(index, uint16_t(gProcess.pid), getpid(), gHostStart, flag & kPageAccessMask) ||
+            !mapObjectLocked(index, flag & kPageAccessMask)) {
+            if (SharedHolder *h = myHolder(index))
+                *h = SharedHolder{};
+            destroyObject(index);
+            return ERROR_NOT_ENOUGH_MEMORY;
+        }
+    }
+    *ppb = reinterpret_cast<PVOID>(base);
+    return NO_ERROR;
+}
+
+OS2API APIRET APIENTRY DosGetNamedSharedMem(PPVOID ppb, PCSZ pszName, ULONG flag)
+{
+    if (!ppb || !pszName || !validAccess(flag))
+        return ERROR_INVALID_PARAMETER;
+    char name[kMaxNameLength + 1];
+    if (APIRET rc = normaliseName(pszName, name))
+        return rc;
+    uintptr_t base;
+    {
+        InstanceLock ilock;
+        SpaceLock lock;
+        uint32_t index = findByName(name);
+        if (index != kMaxSharedObjects)
+            sweepDeadHolders(index);
+        if (index == kMaxSharedObjects || !directory().objects[index].inUse)
+            return ERROR_FILE_NOT_FOUND;
+        if (APIRET rc = getLocked(index, flag))
+            return rc;
+        base = directory().objects[index].base;
+    }
+    *ppb = reinterpret_cast<PVOID>(base);
+    return NO_ERROR;
+}
+
+OS2API APIRET APIENTRY DosGetSharedMem(PVOID pb, ULONG flag)
+{
+    if (!validAccess(flag))
+        return ERROR_INVALID_PARAMETER;
+    uintptr_t a = reinterpret_cast<uintptr_t>(pb);
+    if (!inSharedArenas(a))
+        return ERROR_INVALID_ADDRESS;
+    InstanceLock ilock;
+    SpaceLock lock;
+    uint32_t index = findByBase(a);
+    if (index == kMaxSharedObjects)
+        return ERROR_INVALID_ADDRESS;
+    if (!(directory().objects[index].flags & OBJ_GETTABLE))
+        return ERROR_ACCESS_DENIED;
+    return getLocked(index, flag);
+}
+
+OS2API APIRET APIENTRY DosGiveSharedMem(PVOID pb, PID pid, ULONG flag)
+{
+    if (!validAccess(flag))
+        return ERROR_INVALID_PARAMETER;
+    uintptr_t a = reinterpret_cast<uintptr_t>(pb);
+    if (!inSharedArenas(a))
+        return ERROR_INVALID_ADDRESS;
+    InstanceLock ilock;
+    SpaceLock lock;
+    uint32_t index = findByBase(a);
+    if (index == kMaxSharedObjects || !myHolder(index))
+        return ERROR_INVALID_ADDRESS;
+    if (!(directory().objects[index].flags & OBJ_GIVEABLE))
+        return ERROR_ACCESS_DENIED;
+    ProcessSlot *target = slotByPid(pid);
+    if (!target || target->state != SlotState::Running || !slotAlive(*target))
+        return ERROR_INVALID_PROCID;
+    if (!addReference(index, target->pid, target->hostPid, target->hostStart, flag))
+        return ERROR_NOT_ENOUGH_MEMORY;
+    return NO_ERROR;
+}
+
+}  // extern "C"

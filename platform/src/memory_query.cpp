@@ -1,0 +1,197 @@
+// DosQueryMem: the run of pages with equal attributes from an address, for
+// the objects of the arenas and for what the host placed outside them (the
+// modules' images, the heap of the host and the stacks).
+#include <fcntl.h>
+#include <os2/errors.h>
+#include <os2/memory.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <optional>
+
+#include "arena.h"
+#include "instance.h"
+#include "layout.h"
+
+namespace os2 {
+
+namespace {
+
+constexpr uint64_t kAddressSpaceEnd = 0x100000000ull;
+
+struct Run {
+    uint64_t end;
+    ULONG    flags;
+};
+
+ULONG pageFlags(uint8_t st)
+{
+    return (st & kPageAccessMask) | ((st & kPageCommitted) ? PAG_COMMIT : 0);
+}
+
+// A run inside the arenas, from this process's objects (space lock held).
+Run arenaRun(uintptr_t a, uint64_t limit)
+{
+    AddressSpace &s = space();
+    const AddressRange arenas[] = {s.lowPrivate, s.shared, s.highPrivate, s.highShared};
+    uint64_t arenaEnd = a;
+    for (const auto &r : arenas)
+        if (r.contains(a))
+            arenaEnd = r.end;
+    uintptr_t base;
+    if (MemoryObject *obj = objectHolding(a, &base)) {
+        if (obj->kind == ObjectKind::Shared)
+            syncSharedObjectLocked(base, *obj);
+        uint8_t st = pageState(a);
+        uint64_t objEnd = uint64_t(base) + obj->size, end = a + kPageSize;
+        while (end < objEnd && end < limit && pageState(uintptr_t(end)) == st)
+            end += kPageSize;
+        ULONG flags = pageFlags(st) | (a == base ? PAG_BASE : 0) | (obj->kind == ObjectKind::Shared ? PAG_SHARED : 0);
+        return {end, flags};
+    }
+    auto next = s.objects.lower_bound(a);
+    uint64_t end = next != s.objects.end() && next->first < arenaEnd ? next->first : arenaEnd;
+    return {end, PAG_FREE};
+}
+
+// The host's view: /proc/self/maps, read whole.
+struct HostMaps {
+    char  *text = nullptr;
+    size_t size = 0;
+    ~HostMaps() { free(text); }
+    bool read()
+    {
+        int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        size_t cap = 0;
+        for (;;) {
+            if (size + 4096 > cap) {
+                cap = cap ? cap * 2 : 65536;
+                char *grown = static_cast<char *>(realloc(text, cap + 1));
+                if (!grown)
+                    break;
+                text = grown;
+            }
+            ssize_t n = ::read(fd, text + size, cap - size);
+            if (n <= 0)
+                break;
+            size += size_t(n);
+        }
+        close(fd);
+        if (text)
+            text[size] = 0;
+        return text != nullptr;
+    }
+};
+
+struct HostMapping {
+    uint64_t lo, hi;
+    ULONG    flags;
+};
+
+// The next mapping line from *p on.
+bool nextMapping(const char **p, HostMapping *m)
+{
+    const char *s = *p;
+    if (!*s)
+        return false;
+    char *end;
+    m->lo = strtoull(s, &end, 16);
+    m->hi = *end == '-' ? strtoull(end + 1, &end, 16) : m->lo;
+    while (*end == ' ')
+        ++end;
+    ULONG flags = 0;
+    if (end[0] == 'r')
+        flags |= PAG_READ;
+    if (end[0] && end[1] == 'w')
+        flags |= PAG_WRITE;
+    if (end[0] && end[1] && end[2] == 'x')
+        flags |= PAG_EXECUTE;
+    m->flags = flags ? flags | PAG_COMMIT : 0;  // an inaccessible host mapping is reserved space
+    const char *nl = strchr(end, '\n');
+    *p = nl ? nl + 1 : end + strlen(end);
+    return true;
+}
+
+// The next arena at or above a, so that a free host run stops there.
+uint64_t nextArenaFrom(uintptr_t a)
+{
+    const AddressSpace &s = space();
+    const AddressRange arenas[] = {s.lowPrivate, s.shared, s.highPrivate, s.highShared};
+    uint64_t next = kAddressSpaceEnd;
+    for (const auto &r : arenas)
+        if (!r.empty() && r.base > a && r.base < next)
+            next = r.base;
+    return next;
+}
+
+Run hostRun(uintptr_t a, uint64_t limit)
+{
+    HostMaps maps;
+    if (!maps.read())
+        return {a + kPageSize, PAG_FREE};
+    const char *p = maps.text;
+    HostMapping m;
+    uint64_t nextStart = nextArenaFrom(a);
+    while (nextMapping(&p, &m)) {
+        if (m.hi <= a)
+            continue;
+        if (m.lo > a) {
+            if (m.lo < nextStart)
+                nextStart = m.lo;
+            break;
+        }
+        // Adjacent mappings with the same access form one run.
+        Run run{m.hi, m.flags};
+        HostMapping more;
+        while (run.end < limit && nextMapping(&p, &more) && more.lo == run.end && more.flags == run.flags)
+            run.end = more.hi;
+        return run;
+    }
+    return {nextStart, PAG_FREE};
+}
+
+}  // namespace
+
+}  // namespace os2
+
+using namespace os2;
+
+extern "C" {
+
+OS2API APIRET APIENTRY DosQueryMem(PVOID pb, PULONG pcb, PULONG pFlag)
+{
+    if (!pcb || !pFlag || *pcb == 0)
+        return ERROR_INVALID_PARAMETER;
+    uintptr_t first = reinterpret_cast<uintptr_t>(pb);
+    uintptr_t a = first & ~(kPageSize - 1);
+    if (a < kLowArenaBase)
+        return ERROR_INVALID_ADDRESS;
+    uint64_t limit = uint64_t(first) + *pcb;
+    if (limit > kAddressSpaceEnd)
+        limit = kAddressSpaceEnd;
+    Run run;
+    if (inArenas(a)) {
+        std::optional<InstanceLock> ilock;
+        if (inSharedArenas(a))
+            ilock.emplace();
+        SpaceLock lock;
+        if (ilock && !objectHolding(a, nullptr))
+            mapGivenSharedLocked(a);
+        run = arenaRun(a, limit);
+    } else {
+        run = hostRun(a, limit);
+        uint64_t arena = nextArenaFrom(a);
+        if (run.end > arena)
+            run.end = arena;
+    }
+    if (run.end > limit)
+        run.end = limit;
+    *pcb = ULONG(run.end - first);
+    *pFlag = run.flags;
+    return NO_ERROR;
+}
+
+}  // extern "C"

@@ -1,0 +1,566 @@
+// Memory of the platform across real processes: placement in the arenas,
+// page attributes and faults, DosQueryMem for what the host placed, shared
+// objects between processes and their release, and thread-local memory.
+#include <asm/ldt.h>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <os2.h>
+#include <os2/hostbridge.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "os2test.h"
+
+using namespace os2test;
+
+namespace {
+
+constexpr ULONG kRW = PAG_READ | PAG_WRITE;
+constexpr uintptr_t kLine = 0x20000000;
+
+ULONG hexField(const std::string &text, const char *key) { return strtoul(field(text, key).c_str(), nullptr, 16); }
+
+// Runs a program to its end with its output captured.
+std::string runProgram(const char *name, const std::string &tail, RESULTCODES *rc)
+{
+    std::string args = std::string(name) + '\0' + tail + '\0' + '\0';
+    StdoutCapture cap;
+    EXPECT_EQ(DosExecPgm(nullptr, 0, EXEC_SYNC, args.c_str(), nullptr, rc, program(name).c_str()), NO_ERROR);
+    return cap.readAll();
+}
+
+// A child started while it is active reads a pipe that the test writes to.
+class StdinFeed {
+public:
+    StdinFeed()
+    {
+        EXPECT_EQ(pipe2(fds_, O_CLOEXEC), 0);
+        saved_ = dup(0);
+        dup2(fds_[0], 0);
+    }
+    void detach()
+    {
+        if (saved_ >= 0) {
+            dup2(saved_, 0);
+            close(saved_);
+            saved_ = -1;
+        }
+    }
+    void go() { EXPECT_EQ(write(fds_[1], "g", 1), 1); }
+    ~StdinFeed()
+    {
+        detach();
+        close(fds_[0]);
+        close(fds_[1]);
+    }
+
+private:
+    int fds_[2];
+    int saved_ = -1;
+};
+
+// A running child of this process with its output captured.
+struct Child {
+    PID pid = 0;
+    StdoutCapture out;
+    StdinFeed in;
+    Child(const char *name, const std::string &tail)
+    {
+        std::string args = std::string(name) + '\0' + tail + '\0' + '\0';
+        RESULTCODES rc{};
+        EXPECT_EQ(DosExecPgm(nullptr, 0, EXEC_ASYNCRESULT, args.c_str(), nullptr, &rc, program(name).c_str()), NO_ERROR);
+        out.release();
+        in.detach();
+        pid = rc.codeTerminate;
+    }
+    RESULTCODES wait()
+    {
+        RESULTCODES res{};
+        PID ended = 0;
+        EXPECT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &res, &ended, pid), NO_ERROR);
+        return res;
+    }
+};
+
+// The host files that back this instance's shared objects.
+std::vector<std::string> backingFiles()
+{
+    std::string prefix = "os2-" + std::to_string(getuid()) + "-" + getenv("OS2_INSTANCE") + "-mem";
+    std::vector<std::string> files;
+    if (DIR *d = opendir("/dev/shm")) {
+        while (dirent *e = readdir(d))
+            if (strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0)
+                files.push_back(e->d_name);
+        closedir(d);
+    }
+    return files;
+}
+
+struct Query {
+    APIRET rc;
+    ULONG cb, flags;
+};
+
+Query query(const void *p, ULONG cb = 0x10000000)
+{
+    Query q{0, cb, 0};
+    q.rc = DosQueryMem(const_cast<void *>(p), &q.cb, &q.flags);
+    return q;
+}
+
+char *allocate(ULONG cb, ULONG flags)
+{
+    PVOID p = nullptr;
+    EXPECT_EQ(DosAllocMem(&p, cb, flags), NO_ERROR);
+    return static_cast<char *>(p);
+}
+
+}  // namespace
+
+TEST(PrivateMemory, FirstFitPlacementAndReuseOfFreedRanges)
+{
+    char *a = allocate(0x10000, PAG_COMMIT | kRW);
+    char *b = allocate(0x18000, kRW);          // two 64 KiB granules
+    char *c = allocate(1, PAG_COMMIT | kRW);
+    ASSERT_TRUE(a && b && c);
+    for (char *p : {a, b, c}) {
+        EXPECT_EQ(uintptr_t(p) % 0x10000, 0u);
+        EXPECT_LT(uintptr_t(p), 0x08000000u);
+    }
+    EXPECT_EQ(b, a + 0x10000);
+    EXPECT_EQ(c, b + 0x20000);
+
+    // The freed range is the lowest free one: what fits goes there, what
+    // does not goes above everything else.
+    ASSERT_EQ(DosFreeMem(b), NO_ERROR);
+    char *big = allocate(0x30000, kRW);
+    char *small = allocate(0x1000, PAG_COMMIT | kRW);
+    char *second = allocate(0x10000, PAG_COMMIT | kRW);
+    EXPECT_GT(big, c);
+    EXPECT_EQ(small, b);
+    EXPECT_EQ(second, b + 0x10000);
+    EXPECT_EQ(DosFreeMem(a), NO_ERROR);
+    EXPECT_EQ(allocate(0x8000, PAG_COMMIT | kRW), a);
+}
+
+TEST(PrivateMemory, SameOrderInAFreshProcessSameAddresses)
+{
+    RESULTCODES rc{};
+    std::string first = runProgram("mem_sequence", "", &rc);
+    std::string second = runProgram("mem_sequence", "", &rc);
+    EXPECT_EQ(rc.codeResult, 0u);
+    EXPECT_FALSE(field(first, "t2").empty()) << first;
+    EXPECT_EQ(first, second);
+    ULONG a = hexField(first, "a"), b = hexField(first, "b"), d = hexField(first, "d");
+    EXPECT_EQ(d, a);                               // the freed range came back first
+    EXPECT_EQ(b, a + 0x20000);                     // 100000 bytes take two granules
+    EXPECT_GE(hexField(first, "c"), kLine);        // OBJ_ANY with the default limit
+    EXPECT_EQ(hexField(first, "e"), hexField(first, "c") + 0x20000);
+    EXPECT_GE(hexField(first, "s"), 0x10000000u);  // the shared arena below the line
+    EXPECT_LT(hexField(first, "s"), kLine);
+}
+
+TEST(PrivateMemory, ReservedPagesFaultAndCommittedOnesDoNot)
+{
+    struct Case {
+        const char *mode;
+        ULONG termination;
+        bool survives;
+    } cases[] = {
+        {"committed", TC_EXIT, true},
+        {"reserved", TC_TRAP, false},
+        {"readonly", TC_TRAP, false},
+    };
+    for (const Case &c : cases) {
+        RESULTCODES rc{};
+        std::string text = runProgram("mem_touch", c.mode, &rc);
+        EXPECT_EQ(rc.codeTerminate, c.termination) << c.mode;
+        EXPECT_NE(text.find("touching"), std::string::npos) << c.mode;
+        EXPECT_EQ(text.find("survived") != std::string::npos, c.survives) << c.mode << ": " << text;
+        if (c.survives)
+            EXPECT_EQ(rc.codeResult, 0u);
+    }
+}
+
+TEST(PrivateMemory, DecommittedPagesReadZeroWhenCommittedAgain)
+{
+    PVOID shared = nullptr;
+    ASSERT_EQ(DosAllocSharedMem(&shared, nullptr, 0x4000, OBJ_GETTABLE | PAG_COMMIT | kRW), NO_ERROR);
+    for (char *p : {allocate(0x4000, PAG_COMMIT | kRW), static_cast<char *>(shared)}) {
+        memset(p, 0xA5, 0x4000);
+        ASSERT_EQ(DosSetMem(p + 0x1000, 0x2000, PAG_DECOMMIT), NO_ERROR);
+        EXPECT_EQ(query(p + 0x1000).flags & PAG_COMMIT, 0u);
+        EXPECT_EQ(query(p + 0x1000).cb, 0x2000u);
+        ASSERT_EQ(DosSetMem(p + 0x1000, 0x2000, PAG_COMMIT | PAG_DEFAULT), NO_ERROR);
+        for (int i = 0x1000; i < 0x3000; ++i)
+            ASSERT_EQ(p[i], 0) << i;
+        EXPECT_EQ(uint8_t(p[0x0FFF]), 0xA5);
+        EXPECT_EQ(uint8_t(p[0x3000]), 0xA5);
+        // Committing what is committed is refused, and so is decommitting
+        // what is not.
+        EXPECT_EQ(DosSetMem(p, 0x1000, PAG_COMMIT | PAG_DEFAULT), ULONG(ERROR_ACCESS_DENIED));
+        ASSERT_EQ(DosSetMem(p, 0x1000, PAG_DECOMMIT), NO_ERROR);
+        EXPECT_EQ(DosSetMem(p, 0x2000, PAG_DECOMMIT), ULONG(ERROR_ACCESS_DENIED));
+        EXPECT_EQ(DosFreeMem(p), NO_ERROR);
+    }
+}
+
+TEST(PrivateMemory, QueryReportsRunsOfEqualAttributes)
+{
+    char *p = allocate(0x5000, kRW);
+    ASSERT_EQ(allocate(0x1000, kRW), p + 0x10000);  // bounds the free run after p
+    ASSERT_EQ(DosSetMem(p, 0x2000, PAG_COMMIT | PAG_DEFAULT), NO_ERROR);
+    ASSERT_EQ(DosSetMem(p + 0x3000, 0x2000, PAG_COMMIT | PAG_READ), NO_ERROR);
+    struct Case {
+        ULONG offset, limit, cb, flags;
+    } cases[] = {
+        {0x0000, 0x100000, 0x2000, PAG_BASE | PAG_COMMIT | kRW},
+        {0x0800, 0x100000, 0x1800, PAG_BASE | PAG_COMMIT | kRW},   // from inside the first page
+        {0x1000, 0x100000, 0x1000, PAG_COMMIT | kRW},
+        {0x2000, 0x100000, 0x1000, kRW},                            // reserved
+        {0x3000, 0x100000, 0x2000, PAG_COMMIT | PAG_READ},
+        {0x3000, 0x1000, 0x1000, PAG_COMMIT | PAG_READ},            // no further than asked
+        {0x5000, 0x100000, 0xB000, PAG_FREE},                       // up to the next object
+    };
+    for (const Case &c : cases) {
+        Query q = query(p + c.offset, c.limit);
+        EXPECT_EQ(q.rc, NO_ERROR) << c.offset;
+        EXPECT_EQ(q.cb, c.cb) << std::hex << c.offset;
+        EXPECT_EQ(q.flags, c.flags) << std::hex << c.offset;
+    }
+    // Attributes change on committed pages only.
+    EXPECT_EQ(DosSetMem(p + 0x2000, 0x1000, PAG_READ), ULONG(ERROR_ACCESS_DENIED));
+    ASSERT_EQ(DosSetMem(p + 0x3000, 0x2000, PAG_READ | PAG_WRITE), NO_ERROR);
+    p[0x4FFF] = 1;
+    EXPECT_EQ(query(p + 0x3000).flags, PAG_COMMIT | kRW);
+}
+
+TEST(PrivateMemory, QueryAnswersForTheProgramsOwnImageAndStack)
+{
+    RESULTCODES rc{};
+    std::string text = runProgram("mem_query", "", &rc);
+    ASSERT_EQ(rc.codeResult, 0u) << text;
+    auto flags = [&](const char *key) { return strtoul(field(text, key).c_str(), nullptr, 16); };
+    auto size = [&](const char *key) { return strtoul(field(text, key).substr(9).c_str(), nullptr, 16); };
+    for (const char *key : {"data", "bss", "stack"}) {
+        EXPECT_EQ(flags(key) & (PAG_COMMIT | PAG_READ | PAG_WRITE | PAG_FREE | PAG_GUARD), PAG_COMMIT | kRW) << key << text;
+        EXPECT_GE(size(key), 4u) << key;
+    }
+    EXPECT_EQ(flags("code") & (PAG_COMMIT | PAG_READ | PAG_EXECUTE | PAG_WRITE), PAG_COMMIT | PAG_READ | PAG_EXECUTE);
+    EXPECT_EQ(flags("block"), PAG_BASE | PAG_COMMIT | kRW);
+
+    // The same for this host-side process.
+    static ULONG data = 1;
+    ULONG local = 2;
+    EXPECT_EQ(query(&data).flags, PAG_COMMIT | kRW);
+    EXPECT_EQ(query(&local).flags, PAG_COMMIT | kRW);
+    EXPECT_EQ(data + local, 3u);
+}
+
+TEST(PrivateMemory, BadArgumentsGiveErrorCodes)
+{
+    PVOID p = nullptr;
+    char *obj = allocate(0x3000, PAG_COMMIT | kRW);
+    PTIB tib;
+    PPIB pib;
+    DosGetInfoBlocks(&tib, &pib);
+    PVOID processBlock = reinterpret_cast<PVOID>(uintptr_t(pib) & ~uintptr_t(0xFFFF));
+    ULONG cb = 0x1000, fl;
+    struct Case {
+        const char *what;
+        APIRET got, want;
+    } cases[] = {
+        {"alloc without pointer", DosAllocMem(nullptr, 0x1000, PAG_COMMIT | kRW), ERROR_INVALID_PARAMETER},
+        {"alloc of nothing", DosAllocMem(&p, 0, PAG_COMMIT | kRW), ERROR_INVALID_PARAMETER},
+        {"alloc without access", DosAllocMem(&p, 0x1000, PAG_COMMIT), ERROR_INVALID_PARAMETER},
+        {"alloc with unknown flags", DosAllocMem(&p, 0x1000, kRW | 0x80000), ERROR_INVALID_PARAMETER},
+        {"alloc beyond the arenas", DosAllocMem(&p, 0xF0000000, kRW), ERROR_NOT_ENOUGH_MEMORY},
+        {"free inside an object", DosFreeMem(obj + 0x1000), ERROR_INVALID_ADDRESS},
+        {"free of no object", DosFreeMem(reinterpret_cast<PVOID>(0x07000000)), ERROR_INVALID_ADDRESS},
+        {"free of null", DosFreeMem(nullptr), ERROR_INVALID_ADDRESS},
+        {"free of the process block", DosFreeMem(processBlock), ERROR_ACCESS_DENIED},
+        {"set across the object's end", DosSetMem(obj + 0x2000, 0x2000, kRW), ERROR_INVALID_ADDRESS},
+        {"set of no object", DosSetMem(reinterpret_cast<PVOID>(0x07000000), 0x1000, kRW), ERROR_INVALID_ADDRESS},
+        {"set commit and decommit", DosSetMem(obj, 0x1000, PAG_COMMIT | PAG_DECOMMIT), ERROR_INVALID_PARAMETER},
+        {"set default without commit", DosSetMem(obj, 0x1000, PAG_DEFAULT), ERROR_INVALID_PARAMETER},
+        {"set of nothing", DosSetMem(obj, 0, kRW), ERROR_INVALID_PARAMETER},
+        {"set of the process block", DosSetMem(pib, 0x1000, PAG_READ), ERROR_ACCESS_DENIED},
+        {"query without size", DosQueryMem(obj, nullptr, &fl), ERROR_INVALID_PARAMETER},
+        {"query of the first 64 KiB", DosQueryMem(reinterpret_cast<PVOID>(0x1000), &cb, &fl), ERROR_INVALID_ADDRESS},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.got, c.want) << c.what;
+    EXPECT_EQ(obj[0x2FFF], 0);  // untouched by the refusals
+}
+
+TEST(PrivateMemory, ObjAnyAboveTheLineOnlyWithAHighLimit)
+{
+    RESULTCODES rc{};
+    std::string high = runProgram("mem_place", "", &rc);
+    EXPECT_EQ(hexField(high, "limit"), 1280u);
+    EXPECT_GE(hexField(high, "private"), kLine);
+    EXPECT_LT(hexField(high, "private"), 0x38400000u);
+    EXPECT_GE(hexField(high, "shared"), 0x38400000u);
+
+    // A machine instance of its own, created with a limit of 512 MB by a
+    // host process that stays attached: this test driver once more.
+    std::string key = "memtest-512-" + std::to_string(getpid());
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        setenv("OS2_INSTANCE", key.c_str(), 1);
+        setenv("OS2_VALIMIT", "512", 1);
+        execl("/proc/self/exe", "memory_test", "--gtest_filter=PlacementHelper.RunMemPlace", (char *)nullptr);
+        _exit(126);
+    }
+    close(fds[1]);
+    std::string low;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof(buf))) > 0)
+        low.append(buf, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    unlink(("/dev/shm/os2-" + std::to_string(getuid()) + "-" + key).c_str());
+    EXPECT_EQ(hexField(low, "limit"), 512u) << low;
+    EXPECT_NE(hexField(low, "private"), 0u);
+    EXPECT_LT(hexField(low, "private"), 0x08000000u);
+    EXPECT_GE(hexField(low, "shared"), 0x10000000u);
+    EXPECT_LT(hexField(low, "shared"), kLine);
+}
+
+// The half of the test above that runs in the instance with the low limit;
+// on its own it only runs the program.
+TEST(PlacementHelper, RunMemPlace)
+{
+    RESULTCODES rc{};
+    std::string text = runProgram("mem_place", "", &rc);
+    fputs(text.c_str(), stdout);
+    fflush(stdout);
+}
+
+TEST(SharedMemory, NamedObjectSameAddressAndContentsElsewhere)
+{
+    PVOID p = nullptr;
+    ASSERT_EQ(DosAllocSharedMem(&p, "\\SHAREMEM\\MEMTEST\\GREETING", 0x2000, PAG_COMMIT | kRW), NO_ERROR);
+    EXPECT_EQ(uintptr_t(p) % 0x10000, 0u);
+    EXPECT_GE(uintptr_t(p), 0x10000000u);
+    strcpy(static_cast<char *>(p), "hello from the test");
+    EXPECT_EQ(query(p).flags, PAG_BASE | PAG_SHARED | PAG_COMMIT | kRW);
+
+    RESULTCODES rc{};
+    // Names are matched without regard to case.
+    std::string text = runProgram("mem_shared", "get \\sharemem\\memtest\\greeting", &rc);
+    ASSERT_EQ(rc.codeResult, 0u) << text;
+    EXPECT_EQ(hexField(text, "addr"), ULONG(p));
+    EXPECT_EQ(field(text, "text"), "hello from the test");
+    EXPECT_STREQ(static_cast<char *>(p) + 64, "the child was here");
+    EXPECT_EQ(DosFreeMem(p), NO_ERROR);
+    EXPECT_TRUE(backingFiles().empty());
+}
+
+TEST(SharedMemory, TheLastHolderEndingReleasesTheObject)
+{
+    const char *name = "\\SHAREMEM\\MEMTEST\\LIFE";
+    Child creator("mem_shared", std::string("create ") + name);
+    ASSERT_NE(creator.out.readUntil("ready").find("ready"), std::string::npos);
+    PVOID p = nullptr;
+    ASSERT_EQ(DosGetNamedSharedMem(&p, name, PAG_READ), NO_ERROR);
+    EXPECT_STREQ(static_cast<char *>(p), "hello from the creator");
+
+    // The creator ends; this process still holds the object.
+    creator.in.go();
+    EXPECT_EQ(creator.wait().codeResult, 0u);
+    PVOID again = nullptr;
+    ASSERT_EQ(DosGetNamedSharedMem(&again, name, PAG_READ | PAG_WRITE), NO_ERROR);
+    EXPECT_EQ(again, p);
+    EXPECT_EQ(DosFreeMem(p), NO_ERROR);
+    EXPECT_STREQ(static_cast<char *>(p), "hello from the creator");
+    EXPECT_EQ(DosFreeMem(p), NO_ERROR);
+    EXPECT_EQ(DosGetNamedSharedMem(&again, name, PAG_READ), ULONG(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(query(p).flags, PAG_FREE);
+    EXPECT_TRUE(backingFiles().empty());
+}
+
+TEST(SharedMemory, AKilledHoldersReferencesAreSwept)
+{
+    const char *name = "\\SHAREMEM\\MEMTEST\\KILLED";
+    Child creator("mem_shared", std::string("create ") + name);
+    std::string text = creator.out.readUntil("ready");
+    ASSERT_NE(text.find("ready"), std::string::npos);
+    PVOID p = reinterpret_cast<PVOID>(hexField(text, "addr"));
+    EXPECT_EQ(backingFiles().size(), 1u);
+
+    kill(os2QueryHostPid(creator.pid), SIGKILL);
+    EXPECT_EQ(creator.wait().codeTerminate, ULONG(TC_KILLPROCESS));
+    PVOID again = nullptr;
+    EXPECT_EQ(DosGetNamedSharedMem(&again, name, PAG_READ), ULONG(ERROR_FILE_NOT_FOUND));
+    EXPECT_TRUE(backingFiles().empty());
+    // Its range is free again, for a new object with the same name.
+    ASSERT_EQ(DosAllocSharedMem(&again, name, 0x1000, PAG_COMMIT | kRW), NO_ERROR);
+    EXPECT_EQ(again, p);
+    EXPECT_EQ(static_cast<char *>(again)[0], 0);
+}
+
+TEST(SharedMemory, GettableObjectsAndReferenceCounts)
+{
+    PVOID p = nullptr;
+    ASSERT_EQ(DosAllocSharedMem(&p, nullptr, 0x1000, OBJ_GETTABLE | PAG_COMMIT | kRW), NO_ERROR);
+    strcpy(static_cast<char *>(p), "anonymous");
+    char tail[32];
+    snprintf(tail, sizeof(tail), "getaddr 0x%lx", static_cast<unsigned long>(uintptr_t(p)));
+    RESULTCODES rc{};
+    std::string text = runProgram("mem_shared", tail, &rc);
+    EXPECT_EQ(rc.codeResult, 0u) << text;
+    EXPECT_EQ(field(text, "text"), "anonymous");
+
+    // A second get counts: the first free leaves the object in place.
+    ASSERT_EQ(DosGetSharedMem(p, PAG_READ), NO_ERROR);
+    ASSERT_EQ(DosFreeMem(p), NO_ERROR);
+    EXPECT_STREQ(static_cast<char *>(p), "anonymous");
+    ASSERT_EQ(DosFreeMem(p), NO_ERROR);
+    EXPECT_EQ(DosFreeMem(p), ULONG(ERROR_INVALID_ADDRESS));
+    EXPECT_EQ(DosGetSharedMem(p, PAG_READ), ULONG(ERROR_INVALID_ADDRESS));
+}
+
+TEST(SharedMemory, AGiveableObjectReachesTheProcessItIsGivenTo)
+{
+    PVOID p = nullptr;
+    ASSERT_EQ(DosAllocSharedMem(&p, nullptr, 0x1000, OBJ_GIVEABLE | PAG_COMMIT | kRW), NO_ERROR);
+    strcpy(static_cast<char *>(p), "a gift");
+    char tail[32];
+    snprintf(tail, sizeof(tail), "given 0x%lx", static_cast<unsigned long>(uintptr_t(p)));
+    Child taker("mem_shared", tail);
+    ASSERT_NE(taker.out.readUntil("ready").find("ready"), std::string::npos);
+    EXPECT_EQ(DosGetSharedMem(p, PAG_READ), ULONG(ERROR_ACCESS_DENIED));  // giveable, not gettable
+    ASSERT_EQ(DosGiveSharedMem(p, taker.pid, PAG_READ), NO_ERROR);
+    taker.in.go();
+    RESULTCODES res = taker.wait();
+    std::string text = taker.out.readAll();
+    EXPECT_EQ(res.codeResult, 0u) << text;
+    EXPECT_EQ(hexField(text, "flags"), PAG_BASE | PAG_SHARED | PAG_COMMIT | PAG_READ);
+    EXPECT_EQ(field(text, "text"), "a gift");
+    EXPECT_EQ(DosFreeMem(p), NO_ERROR);
+    EXPECT_TRUE(backingFiles().empty());
+}
+
+TEST(SharedMemory, NamesFlagsAndTargetsAreChecked)
+{
+    PVOID p = nullptr, q = nullptr;
+    ASSERT_EQ(DosAllocSharedMem(&p, "\\SHAREMEM\\MEMTEST\\ONE", 0x1000, PAG_COMMIT | kRW), NO_ERROR);
+    PVOID anon = nullptr;
+    ASSERT_EQ(DosAllocSharedMem(&anon, nullptr, 0x1000, OBJ_GETTABLE | PAG_COMMIT | kRW), NO_ERROR);
+    std::string longName = "\\SHAREMEM\\" + std::string(300, 'X');
+    struct Case {
+        const char *what;
+        APIRET got, want;
+    } cases[] = {
+        {"name without the prefix", DosAllocSharedMem(&q, "\\SEM32\\X", 0x1000, PAG_COMMIT | kRW), ERROR_INVALID_NAME},
+        {"the prefix alone", DosAllocSharedMem(&q, "\\SHAREMEM\\", 0x1000, PAG_COMMIT | kRW), ERROR_INVALID_NAME},
+        {"name too long", DosAllocSharedMem(&q, longName.c_str(), 0x1000, PAG_COMMIT | kRW), ERROR_FILENAME_EXCED_RANGE},
+        {"name taken", DosAllocSharedMem(&q, "\\ShareMem\\memtest\\one", 0x1000, PAG_COMMIT | kRW), ERROR_ALREADY_EXISTS},
+        {"anonymous, neither gettable nor giveable", DosAllocSharedMem(&q, nullptr, 0x1000, PAG_COMMIT | kRW),
+         ERROR_INVALID_PARAMETER},
+        {"shared of nothing", DosAllocSharedMem(&q, nullptr, 0, OBJ_GETTABLE | kRW), ERROR_INVALID_PARAMETER},
+        {"unknown name", DosGetNamedSharedMem(&q, "\\SHAREMEM\\MEMTEST\\NONE", PAG_READ), ERROR_FILE_NOT_FOUND},
+        {"get without access", DosGetNamedSharedMem(&q, "\\SHAREMEM\\MEMTEST\\ONE", 0), ERROR_INVALID_PARAMETER},
+        {"get of a named object that is not gettable", DosGetSharedMem(p, PAG_READ), ERROR_ACCESS_DENIED},
+        {"get of no object", DosGetSharedMem(reinterpret_cast<PVOID>(0x1F000000), PAG_READ), ERROR_INVALID_ADDRESS},
+        {"get inside an object", DosGetSharedMem(static_cast<char *>(anon) + 0x100, PAG_READ), ERROR_INVALID_ADDRESS},
+        {"give of a gettable object", DosGiveSharedMem(anon, 1, PAG_READ), ERROR_ACCESS_DENIED},
+        {"give of an object that is not giveable", DosGiveSharedMem(p, 1, PAG_READ), ERROR_ACCESS_DENIED},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.got, c.want) << c.what;
+    PVOID giveable = nullptr;
+    ASSERT_EQ(DosAllocSharedMem(&giveable, nullptr, 0x1000, OBJ_GIVEABLE | PAG_COMMIT | kRW), NO_ERROR);
+    EXPECT_EQ(DosGiveSharedMem(giveable, 0xFFF0, PAG_READ), ULONG(ERROR_INVALID_PROCID));
+}
+
+namespace {
+
+struct TlmThread {
+    PULONG word;
+    ULONG seen = 0;
+    ULONG block[1024] = {};  // stands in for the thread's own block
+};
+
+// A host thread that points its TIB selector at a block of its own, as the
+// platform does for its threads, and uses the thread-local word there.
+void *tlmThread(void *arg)
+{
+    auto *t = static_cast<TlmThread *>(arg);
+    struct user_desc d;
+    memset(&d, 0, sizeof(d));
+    d.entry_number = OS2_TIB_SELECTOR >> 3;
+    d.base_addr = unsigned(uintptr_t(t->block));
+    d.limit = sizeof(t->block) - 1;
+    d.seg_32bit = 1;
+    d.useable = 1;
+    if (syscall(SYS_set_thread_area, &d) != 0)
+        return nullptr;
+    __asm__ __volatile__("movw %w0, %%fs" : : "r"(USHORT(OS2_TIB_SELECTOR)) : "memory");
+    os2TlmSet(t->word, 0x2222);
+    t->seen = os2TlmGet(t->word);
+    return t;
+}
+
+}  // namespace
+
+TEST(ThreadLocalMemory, TheSameAddressHoldsEachThreadsOwnValue)
+{
+    PULONG word = nullptr;
+    ASSERT_EQ(DosAllocThreadLocalMemory(1, &word), NO_ERROR);
+    os2TlmSet(word, 0x1111);
+    TlmThread t;
+    t.word = word;
+    pthread_t th;
+    ASSERT_EQ(pthread_create(&th, nullptr, tlmThread, &t), 0);
+    void *r = nullptr;
+    pthread_join(th, &r);
+    ASSERT_EQ(r, &t);
+    EXPECT_EQ(t.seen, 0x2222u);
+    EXPECT_EQ(t.block[(ULONG(word) - OS2_TLM_BLOCK_BASE) / 4], 0x2222u);
+    EXPECT_EQ(os2TlmGet(word), 0x1111u);
+    EXPECT_EQ(*word, 0x1111u);  // the main thread's block is where the address points
+}
+
+TEST(ThreadLocalMemory, LowestFreeWordsFirstAndChecks)
+{
+    PULONG a, b, c, d;
+    ASSERT_EQ(DosAllocThreadLocalMemory(1, &a), NO_ERROR);
+    ASSERT_EQ(DosAllocThreadLocalMemory(2, &b), NO_ERROR);
+    ASSERT_EQ(DosAllocThreadLocalMemory(1, &c), NO_ERROR);
+    EXPECT_EQ(b, a + 1);
+    EXPECT_EQ(c, a + 3);
+    ASSERT_EQ(DosFreeThreadLocalMemory(b), NO_ERROR);
+    ASSERT_EQ(DosAllocThreadLocalMemory(1, &d), NO_ERROR);
+    EXPECT_EQ(d, b);
+    EXPECT_EQ(DosFreeThreadLocalMemory(b), NO_ERROR);      // d, which is b
+    EXPECT_EQ(DosFreeThreadLocalMemory(b), ULONG(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(DosFreeThreadLocalMemory(a + 100), ULONG(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(DosAllocThreadLocalMemory(0, &d), ULONG(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(DosAllocThreadLocalMemory(33, &d), ULONG(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(DosAllocThreadLocalMemory(1, nullptr), ULONG(ERROR_INVALID_PARAMETER));
+    // The words run out.
+    std::vector<PULONG> taken;
+    while (DosAllocThreadLocalMemory(1, &d) == NO_ERROR)
+        taken.push_back(d);
+    EXPECT_LE(taken.size(), 32u);
+    EXPECT_EQ(DosAllocThreadLocalMemory(1, &d), ULONG(ERROR_NOT_ENOUGH_MEMORY));
+    for (PULONG w : taken)
+        EXPECT_EQ(DosFreeThreadLocalMemory(w), NO_ERROR);
+    EXPECT_EQ(DosAllocThreadLocalMemory(1, &d), NO_ERROR);
+    EXPECT_EQ(d, b);
+}
