@@ -241,6 +241,9 @@ TEST(PrivateMemory, QueryReportsRunsOfEqualAttributes)
     ASSERT_EQ(DosSetMem(p + 0x3000, 0x2000, PAG_READ | PAG_WRITE), NO_ERROR);
     p[0x4FFF] = 1;
     EXPECT_EQ(query(p + 0x3000).flags, PAG_COMMIT | kRW);
+    ASSERT_EQ(DosSetMem(p + 0x1000, 0x1000, kRW | PAG_GUARD), NO_ERROR);
+    EXPECT_EQ(query(p + 0x1000).flags, PAG_COMMIT | PAG_GUARD | kRW);
+    EXPECT_EQ(query(p).cb, 0x1000u);
 }
 
 TEST(PrivateMemory, QueryAnswersForTheProgramsOwnImageAndStack)
