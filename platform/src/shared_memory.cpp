@@ -8,7 +8,7 @@
 // process with access maps at the object's address. A process's references
 // end with it: at its exit, or when some other process sweeps it after its
 // death.
-#include <errno.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <os2/errors.h>
 #include <os2/memory.h>
@@ -58,6 +58,7 @@ struct SharedHolder {
 };
 
 struct SharedDirectory {
+    uint32_t           started;     // the first process of the instance cleared what an earlier life left
     uint32_t           nextGeneration;
     SharedObjectRecord objects[kMaxSharedObjects];
     SharedHolder       holders[kMaxHolders];
@@ -134,6 +135,28 @@ void destroyObject(uint32_t index)
     r.inUse = 0;
     r.base = r.size = r.flags = 0;
     r.name[0] = 0;
+}
+
+// An instance that starts afresh forgets the objects of its earlier life;
+// their backing files go too.
+void removeStaleBackingFiles()
+{
+    char prefix[96];
+    int n = snprintf(prefix, sizeof(prefix), "os2-%u-%s-mem", unsigned(getuid()), instanceKey());
+    DIR *dir = opendir("/dev/shm");
+    if (!dir || n <= 0)
+        return;
+    while (dirent *e = readdir(dir)) {
+        unsigned index, generation;
+        char end;
+        if (strncmp(e->d_name, prefix, size_t(n)) == 0 &&
+            sscanf(e->d_name + n, "%u.%u%c", &index, &generation, &end) == 2) {
+            char name[300];
+            snprintf(name, sizeof(name), "/%s", e->d_name);
+            shm_unlink(name);
+        }
+    }
+    closedir(dir);
 }
 
 // Adds one reference of a process; false when the holder table is full.
@@ -281,6 +304,14 @@ uint32_t findByName(const char *name)
     return kMaxSharedObjects;
 }
 
+uint32_t freeRecord()
+{
+    for (uint32_t i = 0; i < kMaxSharedObjects; ++i)
+        if (!directory().objects[i].inUse)
+            return i;
+    return kMaxSharedObjects;
+}
+
 uint32_t findByBase(uintptr_t base)
 {
     for (uint32_t i = 0; i < kMaxSharedObjects; ++i)
@@ -329,6 +360,13 @@ void sharedMemoryStart()
     if (!gDirectory)
         fatal("the machine instance %s has no room for the shared-memory directory", instanceKey());
     gHostStart = hostStartTime(getpid());
+    {
+        InstanceLock lock;
+        if (!directory().started) {
+            removeStaleBackingFiles();
+            directory().started = 1;
+        }
+    }
     registerProcessSweeper(sweepDeadProcess);
     atexit(releaseAllAtExit);
 }
@@ -434,15 +472,12 @@ OS2API APIRET APIENTRY DosAllocSharedMem(PPVOID ppb, PCSZ pszName, ULONG cb, ULO
                 at = findSharedRange(s.highShared, size);
             return at ? at : findSharedRange(s.shared, size);
         };
-        uint32_t index = 0;
-        while (index < kMaxSharedObjects && d.objects[index].inUse)
-            ++index;
+        uint32_t index = freeRecord();
         base = place();
         if (!base || index == kMaxSharedObjects) {
             sweepDeadHolders(kMaxSharedObjects);  // the dead may hold what is missing
             base = place();
-            for (index = 0; index < kMaxSharedObjects && d.objects[index].inUse;)
-                ++index;
+            index = freeRecord();
         }
         if (!base || index == kMaxSharedObjects)
             return ERROR_NOT_ENOUGH_MEMORY;

@@ -123,6 +123,37 @@ char *allocate(ULONG cb, ULONG flags)
     return static_cast<char *>(p);
 }
 
+std::string shmPath(const std::string &name) { return "/dev/shm/os2-" + std::to_string(getuid()) + "-" + name; }
+
+// Runs mem_place in a machine instance of its own, created by a host
+// process that stays attached meanwhile (this test driver once more, with
+// only PlacementHelper.RunMemPlace), and returns what it printed.
+std::string runInFreshInstance(const std::string &key, const char *limitMB)
+{
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        setenv("OS2_INSTANCE", key.c_str(), 1);
+        setenv("OS2_VALIMIT", limitMB, 1);
+        execl("/proc/self/exe", "memory_test", "--gtest_filter=PlacementHelper.RunMemPlace", (char *)nullptr);
+        _exit(126);
+    }
+    close(fds[1]);
+    std::string text;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof(buf))) > 0)
+        text.append(buf, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+    unlink(shmPath(key).c_str());
+    return text;
+}
+
 }  // namespace
 
 TEST(PrivateMemory, FirstFitPlacementAndReuseOfFreedRanges)
@@ -313,29 +344,9 @@ TEST(PrivateMemory, ObjAnyAboveTheLineOnlyWithAHighLimit)
     EXPECT_LT(hexField(high, "private"), 0x38400000u);
     EXPECT_GE(hexField(high, "shared"), 0x38400000u);
 
-    // A machine instance of its own, created with a limit of 512 MB by a
-    // host process that stays attached: this test driver once more.
+    // A machine instance of its own, created with a limit of 512 MB.
     std::string key = "memtest-512-" + std::to_string(getpid());
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        setenv("OS2_INSTANCE", key.c_str(), 1);
-        setenv("OS2_VALIMIT", "512", 1);
-        execl("/proc/self/exe", "memory_test", "--gtest_filter=PlacementHelper.RunMemPlace", (char *)nullptr);
-        _exit(126);
-    }
-    close(fds[1]);
-    std::string low;
-    char buf[512];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof(buf))) > 0)
-        low.append(buf, size_t(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    unlink(("/dev/shm/os2-" + std::to_string(getuid()) + "-" + key).c_str());
+    std::string low = runInFreshInstance(key, "512");
     EXPECT_EQ(hexField(low, "limit"), 512u) << low;
     EXPECT_NE(hexField(low, "private"), 0u);
     EXPECT_LT(hexField(low, "private"), 0x08000000u);
@@ -414,6 +425,18 @@ TEST(SharedMemory, AKilledHoldersReferencesAreSwept)
     ASSERT_EQ(DosAllocSharedMem(&again, name, 0x1000, PAG_COMMIT | kRW), NO_ERROR);
     EXPECT_EQ(again, p);
     EXPECT_EQ(static_cast<char *>(again)[0], 0);
+}
+
+TEST(SharedMemory, AFreshInstanceRemovesWhatAnEarlierLifeLeft)
+{
+    std::string key = "memtest-stale-" + std::to_string(getpid());
+    std::string stale = shmPath(key + "-mem3.9"), other = shmPath(key + "-mem1-mem3.9");
+    for (const std::string &f : {stale, other})
+        close(open(f.c_str(), O_CREAT | O_RDWR, 0600));
+    runInFreshInstance(key, "1280");
+    EXPECT_NE(access(stale.c_str(), F_OK), 0);
+    EXPECT_EQ(access(other.c_str(), F_OK), 0);  // another instance's
+    unlink(other.c_str());
 }
 
 TEST(SharedMemory, GettableObjectsAndReferenceCounts)
