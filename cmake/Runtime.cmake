@@ -57,3 +57,35 @@ function(add_runtime_program name)
   add_custom_target(${name} ALL DEPENDS ${exe})
   set_target_properties(${name} PROPERTIES EXE_PATH ${exe})
 endfunction()
+
+# Compiles sources against include/ into a library module of the runtime:
+# an ELF shared object named as OS/2 names its libraries (name.dll), linked
+# without the host C library, like add_runtime_program's programs.
+#   add_runtime_library(target [OS2API] [OUTPUT_NAME name] [OUTPUT_DIRECTORY dir] SOURCES...)
+# OS2API: the module calls the OS/2 API directly and links the platform.
+# OUTPUT_NAME: the module's name without ".dll" (the target's by default).
+function(add_runtime_library target)
+  cmake_parse_arguments(ARG "OS2API" "OUTPUT_NAME;OUTPUT_DIRECTORY" "" ${ARGN})
+  add_library(${target} SHARED ${ARG_UNPARSED_ARGUMENTS})
+  set(out ${target})
+  if(ARG_OUTPUT_NAME)
+    set(out ${ARG_OUTPUT_NAME})
+  endif()
+  set(outdir ${CMAKE_CURRENT_BINARY_DIR})
+  if(ARG_OUTPUT_DIRECTORY)
+    set(outdir ${ARG_OUTPUT_DIRECTORY})
+  endif()
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" SUFFIX ".dll" OUTPUT_NAME ${out}
+    LIBRARY_OUTPUT_DIRECTORY ${outdir}
+    POSITION_INDEPENDENT_CODE ON
+    LINKER_LANGUAGE CXX)
+  target_compile_options(${target} PRIVATE ${OS2_RUNTIME_COMPILE_OPTIONS})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/include)
+  if(ARG_OS2API)
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/platform/include)
+    target_link_libraries(${target} PRIVATE os2platform)
+  endif()
+  target_link_options(${target} PRIVATE -nostdlib -Wl,-soname,${out}.dll -Wl,-z,defs -Wl,-z,noexecstack)
+  target_link_libraries(${target} PRIVATE ${OS2_LIBGCC})
+endfunction()

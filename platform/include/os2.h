@@ -8,6 +8,10 @@
 #include <os2/infoseg.h>
 #include <os2/sysinfo.h>
 #include <os2/file.h>
+#include <os2/nls.h>
+#include <os2/entry16.h>
+#include <os2/kbd_vio.h>
+#include <os2/ordinals.h>
 #if __has_include(<os2/memory.h>)
 #include <os2/memory.h>
 #endif

@@ -1,11 +1,21 @@
-// File handles: OS/2 handles are host descriptors, one to one.
+// File handles: OS/2 handles are host descriptors, one to one. The
+// process's handle limit, the open mode of each handle (its share mode and
+// state flags) and the host descriptor flags make up the handle state.
 #include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <os2/errors.h>
 #include <os2/file.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "hostutil.h"
 #include "layout.h"
+#include "paths.h"
+#include "share_modes.h"
 
 using namespace os2;
 
@@ -21,6 +31,7 @@ unsigned long apiretFromErrno(int err)
     case ENFILE:       return ERROR_TOO_MANY_OPEN_FILES;
     case EACCES:
     case EPERM:
+    case EISDIR:
     case EROFS:        return ERROR_ACCESS_DENIED;
     case EBADF:        return ERROR_INVALID_HANDLE;
     case ENOMEM:       return ERROR_NOT_ENOUGH_MEMORY;
@@ -39,12 +50,160 @@ unsigned long apiretFromErrno(int err)
     }
 }
 
-// Handles of the platform itself are not the program's.
-static bool programHandle(HFILE h) { return h < HFILE(kPlatformFdBase); }
+namespace {
+
+constexpr ULONG kDefaultMaxFH = 20;
+constexpr ULONG kAccessMask = 0x0007;
+constexpr ULONG kShareMask = 0x0070;
+constexpr ULONG kStateFlags = OPEN_FLAGS_NO_CACHE | OPEN_FLAGS_FAIL_ON_ERROR | OPEN_FLAGS_WRITE_THROUGH;
+constexpr ULONG kSettableState = kStateFlags | OPEN_FLAGS_NOINHERIT;
+constexpr ULONG kKnownOpenMode = kAccessMask | kShareMask | OPEN_FLAGS_NOINHERIT | OPEN_FLAGS_RANDOMSEQUENTIAL |
+                                 kStateFlags | OPEN_FLAGS_DASD;
+
+ULONG gMaxFH = kDefaultMaxFH;
+
+// The share mode and state flags each handle was opened with; 0 for
+// handles the process got from elsewhere (they count as deny-none).
+uint16_t gOpenMode[kPlatformFdBase];
+
+bool programHandle(HFILE h) { return h < HFILE(kPlatformFdBase); }
+
+bool handleOpen(HFILE h) { return programHandle(h) && fcntl(int(h), F_GETFD) >= 0; }
+
+// The system's devices by their OS/2 names.
+const char *deviceHostPath(const char *name)
+{
+    const char *p = name;
+    if ((p[0] == '\\' || p[0] == '/') && strncasecmp(p + 1, "dev", 3) == 0 && (p[4] == '\\' || p[4] == '/'))
+        p += 5;
+    if (strcasecmp(p, "NUL") == 0)
+        return "/dev/null";
+    if (strcasecmp(p, "CON") == 0)
+        return "/dev/tty";
+    return nullptr;
+}
+
+int hostAccess(ULONG access)
+{
+    return access == OPEN_ACCESS_READONLY ? O_RDONLY : access == OPEN_ACCESS_WRITEONLY ? O_WRONLY : O_RDWR;
+}
+
+// Takes a new descriptor into the handle table, or gives it back when it
+// lies beyond the process's limit.
+APIRET adoptHandle(int fd, ULONG mode)
+{
+    if (ULONG(fd) >= __atomic_load_n(&gMaxFH, __ATOMIC_RELAXED) || fd >= kPlatformFdBase) {
+        close(fd);
+        return ERROR_TOO_MANY_OPEN_FILES;
+    }
+    gOpenMode[fd] = static_cast<uint16_t>(mode & (kShareMask | kStateFlags));
+    return NO_ERROR;
+}
+
+APIRET openDevice(const char *hostPath, PHFILE phf, PULONG pulAction, ULONG mode)
+{
+    int flags = hostAccess(mode & kAccessMask) | O_NOCTTY | ((mode & OPEN_FLAGS_NOINHERIT) ? O_CLOEXEC : 0);
+    int fd = open(hostPath, flags);
+    if (fd < 0)
+        return errno == ENXIO ? ERROR_NOT_READY : apiretFromErrno(errno);
+    APIRET rc = adoptHandle(fd, mode);
+    if (rc != NO_ERROR)
+        return rc;
+    *phf = HFILE(fd);
+    *pulAction = FILE_EXISTED;
+    return NO_ERROR;
+}
+
+}  // namespace
 
 }  // namespace os2
 
 extern "C" {
+
+OS2API APIRET APIENTRY DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
+                               ULONG fsOpenFlags, ULONG fsOpenMode, PEAOP2 peaop2)
+{
+    if (!pszFileName || !phf || !pulAction)
+        return ERROR_INVALID_PARAMETER;
+    ULONG ifExists = fsOpenFlags & 0x0F, ifNew = fsOpenFlags & 0xF0;
+    ULONG access = fsOpenMode & kAccessMask, share = fsOpenMode & kShareMask;
+    if ((fsOpenFlags & ~0xFFUL) || ifExists > OPEN_ACTION_REPLACE_IF_EXISTS || ifNew > OPEN_ACTION_CREATE_IF_NEW)
+        return ERROR_INVALID_PARAMETER;
+    if ((fsOpenMode & ~kKnownOpenMode) || access > OPEN_ACCESS_READWRITE || share < OPEN_SHARE_DENYREADWRITE ||
+        share > OPEN_SHARE_DENYNONE || (fsOpenMode & OPEN_FLAGS_DASD))
+        return ERROR_INVALID_PARAMETER;
+    if (ulAttribute & ~ULONG(FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED))
+        return ERROR_INVALID_PARAMETER;
+    if (const char *dev = deviceHostPath(pszFileName))
+        return openDevice(dev, phf, pulAction, fsOpenMode);
+    // The extended-attribute store is not part of the file service: a list
+    // to set with the file is refused as on a file system without them.
+    if (peaop2 && peaop2->fpFEA2List)
+        return ERROR_EAS_NOT_SUPPORTED;
+
+    char host[PATH_MAX];
+    bool exists;
+    APIRET rc = resolveHostPathForCreate(pszFileName, host, sizeof(host), &exists);
+    if (rc != NO_ERROR)
+        return rc;
+    int flags = hostAccess(access) | O_NOCTTY | ((fsOpenMode & OPEN_FLAGS_NOINHERIT) ? O_CLOEXEC : 0) |
+                ((fsOpenMode & OPEN_FLAGS_WRITE_THROUGH) ? O_DSYNC : 0);
+    int fd = -1;
+    ULONG action = 0;
+    for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
+        if (exists) {
+            struct stat st;
+            if (stat(host, &st) == 0 && S_ISDIR(st.st_mode))
+                return ERROR_ACCESS_DENIED;
+            if (ifExists == OPEN_ACTION_FAIL_IF_EXISTS)
+                return ERROR_OPEN_FAILED;
+            fd = open(host, flags);
+            action = ifExists == OPEN_ACTION_REPLACE_IF_EXISTS ? FILE_TRUNCATED : FILE_EXISTED;
+            if (fd < 0 && errno == ENOENT) {
+                exists = false;  // deleted meanwhile
+                continue;
+            }
+        } else {
+            if (ifNew != OPEN_ACTION_CREATE_IF_NEW)
+                return ERROR_OPEN_FAILED;
+            fd = open(host, flags | O_CREAT | O_EXCL, 0666);
+            action = FILE_CREATED;
+            if (fd < 0 && errno == EEXIST) {
+                exists = true;  // created meanwhile
+                continue;
+            }
+        }
+        if (fd < 0)
+            return apiretFromErrno(errno);
+    }
+    if (fd < 0)
+        return ERROR_OPEN_FAILED;  // created and deleted by others under our hands
+
+    ShareRequest req;
+    req.read = access != OPEN_ACCESS_WRITEONLY;
+    req.write = access != OPEN_ACCESS_READONLY;
+    req.denyRead = share == OPEN_SHARE_DENYREADWRITE || share == OPEN_SHARE_DENYREAD;
+    req.denyWrite = share == OPEN_SHARE_DENYREADWRITE || share == OPEN_SHARE_DENYWRITE;
+    rc = claimShareMode(fd, req.read, req);
+    // The file's contents change only once the open is granted.
+    if (rc == NO_ERROR && (action == FILE_TRUNCATED || action == FILE_CREATED) && ftruncate(fd, off_t(cbFile)) != 0)
+        rc = apiretFromErrno(errno);
+    if (rc != NO_ERROR) {
+        close(fd);
+        if (action == FILE_CREATED)
+            unlink(host);
+        return rc;
+    }
+    rc = adoptHandle(fd, fsOpenMode);
+    if (rc != NO_ERROR) {
+        if (action == FILE_CREATED)
+            unlink(host);
+        return rc;
+    }
+    *phf = HFILE(fd);
+    *pulAction = action;
+    return NO_ERROR;
+}
 
 OS2API APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual)
 {
@@ -59,6 +218,8 @@ OS2API APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG 
             *pcbActual = ULONG(n);
             return NO_ERROR;
         }
+        if (errno == EBADF && fcntl(int(hFile), F_GETFD) >= 0)
+            return ERROR_ACCESS_DENIED;  // open, but not for reading
         if (errno != EINTR)
             return errno == EAGAIN ? NO_ERROR : apiretFromErrno(errno);
     }
@@ -79,7 +240,11 @@ OS2API APIRET APIENTRY DosWrite(HFILE hFile, CPVOID pBuffer, ULONG cbWrite, PULO
             if (errno == EINTR)
                 continue;
             *pcbActual = done;
-            return done ? NO_ERROR : apiretFromErrno(errno);
+            if (done)
+                return NO_ERROR;
+            if (errno == EBADF && fcntl(int(hFile), F_GETFD) >= 0)
+                return ERROR_ACCESS_DENIED;  // open, but not for writing
+            return apiretFromErrno(errno);
         }
         done += ULONG(n);
     }
@@ -93,6 +258,142 @@ OS2API APIRET APIENTRY DosClose(HFILE hFile)
         return ERROR_INVALID_HANDLE;
     if (close(int(hFile)) != 0 && errno == EBADF)
         return ERROR_INVALID_HANDLE;
+    gOpenMode[hFile] = 0;
+    return NO_ERROR;
+}
+
+OS2API APIRET APIENTRY DosDupHandle(HFILE hFile, PHFILE pHfile)
+{
+    if (!pHfile)
+        return ERROR_INVALID_PARAMETER;
+    if (!handleOpen(hFile))
+        return ERROR_INVALID_HANDLE;
+    HFILE target = *pHfile;
+    ULONG limit = __atomic_load_n(&gMaxFH, __ATOMIC_RELAXED);
+    int fd;
+    if (target == DUP_NEW_HANDLE) {
+        fd = fcntl(int(hFile), F_DUPFD, 0);
+        if (fd < 0)
+            return apiretFromErrno(errno);
+        if (ULONG(fd) >= limit || fd >= kPlatformFdBase) {
+            close(fd);
+            return ERROR_TOO_MANY_OPEN_FILES;
+        }
+    } else {
+        if (target >= limit || !programHandle(target))
+            return ERROR_INVALID_TARGET_HANDLE;
+        if (target == hFile)
+            return NO_ERROR;
+        fd = dup2(int(hFile), int(target));
+        if (fd < 0)
+            return apiretFromErrno(errno);
+    }
+    gOpenMode[fd] = gOpenMode[hFile];
+    *pHfile = HFILE(fd);
+    return NO_ERROR;
+}
+
+OS2API APIRET APIENTRY DosSetMaxFH(ULONG cFH)
+{
+    if (cFH < __atomic_load_n(&gMaxFH, __ATOMIC_RELAXED) || cFH > ULONG(kPlatformFdBase))
+        return ERROR_INVALID_PARAMETER;
+    __atomic_store_n(&gMaxFH, cFH, __ATOMIC_RELAXED);
+    return NO_ERROR;
+}
+
+OS2API APIRET APIENTRY DosSetRelMaxFH(PLONG pcbReqCount, PULONG pcbCurMaxFH)
+{
+    if (!pcbReqCount || !pcbCurMaxFH)
+        return ERROR_INVALID_PARAMETER;
+    ULONG cur = __atomic_load_n(&gMaxFH, __ATOMIC_RELAXED);
+    LONG delta = *pcbReqCount;
+    if (delta > 0) {
+        ULONG want = cur + ULONG(delta);
+        if (want > ULONG(kPlatformFdBase) || want < cur) {
+            *pcbCurMaxFH = cur;
+            return ERROR_NOT_ENOUGH_MEMORY;
+        }
+        __atomic_store_n(&gMaxFH, want, __ATOMIC_RELAXED);
+        cur = want;
+    }
+    // A request to lower the limit is remembered by OS/2 only to be
+    // balanced later; the limit itself never shrinks.
+    *pcbCurMaxFH = cur;
+    return NO_ERROR;
+}
+
+OS2API APIRET APIENTRY DosQueryFHState(HFILE hFile, PULONG pMode)
+{
+    if (!pMode)
+        return ERROR_INVALID_PARAMETER;
+    if (!programHandle(hFile))
+        return ERROR_INVALID_HANDLE;
+    int fdFlags = fcntl(int(hFile), F_GETFD);
+    int flFlags = fcntl(int(hFile), F_GETFL);
+    if (fdFlags < 0 || flFlags < 0)
+        return ERROR_INVALID_HANDLE;
+    int acc = flFlags & O_ACCMODE;
+    ULONG mode = acc == O_RDONLY ? OPEN_ACCESS_READONLY : acc == O_WRONLY ? OPEN_ACCESS_WRITEONLY : OPEN_ACCESS_READWRITE;
+    ULONG recorded = gOpenMode[hFile];
+    mode |= (recorded & kShareMask) ? (recorded & kShareMask) : OPEN_SHARE_DENYNONE;
+    mode |= recorded & kStateFlags;
+    if (fdFlags & FD_CLOEXEC)
+        mode |= OPEN_FLAGS_NOINHERIT;
+    *pMode = mode;
+    return NO_ERROR;
+}
+
+OS2API APIRET APIENTRY DosSetFHState(HFILE hFile, ULONG mode)
+{
+    if (!handleOpen(hFile))
+        return ERROR_INVALID_HANDLE;
+    if (mode & ~kSettableState)
+        return ERROR_INVALID_PARAMETER;
+    int fdFlags = fcntl(int(hFile), F_GETFD);
+    fdFlags = (mode & OPEN_FLAGS_NOINHERIT) ? (fdFlags | FD_CLOEXEC) : (fdFlags & ~FD_CLOEXEC);
+    if (fcntl(int(hFile), F_SETFD, fdFlags) != 0)
+        return ERROR_INVALID_HANDLE;
+    gOpenMode[hFile] = static_cast<uint16_t>((gOpenMode[hFile] & kShareMask) | (mode & kStateFlags));
+    return NO_ERROR;
+}
+
+OS2API APIRET APIENTRY DosResetBuffer(HFILE hFile)
+{
+    if (hFile == 0xFFFFFFFFUL) {
+        sync();
+        return NO_ERROR;
+    }
+    if (!programHandle(hFile))
+        return ERROR_INVALID_HANDLE;
+    if (fsync(int(hFile)) != 0) {
+        if (errno == EBADF)
+            return ERROR_INVALID_HANDLE;
+        if (errno != EINVAL && errno != EROFS)  // devices and pipes have nothing to flush
+            return apiretFromErrno(errno);
+    }
+    return NO_ERROR;
+}
+
+OS2API APIRET APIENTRY DosQueryHType(HFILE hFile, PULONG pType, PULONG pAttr)
+{
+    if (!pType || !pAttr)
+        return ERROR_INVALID_PARAMETER;
+    struct stat st;
+    if (!programHandle(hFile) || fstat(int(hFile), &st) != 0)
+        return ERROR_INVALID_HANDLE;
+    ULONG type = HANDTYPE_FILE, attr = 0;
+    if (S_ISCHR(st.st_mode)) {
+        type = HANDTYPE_DEVICE;
+        attr = DEVATTR_CHAR;
+        if (isatty(int(hFile)))
+            attr |= DEVATTR_STDIN | DEVATTR_STDOUT;
+        else if (st.st_rdev == makedev(1, 3))
+            attr |= DEVATTR_NUL;
+    } else if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+        type = HANDTYPE_PIPE;
+    }
+    *pType = type;
+    *pAttr = attr;
     return NO_ERROR;
 }
 

@@ -19,27 +19,10 @@
 #include "hostutil.h"
 #include "instance.h"
 #include "layout.h"
+#include "module_search.h"
 #include "paths.h"
 
-#ifndef OS2_SYSTEM_LIBDIR
-#define OS2_SYSTEM_LIBDIR ""
-#endif
-
 namespace os2 {
-
-namespace {
-
-// Looks a variable up in an environment block.
-const char *envValue(const char *block, const char *name)
-{
-    size_t n = strlen(name);
-    for (const char *p = block; *p; p += strlen(p) + 1)
-        if (strncmp(p, name, n) == 0 && p[n] == '=')
-            return p + n + 1;
-    return nullptr;
-}
-
-}  // namespace
 
 APIRET prepareProgram(const char *hostPath, PreparedProgram *out)
 {
@@ -119,36 +102,11 @@ void buildHostCommand(HostCommand *cmd, const char *exeHostPath, const char *env
     snprintf(cmd->path, sizeof(cmd->path), "%s", exeHostPath);
     snprintf(cmd->instance, sizeof(cmd->instance), "OS2_INSTANCE=%s", instanceKey());
 
-    // Module search: BEGINLIBPATH, LIBPATH, the executable's folder,
-    // ENDLIBPATH, then the system's own library folder.
+    // The module search path, the same that DosLoadModule walks.
     static const char prefix[] = "LD_LIBRARY_PATH=";
-    char *lp = cmd->libraryPath;
-    size_t cb = sizeof(cmd->libraryPath) - (sizeof(prefix) - 1);
-    memcpy(lp, prefix, sizeof(prefix));
-    char *list = lp + sizeof(prefix) - 1;
-    if (const char *v = envValue(envBlock, "BEGINLIBPATH"))
-        appendHostDirList(v, list, cb);
-    if (const char *v = envValue(envBlock, "LIBPATH"))
-        appendHostDirList(v, list, cb);
-    char dir[4096];
-    snprintf(dir, sizeof(dir), "%s", exeHostPath);
-    if (char *slash = strrchr(dir, '/')) {
-        *slash = 0;
-        size_t len = strlen(list), n = strlen(dir);
-        if (n && len + 1 + n + 1 <= cb) {
-            if (len)
-                list[len++] = ':';
-            memcpy(list + len, dir, n + 1);
-        }
-    }
-    if (const char *v = envValue(envBlock, "ENDLIBPATH"))
-        appendHostDirList(v, list, cb);
-    size_t len = strlen(list), n = strlen(OS2_SYSTEM_LIBDIR);
-    if (n && len + 1 + n + 1 <= cb) {
-        if (len)
-            list[len++] = ':';
-        memcpy(list + len, OS2_SYSTEM_LIBDIR, n + 1);
-    }
+    memcpy(cmd->libraryPath, prefix, sizeof(prefix));
+    buildModuleSearchPath(envBlock, exeHostPath, cmd->libraryPath + sizeof(prefix) - 1,
+                          sizeof(cmd->libraryPath) - (sizeof(prefix) - 1));
     cmd->argv[0] = cmd->path;
     cmd->argv[1] = nullptr;
     cmd->envp[0] = cmd->instance;

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <limits.h>
+#include <stdio.h>
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -10,17 +11,64 @@
 
 #include <os2/errors.h>
 
+#include "drives.h"
 #include "hostutil.h"
 
 namespace os2 {
 
 namespace {
 
+constexpr size_t kMaxOs2Path = 259;
+constexpr size_t kMaxComponent = 255;
+
 bool isSep(char c) { return c == '\\' || c == '/'; }
+
+bool validNameChar(unsigned char c)
+{
+    return c >= 0x20 && !strchr("<>|\":*?", c);
+}
+
+// Where a path starts: the host folder it is relative to, and the rest.
+// rootLength is the part of base that ".." may not climb out of.
+APIRET startOfPath(const char *os2Path, char *base, size_t cb, size_t *rootLength, const char **rest)
+{
+    const char *p = os2Path;
+    int drive = 0;
+    if (p[0] && p[1] == ':') {
+        char c = upperAscii(p[0]);
+        if (c < 'A' || c > 'Z')
+            return ERROR_INVALID_DRIVE;
+        drive = c - 'A' + 1;
+        p += 2;
+    }
+    int current = currentDrive();
+    if (drive == 0)
+        drive = current;
+    DriveInfo info;
+    if (drive == 0 || !queryDrive(drive, &info))
+        return ERROR_INVALID_DRIVE;
+    size_t rootLen = strlen(info.hostRoot);
+    if (rootLen + 2 > cb)
+        return ERROR_FILENAME_EXCED_RANGE;
+    if (isSep(*p) || drive != current) {
+        // From the root: the path says so, or the drive is not the current
+        // one, whose current directory is its root.
+        memcpy(base, info.hostRoot, rootLen + 1);
+    } else {
+        if (!getcwd(base, cb))
+            return ERROR_FILENAME_EXCED_RANGE;
+    }
+    while (isSep(*p))
+        ++p;
+    *rootLength = rootLen;
+    *rest = p;
+    return NO_ERROR;
+}
 
 // Appends one component to path (length *len), choosing the directory
 // entry that matches it without regard to case when the exact name is
-// missing. Returns false when there is no such entry.
+// missing. Returns false when there is no such entry (the caller's
+// spelling is then in the path).
 bool appendComponent(char *path, size_t *len, size_t cb, const char *comp, size_t n, bool *tooLong)
 {
     size_t base = *len;
@@ -33,59 +81,32 @@ bool appendComponent(char *path, size_t *len, size_t cb, const char *comp, size_
         path[base++] = '/';
     memcpy(path + base, comp, n);
     path[base + n] = 0;
+    *len = base + n;
     struct stat st;
-    if (lstat(path, &st) == 0) {
-        *len = base + n;
+    if (lstat(path, &st) == 0)
         return true;
-    }
-    // Case-insensitive match in the directory.
     path[base] = 0;
-    DIR *d = opendir(base ? path : "/");
-    if (!d)
-        return false;
-    bool found = false;
-    while (struct dirent *e = readdir(d)) {
-        if (strlen(e->d_name) == n && strncasecmp(e->d_name, comp, n) == 0) {
-            memcpy(path + base, e->d_name, n);
-            path[base + n] = 0;
-            found = true;
-            break;
-        }
-    }
-    closedir(d);
-    if (found)
-        *len = base + n;
-    return found;
+    char name[kMaxComponent + 1];
+    memcpy(name, comp, n);
+    name[n] = 0;
+    char found[kMaxComponent + 1];
+    bool ok = findHostEntry(base > 1 ? path : "/", name, found, sizeof(found));
+    memcpy(path + base, ok ? found : name, n + 1);
+    return ok;
 }
 
-}  // namespace
-
-APIRET resolveHostPath(const char *os2Path, char *out, size_t cbOut)
+APIRET resolve(const char *os2Path, char *out, size_t cbOut, bool forCreate, bool *exists)
 {
     if (!os2Path || !*os2Path)
         return ERROR_FILE_NOT_FOUND;
-    const char *p = os2Path;
-    size_t len = 0;
-    if (cbOut < 2)
+    if (strlen(os2Path) > kMaxOs2Path)
         return ERROR_FILENAME_EXCED_RANGE;
-    bool hasDrive = p[0] && p[1] == ':' && isalnumAscii(p[0]);
-    if (hasDrive) {
-        // Drive C: is the host's root; the other drives have no host directory yet.
-        if (upperAscii(p[0]) != 'C')
-            return ERROR_INVALID_DRIVE;
-        p += 2;
-    }
-    if (isSep(*p)) {
-        out[0] = '/';
-        out[1] = 0;
-        len = 1;
-        while (isSep(*p))
-            ++p;
-    } else {
-        if (!getcwd(out, cbOut))
-            return ERROR_FILENAME_EXCED_RANGE;
-        len = strlen(out);
-    }
+    size_t rootLen;
+    const char *p;
+    APIRET rc = startOfPath(os2Path, out, cbOut, &rootLen, &p);
+    if (rc != NO_ERROR)
+        return rc;
+    size_t len = strlen(out);
     bool tooLong = false;
     while (*p) {
         const char *q = p;
@@ -95,22 +116,79 @@ APIRET resolveHostPath(const char *os2Path, char *out, size_t cbOut)
         while (isSep(*q))
             ++q;
         bool last = *q == 0;
+        if (n > kMaxComponent)
+            return ERROR_FILENAME_EXCED_RANGE;
         if (n == 1 && p[0] == '.') {
             // stays
         } else if (n == 2 && p[0] == '.' && p[1] == '.') {
-            while (len > 1 && out[len - 1] != '/')
+            while (len > rootLen && out[len - 1] != '/')
                 --len;
-            if (len > 1)
+            if (len > rootLen)
                 --len;
             out[len] = 0;
-        } else if (!appendComponent(out, &len, cbOut, p, n, &tooLong)) {
+        } else {
+            if (forCreate && last) {
+                for (size_t i = 0; i < n; ++i)
+                    if (!validNameChar(static_cast<unsigned char>(p[i])))
+                        return ERROR_INVALID_NAME;
+            }
+            bool found = appendComponent(out, &len, cbOut, p, n, &tooLong);
             if (tooLong)
                 return ERROR_FILENAME_EXCED_RANGE;
-            return last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+            if (!found) {
+                if (!last)
+                    return ERROR_PATH_NOT_FOUND;
+                if (!forCreate)
+                    return ERROR_FILE_NOT_FOUND;
+                *exists = false;
+                return NO_ERROR;
+            }
         }
         p = q;
     }
+    if (len == 0) {
+        out[0] = '/';
+        out[1] = 0;
+    }
+    if (exists)
+        *exists = true;
     return NO_ERROR;
+}
+
+}  // namespace
+
+APIRET resolveHostPath(const char *os2Path, char *out, size_t cbOut)
+{
+    return resolve(os2Path, out, cbOut, false, nullptr);
+}
+
+APIRET resolveHostPathForCreate(const char *os2Path, char *out, size_t cbOut, bool *exists)
+{
+    bool dummy;
+    return resolve(os2Path, out, cbOut, true, exists ? exists : &dummy);
+}
+
+bool findHostEntry(const char *hostDir, const char *name, char *out, size_t cbOut)
+{
+    DIR *d = opendir(*hostDir ? hostDir : "/");
+    if (!d)
+        return false;
+    bool found = false;
+    size_t n = strlen(name);
+    while (struct dirent *e = readdir(d)) {
+        if (strlen(e->d_name) != n || strcasecmp(e->d_name, name) != 0)
+            continue;
+        if (strcmp(e->d_name, name) == 0 || !found || strcmp(e->d_name, out) < 0) {
+            if (n + 1 > cbOut)
+                break;
+            memcpy(out, e->d_name, n + 1);
+            found = true;
+            if (strcmp(e->d_name, name) == 0)
+                break;
+        }
+    }
+    closedir(d);
+    return found;
 }
 
 bool hostToOs2Path(const char *hostPath, char *out, size_t cbOut)
@@ -127,13 +205,23 @@ bool hostToOs2Path(const char *hostPath, char *out, size_t cbOut)
         strcpy(abs + n + 1, hostPath);
         src = abs;
     }
-    size_t n = strlen(src);
-    if (n + 3 > cbOut)
+    size_t rootLen;
+    int drive = driveOfHostPath(src, &rootLen);
+    if (drive == 0)
         return false;
-    out[0] = 'C';
+    const char *rest = src + rootLen;
+    size_t n = strlen(rest);
+    if (n + 4 > cbOut)
+        return false;
+    out[0] = char('A' + drive - 1);
     out[1] = ':';
+    if (n == 0) {
+        out[2] = '\\';
+        out[3] = 0;
+        return true;
+    }
     for (size_t i = 0; i <= n; ++i)
-        out[2 + i] = src[i] == '/' ? '\\' : src[i];
+        out[2 + i] = rest[i] == '/' ? '\\' : rest[i];
     return true;
 }
 

@@ -1,4 +1,4 @@
-// OS/2 path names and host path names.
+// OS/2 path names and host path names, through the drive table.
 #pragma once
 
 #include <os2/types.h>
@@ -6,16 +6,28 @@
 
 namespace os2 {
 
-// Turns an OS/2 path ("C:\dir\file.exe", "dir/file", "\dir\file") into the
-// host path of an existing object, matching each component without regard
-// to case when no component of that exact name exists. Returns
-// ERROR_FILE_NOT_FOUND when only the last component is missing,
-// ERROR_PATH_NOT_FOUND when a directory on the way is,
-// ERROR_FILENAME_EXCED_RANGE when the result would not fit, and
-// ERROR_INVALID_DRIVE for a drive without a host directory.
+// Turns an OS/2 path ("C:\dir\file.exe", "D:file", "dir/file", "\dir\file")
+// into the host path of an existing object, matching each component
+// without regard to case when no component of that exact name exists (of
+// several such entries the one first in byte order wins). ".." stops at the
+// drive's root. Returns ERROR_FILE_NOT_FOUND when only the last component is
+// missing, ERROR_PATH_NOT_FOUND when a directory on the way is,
+// ERROR_FILENAME_EXCED_RANGE when a name or the result is too long, and
+// ERROR_INVALID_DRIVE for a drive without a host folder.
 APIRET resolveHostPath(const char *os2Path, char *out, size_t cbOut);
 
-// Turns a host path into an absolute OS/2 path on drive C: ("/a/b" is "C:\a\b").
+// The same for an object that may be created: the directories on the way
+// must exist; the last component takes the spelling of an existing entry,
+// else the caller's. *exists tells which. Names with characters OS/2 does
+// not allow give ERROR_INVALID_NAME.
+APIRET resolveHostPathForCreate(const char *os2Path, char *out, size_t cbOut, bool *exists);
+
+// Looks one name up in a host directory without regard to case; false when
+// there is no such entry.
+bool findHostEntry(const char *hostDir, const char *name, char *out, size_t cbOut);
+
+// Turns a host path into an absolute OS/2 path on the drive whose folder
+// holds it ("/a/b" is "C:\a\b" while C: is the host's root).
 bool hostToOs2Path(const char *hostPath, char *out, size_t cbOut);
 
 // Splits an OS/2 list of directories ("a;b;c") into host directories

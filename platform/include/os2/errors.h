@@ -23,6 +23,7 @@
 #define ERROR_WRITE_PROTECT             19
 #define ERROR_NOT_READY                 21
 #define ERROR_CRC                       23
+#define ERROR_BAD_LENGTH                24
 #define ERROR_SEEK                      25
 #define ERROR_WRITE_FAULT               29
 #define ERROR_READ_FAULT                30
@@ -249,6 +250,8 @@
 #define ERROR_VIO_INVALID_HANDLE        436
 #define ERROR_VIO_INVALID_PARMS         421
 #define ERROR_VIO_MODE                  355
+#define ERROR_NO_COUNTRY_OR_CODEPAGE    398
+#define ERROR_CPLIST_TOO_SMALL          473
 #define ERROR_INVALID_ADDRESS           487
 #define ERROR_CROSSES_OBJECT_BOUNDARY   32798
 #define ERROR_TIMEOUT                   640

@@ -1,4 +1,10 @@
-/* Files and handles. */
+/* Files and handles, drives and the current directory.
+
+   OS/2 handles are host descriptors, one to one; a handle without
+   OPEN_FLAGS_NOINHERIT is passed to children at the same number. Deny modes
+   hold across all handles and processes. Paths go through the drive table:
+   "X:" names a drive, both slashes separate, names match without regard to
+   case and keep the case they were created with. */
 #ifndef OS2_FILE_H
 #define OS2_FILE_H
 
@@ -10,9 +16,88 @@ OS2_EXTERN_C_BEGIN
 #define HF_STDOUT  1
 #define HF_STDERR  2
 
+/* File attributes */
+#define FILE_NORMAL     0x0000
+#define FILE_READONLY   0x0001
+#define FILE_HIDDEN     0x0002
+#define FILE_SYSTEM     0x0004
+#define FILE_DIRECTORY  0x0010
+#define FILE_ARCHIVED   0x0020
+
+/* DosOpen actions taken (*pulAction) */
+#define FILE_EXISTED    1
+#define FILE_CREATED    2
+#define FILE_TRUNCATED  3
+
+/* DosOpen open flags: the low nibble when the file exists, the high nibble
+   when it does not. */
+#define OPEN_ACTION_FAIL_IF_EXISTS     0x0000
+#define OPEN_ACTION_OPEN_IF_EXISTS     0x0001
+#define OPEN_ACTION_REPLACE_IF_EXISTS  0x0002
+#define OPEN_ACTION_FAIL_IF_NEW        0x0000
+#define OPEN_ACTION_CREATE_IF_NEW      0x0010
+
+/* DosOpen open mode and the handle state of DosQueryFHState */
+#define OPEN_ACCESS_READONLY           0x0000
+#define OPEN_ACCESS_WRITEONLY          0x0001
+#define OPEN_ACCESS_READWRITE          0x0002
+#define OPEN_SHARE_DENYREADWRITE       0x0010
+#define OPEN_SHARE_DENYWRITE           0x0020
+#define OPEN_SHARE_DENYREAD            0x0030
+#define OPEN_SHARE_DENYNONE            0x0040
+#define OPEN_FLAGS_NOINHERIT           0x0080
+#define OPEN_FLAGS_SEQUENTIAL          0x0100
+#define OPEN_FLAGS_RANDOM              0x0200
+#define OPEN_FLAGS_RANDOMSEQUENTIAL    0x0300
+#define OPEN_FLAGS_NO_CACHE            0x1000
+#define OPEN_FLAGS_FAIL_ON_ERROR       0x2000
+#define OPEN_FLAGS_WRITE_THROUGH       0x4000
+#define OPEN_FLAGS_DASD                0x8000
+
+/* DosQueryHType */
+#define HANDTYPE_FILE      0x0000
+#define HANDTYPE_DEVICE    0x0001
+#define HANDTYPE_PIPE      0x0002
+#define HANDTYPE_NETWORK   0x8000
+/* Device attribute bits of a device handle */
+#define DEVATTR_STDIN      0x0001
+#define DEVATTR_STDOUT     0x0002
+#define DEVATTR_NUL        0x0004
+#define DEVATTR_CLOCK      0x0008
+#define DEVATTR_CHAR       0x8000
+
+/* DosDupHandle: any new handle, the lowest free one */
+#define DUP_NEW_HANDLE     0xFFFFFFFFUL
+
+/* Extended attributes passed with DosOpen; the lists are described with
+   the extended-attribute calls. */
+typedef struct _GEA2LIST *PGEA2LIST;
+typedef struct _FEA2LIST *PFEA2LIST;
+typedef struct _EAOP2 {
+    PGEA2LIST fpGEA2List;
+    PFEA2LIST fpFEA2List;
+    ULONG     oError;
+} EAOP2, *PEAOP2;
+
+OS2API APIRET APIENTRY DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
+                               ULONG fsOpenFlags, ULONG fsOpenMode, PEAOP2 peaop2);
 OS2API APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual);
 OS2API APIRET APIENTRY DosWrite(HFILE hFile, CPVOID pBuffer, ULONG cbWrite, PULONG pcbActual);
 OS2API APIRET APIENTRY DosClose(HFILE hFile);
+OS2API APIRET APIENTRY DosDupHandle(HFILE hFile, PHFILE pHfile);
+OS2API APIRET APIENTRY DosSetMaxFH(ULONG cFH);
+OS2API APIRET APIENTRY DosSetRelMaxFH(PLONG pcbReqCount, PULONG pcbCurMaxFH);
+OS2API APIRET APIENTRY DosQueryFHState(HFILE hFile, PULONG pMode);
+/* Accepts the bits 0x7080 (no-inherit, no-cache, fail-on-error, write-through). */
+OS2API APIRET APIENTRY DosSetFHState(HFILE hFile, ULONG mode);
+/* 0xFFFFFFFF flushes every file. */
+OS2API APIRET APIENTRY DosResetBuffer(HFILE hFile);
+OS2API APIRET APIENTRY DosQueryHType(HFILE hFile, PULONG pType, PULONG pAttr);
+
+/* Drives: 1 is A:. The current directory has no drive and no leading
+   backslash ("" at the root) and uses backslashes. */
+OS2API APIRET APIENTRY DosQueryCurrentDisk(PULONG pdisknum, PULONG plogical);
+OS2API APIRET APIENTRY DosQueryCurrentDir(ULONG disknum, PCHAR pBuf, PULONG pcbBuf);
 
 OS2_EXTERN_C_END
 

@@ -10,6 +10,10 @@ OS2_EXTERN_C_BEGIN
 /* The host process id of an OS/2 process of the instance; 0 if there is none. */
 OS2API int APIENTRY os2QueryHostPid(PID pid);
 
+/* Attaches a host folder to drive 1 (A:) to 26 (Z:) of the instance, with a
+   file-system name ("JFS" when null); a null folder detaches the drive. */
+OS2API APIRET APIENTRY os2SetDrive(ULONG drive, PCSZ pszHostFolder, PCSZ pszFileSystem);
+
 OS2_EXTERN_C_END
 
 #endif

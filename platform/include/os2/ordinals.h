@@ -1,0 +1,130 @@
+/* The ordinal tables of the system's pseudo-modules: DOSCALLS, KBDCALLS,
+   VIOCALLS, NLS, LIBUNI, UCONV, TCPIP32 and SO32DLL.
+
+   Each table is a list X(module, ordinal, name, bits): the entry point
+   `name` of `module` has that ordinal; bits is 32 for a 32-bit entry and 16
+   for a 16-bit one. A 32-bit entry is the platform's exported function of
+   that name; a 16-bit entry is reached only through the 32-to-16-bit call
+   gate (<os2/entry16.h>), at the far address DosQueryProcAddr gives.
+
+   The same lists give the constants ORD_<module>_<name>, for instance
+   ORD_DOSCALLS_DosOpenL (981). An entry listed here whose function the
+   platform does not provide yet is reported as ERROR_PROC_NOT_FOUND. */
+#ifndef OS2_ORDINALS_H
+#define OS2_ORDINALS_H
+
+#define OS2_DOSCALLS_ORDINALS(X) \
+    X(DOSCALLS, 14, DosSetSigHandler, 16) \
+    X(DOSCALLS, 15, DosFlagProcess, 16) \
+    X(DOSCALLS, 209, DosSetMaxFH, 32) \
+    X(DOSCALLS, 212, DosError, 32) \
+    X(DOSCALLS, 221, DosSetFHState, 32) \
+    X(DOSCALLS, 224, DosQueryHType, 32) \
+    X(DOSCALLS, 227, DosScanEnv, 32) \
+    X(DOSCALLS, 229, DosSleep, 32) \
+    X(DOSCALLS, 230, DosGetDateTime, 32) \
+    X(DOSCALLS, 234, DosExit, 32) \
+    X(DOSCALLS, 235, DosKillProcess, 32) \
+    X(DOSCALLS, 254, DosResetBuffer, 32) \
+    X(DOSCALLS, 257, DosClose, 32) \
+    X(DOSCALLS, 260, DosDupHandle, 32) \
+    X(DOSCALLS, 273, DosOpen, 32) \
+    X(DOSCALLS, 274, DosQueryCurrentDir, 32) \
+    X(DOSCALLS, 275, DosQueryCurrentDisk, 32) \
+    X(DOSCALLS, 276, DosQueryFHState, 32) \
+    X(DOSCALLS, 280, DosWaitChild, 32) \
+    X(DOSCALLS, 281, DosRead, 32) \
+    X(DOSCALLS, 282, DosWrite, 32) \
+    X(DOSCALLS, 283, DosExecPgm, 32) \
+    X(DOSCALLS, 291, DosQueryCp, 32) \
+    X(DOSCALLS, 296, DosExitList, 32) \
+    X(DOSCALLS, 299, DosAllocMem, 32) \
+    X(DOSCALLS, 300, DosAllocSharedMem, 32) \
+    X(DOSCALLS, 301, DosGetNamedSharedMem, 32) \
+    X(DOSCALLS, 302, DosGetSharedMem, 32) \
+    X(DOSCALLS, 303, DosGiveSharedMem, 32) \
+    X(DOSCALLS, 304, DosFreeMem, 32) \
+    X(DOSCALLS, 305, DosSetMem, 32) \
+    X(DOSCALLS, 306, DosQueryMem, 32) \
+    X(DOSCALLS, 312, DosGetInfoBlocks, 32) \
+    X(DOSCALLS, 318, DosLoadModule, 32) \
+    X(DOSCALLS, 319, DosQueryModuleHandle, 32) \
+    X(DOSCALLS, 320, DosQueryModuleName, 32) \
+    X(DOSCALLS, 321, DosQueryProcAddr, 32) \
+    X(DOSCALLS, 322, DosFreeModule, 32) \
+    X(DOSCALLS, 348, DosQuerySysInfo, 32) \
+    X(DOSCALLS, 360, DosQueryModFromEIP, 32) \
+    X(DOSCALLS, 382, DosSetRelMaxFH, 32) \
+    X(DOSCALLS, 425, DosFlatToSel, 32) \
+    X(DOSCALLS, 426, DosSelToFlat, 32) \
+    X(DOSCALLS, 454, DosAllocThreadLocalMemory, 32) \
+    X(DOSCALLS, 455, DosFreeThreadLocalMemory, 32) \
+    X(DOSCALLS, 586, DosQueryProcType, 32) \
+    X(DOSCALLS, 981, DosOpenL, 32) \
+    X(DOSCALLS, 986, DosSetFileLocksL, 32) \
+    X(DOSCALLS, 988, DosSetFilePtrL, 32) \
+    X(DOSCALLS, 989, DosSetFileSizeL, 32)
+
+#define OS2_KBDCALLS_ORDINALS(X) \
+    X(KBDCALLS, 4, KbdCharIn, 16) \
+    X(KBDCALLS, 10, KbdGetStatus, 16) \
+    X(KBDCALLS, 11, KbdSetStatus, 16)
+
+#define OS2_VIOCALLS_ORDINALS(X) \
+    X(VIOCALLS, 21, VioGetMode, 16)
+
+#define OS2_NLS_ORDINALS(X) \
+    X(NLS, 5, DosQueryCtryInfo, 32) \
+    X(NLS, 6, DosQueryDBCSEnv, 32) \
+    X(NLS, 7, DosMapCase, 32) \
+    X(NLS, 8, DosQueryCollate, 32)
+
+/* The Unicode API: its entries come with the locale services. */
+#define OS2_LIBUNI_ORDINALS(X)
+#define OS2_UCONV_ORDINALS(X)
+
+/* The TCP/IP stacks: 4.4 (TCPIP32) and 4.3 (SO32DLL). Their entry points
+   are the platform's functions os2Tcpip44_<operation> and
+   os2Tcpip43_<operation>. */
+#define OS2_TCPIP32_ORDINALS(X) \
+    X(TCPIP32, 8, os2Tcpip44_ioctl, 32) \
+    X(TCPIP32, 10, os2Tcpip44_recv, 32) \
+    X(TCPIP32, 13, os2Tcpip44_send, 32) \
+    X(TCPIP32, 17, os2Tcpip44_soclose, 32) \
+    X(TCPIP32, 20, os2Tcpip44_sock_errno, 32) \
+    X(TCPIP32, 27, os2Tcpip44_addsockettolist, 32) \
+    X(TCPIP32, 28, os2Tcpip44_removesocketfromlist, 32) \
+    X(TCPIP32, 32, os2Tcpip44_select, 32) \
+    X(TCPIP32, 35, os2Tcpip44_set_errno, 32) \
+    X(TCPIP32, 200, os2Tcpip44_ioctl_len, 32)
+
+#define OS2_SO32DLL_ORDINALS(X) \
+    X(SO32DLL, 8, os2Tcpip43_ioctl, 32) \
+    X(SO32DLL, 10, os2Tcpip43_recv, 32) \
+    X(SO32DLL, 13, os2Tcpip43_send, 32) \
+    X(SO32DLL, 17, os2Tcpip43_soclose, 32) \
+    X(SO32DLL, 20, os2Tcpip43_sock_errno, 32) \
+    X(SO32DLL, 27, os2Tcpip43_addsockettolist, 32) \
+    X(SO32DLL, 28, os2Tcpip43_removesocketfromlist, 32) \
+    X(SO32DLL, 32, os2Tcpip43_select, 32) \
+    X(SO32DLL, 35, os2Tcpip43_set_errno, 32)
+
+/* The pseudo-modules, in the order of their module handles. */
+#define OS2_PSEUDO_MODULES(X) \
+    X(DOSCALLS) X(KBDCALLS) X(VIOCALLS) X(NLS) X(LIBUNI) X(UCONV) X(TCPIP32) X(SO32DLL)
+
+#define OS2_ORDINAL_CONSTANT(module, ordinal, name, bits) ORD_##module##_##name = ordinal,
+enum {
+    OS2_DOSCALLS_ORDINALS(OS2_ORDINAL_CONSTANT)
+    OS2_KBDCALLS_ORDINALS(OS2_ORDINAL_CONSTANT)
+    OS2_VIOCALLS_ORDINALS(OS2_ORDINAL_CONSTANT)
+    OS2_NLS_ORDINALS(OS2_ORDINAL_CONSTANT)
+    OS2_LIBUNI_ORDINALS(OS2_ORDINAL_CONSTANT)
+    OS2_UCONV_ORDINALS(OS2_ORDINAL_CONSTANT)
+    OS2_TCPIP32_ORDINALS(OS2_ORDINAL_CONSTANT)
+    OS2_SO32DLL_ORDINALS(OS2_ORDINAL_CONSTANT)
+    OS2_ORDINALS_END_ = 0
+};
+#undef OS2_ORDINAL_CONSTANT
+
+#endif

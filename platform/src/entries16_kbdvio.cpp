@@ -1,0 +1,245 @@
+// The 16-bit keyboard and video entries KbdCharIn, KbdGetStatus,
+// KbdSetStatus (KBDCALLS 4, 10, 11) and VioGetMode (VIOCALLS 21) over the
+// host terminal.
+//
+// The keyboard mode (ASCII or binary, echo) is the process's own setting;
+// KbdCharIn reads one key in that mode: the terminal is switched to
+// single-key input for the read (Ctrl-C and Ctrl-Break still raise signals
+// in ASCII mode) and restored afterwards. Escape sequences of the cursor
+// and function keys come back as extended keys with their scan codes.
+#include <errno.h>
+#include <fcntl.h>
+#include <os2/errors.h>
+#include <os2/infoseg.h>
+#include <os2/kbd_vio.h>
+#include <pthread.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "entries16.h"
+#include "layout.h"
+
+namespace os2 {
+
+namespace {
+
+constexpr int kKeyboardFd = kPlatformFdBase + 16;   // the controlling terminal, when opened for the keyboard
+
+USHORT gKbdMask = KEYBOARD_ASCII_MODE | KEYBOARD_ECHO_ON;
+pthread_mutex_t gKbdLock = PTHREAD_MUTEX_INITIALIZER;
+
+// The keyboard's terminal: standard input when it is one, else the
+// controlling terminal; -1 when there is none.
+int keyboardFd()
+{
+    if (isatty(0))
+        return 0;
+    static int fd = -2;
+    if (fd == -2) {
+        int t = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        fd = t >= 0 && dup2(t, kKeyboardFd) == kKeyboardFd ? kKeyboardFd : -1;
+        if (t >= 0)
+            close(t);
+        if (fd >= 0)
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    return fd;
+}
+
+struct KeyCode {
+    const char *sequence;   // after ESC
+    UCHAR       ch;         // 0xE0 for the grey keys, 0 for the function keys
+    UCHAR       scan;
+};
+const KeyCode kKeys[] = {
+    {"[A", 0xE0, 0x48}, {"[B", 0xE0, 0x50}, {"[C", 0xE0, 0x4D}, {"[D", 0xE0, 0x4B},
+    {"[H", 0xE0, 0x47}, {"[F", 0xE0, 0x4F}, {"OH", 0xE0, 0x47}, {"OF", 0xE0, 0x4F},
+    {"[1~", 0xE0, 0x47}, {"[2~", 0xE0, 0x52}, {"[3~", 0xE0, 0x53}, {"[4~", 0xE0, 0x4F},
+    {"[5~", 0xE0, 0x49}, {"[6~", 0xE0, 0x51},
+    {"OP", 0, 0x3B}, {"OQ", 0, 0x3C}, {"OR", 0, 0x3D}, {"OS", 0, 0x3E},
+    {"[15~", 0, 0x3F}, {"[17~", 0, 0x40}, {"[18~", 0, 0x41}, {"[19~", 0, 0x42},
+    {"[20~", 0, 0x43}, {"[21~", 0, 0x44}, {"[23~", 0, 0x85}, {"[24~", 0, 0x86},
+};
+
+// Reads one key: 1 with a key, 0 without one (no wait), or an OS/2 error.
+APIRET readKey(int fd, bool wait, bool binary, KBDKEYINFO *key, bool *got)
+{
+    struct termios saved, raw;
+    if (tcgetattr(fd, &saved) != 0)
+        return ERROR_KBD_INVALID_HANDLE;
+    raw = saved;
+    raw.c_lflag &= ~tcflag_t(ICANON | ECHO | ECHONL | IEXTEN);
+    if (binary)
+        raw.c_lflag &= ~tcflag_t(ISIG);
+    else
+        raw.c_lflag |= ISIG;
+    raw.c_iflag &= ~tcflag_t(ICRNL | INLCR | IGNCR | IXON);
+    raw.c_cc[VMIN] = wait ? 1 : 0;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &raw);
+    unsigned char c;
+    ssize_t n;
+    while ((n = read(fd, &c, 1)) < 0 && errno == EINTR && wait) {
+    }
+    *got = n == 1;
+    if (*got) {
+        memset(key, 0, sizeof(*key));
+        key->chChar = c;
+        key->fbStatus = KBDTRF_FINAL_CHAR_IN;
+        if (c == 0x1B) {
+            // The rest of an escape sequence follows at once, if at all.
+            char seq[8];
+            size_t len = 0;
+            raw.c_cc[VMIN] = 0;
+            raw.c_cc[VTIME] = 1;
+            tcsetattr(fd, TCSANOW, &raw);
+            while (len + 1 < sizeof(seq) && read(fd, &c, 1) == 1) {
+                seq[len++] = char(c);
+                if (len > 1 && ((c >= 'A' && c <= 'Z') || c == '~'))
+                    break;
+            }
+            seq[len] = 0;
+            key->chScan = 0x01;
+            for (const KeyCode &k : kKeys) {
+                if (len && strcmp(k.sequence, seq) == 0) {
+                    key->chChar = k.ch;
+                    key->chScan = k.scan;
+                    key->fbStatus |= KBDTRF_EXTENDED_CODE;
+                }
+            }
+        }
+        key->time = os2MsCount();
+    }
+    tcsetattr(fd, TCSANOW, &saved);
+    return n < 0 && errno != EINTR && errno != EAGAIN ? ERROR_KBD_INVALID_HANDLE : NO_ERROR;
+}
+
+bool screenSize(USHORT *cols, USHORT *rows)
+{
+    struct winsize ws;
+    int fds[] = {1, 0, keyboardFd()};
+    for (int fd : fds) {
+        if (fd >= 0 && ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col && ws.ws_row) {
+            *cols = ws.ws_col;
+            *rows = ws.ws_row;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// KbdCharIn(key record far, wait flag, keyboard handle): frame bytes 4, 2, 0.
+ULONG APIENTRY entry16_KbdCharIn(const void *args, ULONG cb)
+{
+    if (cb < 8)
+        return ERROR_INVALID_PARAMETER;
+    USHORT hkbd = frameWord(args, 0), wait = frameWord(args, 2);
+    void *p;
+    if (farToFlat(frameFar(args, 4), sizeof(KBDKEYINFO), &p) != NO_ERROR || !p)
+        return ERROR_INVALID_ADDRESS;
+    if (hkbd != 0)
+        return ERROR_KBD_INVALID_HANDLE;
+    if (wait != IO_WAIT && wait != IO_NOWAIT)
+        return ERROR_INVALID_PARAMETER;
+    int fd = keyboardFd();
+    if (fd < 0)
+        return ERROR_KBD_INVALID_HANDLE;
+    pthread_mutex_lock(&gKbdLock);
+    bool binary = gKbdMask & KEYBOARD_BINARY_MODE;
+    pthread_mutex_unlock(&gKbdLock);
+    KBDKEYINFO key;
+    memset(&key, 0, sizeof(key));
+    bool got = false;
+    APIRET rc = readKey(fd, wait == IO_WAIT, binary, &key, &got);
+    if (rc == NO_ERROR)
+        memcpy(p, &key, sizeof(key));  // without a key: no final character
+    return rc;
+}
+
+// KbdGetStatus(status far, keyboard handle): frame bytes 2, 0.
+ULONG APIENTRY entry16_KbdGetStatus(const void *args, ULONG cb)
+{
+    if (cb < 6)
+        return ERROR_INVALID_PARAMETER;
+    void *p;
+    if (farToFlat(frameFar(args, 2), sizeof(KBDINFO), &p) != NO_ERROR || !p)
+        return ERROR_INVALID_ADDRESS;
+    if (frameWord(args, 0) != 0 || keyboardFd() < 0)
+        return ERROR_KBD_INVALID_HANDLE;
+    KBDINFO info;
+    memcpy(&info, p, sizeof(info));
+    if (info.cb != sizeof(KBDINFO))
+        return ERROR_INVALID_PARAMETER;
+    pthread_mutex_lock(&gKbdLock);
+    info.fsMask = gKbdMask;
+    pthread_mutex_unlock(&gKbdLock);
+    info.chTurnAround = 0x0D;
+    info.fsInterim = 0;
+    info.fsState = 0;
+    memcpy(p, &info, sizeof(info));
+    return NO_ERROR;
+}
+
+// KbdSetStatus(status far, keyboard handle): frame bytes 2, 0.
+ULONG APIENTRY entry16_KbdSetStatus(const void *args, ULONG cb)
+{
+    if (cb < 6)
+        return ERROR_INVALID_PARAMETER;
+    void *p;
+    if (farToFlat(frameFar(args, 2), sizeof(KBDINFO), &p) != NO_ERROR || !p)
+        return ERROR_INVALID_ADDRESS;
+    if (frameWord(args, 0) != 0 || keyboardFd() < 0)
+        return ERROR_KBD_INVALID_HANDLE;
+    KBDINFO info;
+    memcpy(&info, p, sizeof(info));
+    USHORT m = info.fsMask;
+    if (info.cb != sizeof(KBDINFO) || ((m & KEYBOARD_BINARY_MODE) && (m & KEYBOARD_ASCII_MODE)) ||
+        ((m & KEYBOARD_ECHO_ON) && (m & KEYBOARD_ECHO_OFF)))
+        return ERROR_INVALID_PARAMETER;
+    pthread_mutex_lock(&gKbdLock);
+    if (m & (KEYBOARD_BINARY_MODE | KEYBOARD_ASCII_MODE))
+        gKbdMask = USHORT((gKbdMask & ~(KEYBOARD_BINARY_MODE | KEYBOARD_ASCII_MODE)) |
+                          (m & (KEYBOARD_BINARY_MODE | KEYBOARD_ASCII_MODE)));
+    if (m & (KEYBOARD_ECHO_ON | KEYBOARD_ECHO_OFF))
+        gKbdMask = USHORT((gKbdMask & ~(KEYBOARD_ECHO_ON | KEYBOARD_ECHO_OFF)) | (m & (KEYBOARD_ECHO_ON | KEYBOARD_ECHO_OFF)));
+    pthread_mutex_unlock(&gKbdLock);
+    return NO_ERROR;
+}
+
+// VioGetMode(mode far, video handle): frame bytes 2, 0. Fills as much of
+// the record as its cb asks for.
+ULONG APIENTRY entry16_VioGetMode(const void *args, ULONG cb)
+{
+    if (cb < 6)
+        return ERROR_INVALID_PARAMETER;
+    void *p;
+    if (farToFlat(frameFar(args, 2), sizeof(USHORT), &p) != NO_ERROR || !p)
+        return ERROR_INVALID_ADDRESS;
+    if (frameWord(args, 0) != 0)
+        return ERROR_VIO_INVALID_HANDLE;
+    USHORT want;
+    memcpy(&want, p, sizeof(want));
+    if (want < 3 || want > sizeof(VIOMODEINFO) || farToFlat(frameFar(args, 2), want, &p) != NO_ERROR)
+        return want < 3 || want > sizeof(VIOMODEINFO) ? ERROR_VIO_INVALID_PARMS : ERROR_INVALID_ADDRESS;
+    VIOMODEINFO mode;
+    memset(&mode, 0, sizeof(mode));
+    mode.cb = want;
+    mode.fbType = VGMT_OTHER;
+    mode.color = 4;                     // 16 colours
+    mode.col = 80;
+    mode.row = 25;
+    screenSize(&mode.col, &mode.row);
+    mode.hres = USHORT(mode.col * 9);
+    mode.vres = USHORT(mode.row * 16);
+    mode.buf_length = ULONG(mode.col) * mode.row * 2;
+    mode.full_length = mode.buf_length;
+    mode.partial_length = mode.buf_length;
+    memcpy(p, &mode, want);
+    return NO_ERROR;
+}
+
+}  // namespace os2

@@ -1,0 +1,458 @@
+// Modules: DosLoadModule, DosFreeModule, DosQueryModuleHandle,
+// DosQueryModuleName, DosQueryProcAddr, DosQueryProcType and
+// DosQueryModFromEIP over the host's dynamic loader.
+#include <dlfcn.h>
+#include <limits.h>
+#include <link.h>
+#include <os2/errors.h>
+#include <os2/module.h>
+#include <pthread.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+
+#include "layout.h"
+#include "module_search.h"
+#include "modules.h"
+#include "paths.h"
+#include "processstate.h"
+
+namespace os2 {
+
+namespace {
+
+// What this process loaded with DosLoadModule, reference counted.
+struct Loaded {
+    HMODULE hmod;
+    void   *dl;
+    ULONG   loads;
+};
+constexpr size_t kMaxLoaded = 256;
+Loaded gLoaded[kMaxLoaded];
+pthread_mutex_t gLoadedLock = PTHREAD_MUTEX_INITIALIZER;
+
+class LoadedLock {
+public:
+    LoadedLock() { pthread_mutex_lock(&gLoadedLock); }
+    ~LoadedLock() { pthread_mutex_unlock(&gLoadedLock); }
+};
+
+Loaded *loadedByHandle(HMODULE hmod)
+{
+    for (Loaded &l : gLoaded)
+        if (l.loads && l.hmod == hmod)
+            return &l;
+    return nullptr;
+}
+
+void storeName(PSZ buf, ULONG cb, const char *name)
+{
+    if (!buf || cb == 0)
+        return;
+    size_t n = strlen(name);
+    if (n >= cb)
+        n = cb - 1;
+    memcpy(buf, name, n);
+    buf[n] = 0;
+}
+
+bool hasPath(const char *name) { return strpbrk(name, ":/\\") != nullptr; }
+
+// Finds a module file: a path through the drive table, a plain name in the
+// folders of the module search path.
+APIRET findModuleFile(const char *name, char *out, size_t cbOut)
+{
+    if (hasPath(name))
+        return resolveHostPath(name, out, cbOut);
+    char file[CCHMAXPATH];
+    if (snprintf(file, sizeof(file), strchr(name, '.') ? "%s" : "%s.DLL", name) >= int(sizeof(file)))
+        return ERROR_FILENAME_EXCED_RANGE;
+    static char searchPath[16384];
+    static pthread_mutex_t searchLock = PTHREAD_MUTEX_INITIALIZER;
+    pthread_mutex_lock(&searchLock);
+    buildModuleSearchPath(gProcess.pib ? gProcess.pib->pib_pchenv : nullptr, gProcess.exeHostPath, searchPath,
+                          sizeof(searchPath));
+    APIRET rc = ERROR_FILE_NOT_FOUND;
+    for (char *dir = searchPath; *dir && rc != NO_ERROR;) {
+        char *end = strchr(dir, ':');
+        if (end)
+            *end = 0;
+        char entry[NAME_MAX + 1];
+        if (findHostEntry(dir, file, entry, sizeof(entry)) &&
+            snprintf(out, cbOut, "%s/%s", dir, entry) < int(cbOut))
+            rc = NO_ERROR;
+        dir = end ? end + 1 : dir + strlen(dir);
+    }
+    pthread_mutex_unlock(&searchLock);
+    return rc;
+}
+
+// The OS/2 error and failing object of a host loader failure.
+APIRET loadFailure(const char *moduleName, PSZ objBuf, ULONG cbObj)
+{
+    const char *err = dlerror();
+    if (!err)
+        err = "";
+    if (const char *at = strstr(err, ": cannot open shared object file")) {
+        // A module it needs is missing: that one is the failing object.
+        char missing[CCHMAXPATH];
+        size_t n = size_t(at - err);
+        if (n >= sizeof(missing))
+            n = sizeof(missing) - 1;
+        memcpy(missing, err, n);
+        missing[n] = 0;
+        char shortName[CCHMAXPATH];
+        storeName(objBuf, cbObj, moduleShortName(missing, shortName, sizeof(shortName)) ? shortName : missing);
+        return ERROR_FILE_NOT_FOUND;
+    }
+    storeName(objBuf, cbObj, moduleName);
+    if (strstr(err, "undefined symbol"))
+        return ERROR_PROC_NOT_FOUND;
+    return ERROR_BAD_EXE_FORMAT;
+}
+
+// Finds the loaded object that holds an address or has a host path.
+struct ObjectQuery {
+    uintptr_t   address;        // by address when not 0
+    const char *path;           // else by realpath
+    bool        found;
+    bool        main;           // the executable
+    char        name[PATH_MAX]; // its host path
+    ULONG       object;
+    ULONG       offset;
+};
+
+int visitObject(struct dl_phdr_info *info, size_t, void *data)
+{
+    auto *q = static_cast<ObjectQuery *>(data);
+    bool main = !info->dlpi_name || !*info->dlpi_name;
+    char real[PATH_MAX];
+    const char *name = main ? gProcess.exeHostPath : info->dlpi_name;
+    if (!main && !realpath(info->dlpi_name, real))
+        return 0;  // the kernel's own page, or a file gone since
+    if (!main)
+        name = real;
+    if (q->address) {
+        ULONG object = 0;
+        for (int i = 0; i < info->dlpi_phnum; ++i) {
+            const ElfW(Phdr) &ph = info->dlpi_phdr[i];
+            if (ph.p_type != PT_LOAD)
+                continue;
+            uintptr_t start = info->dlpi_addr + ph.p_vaddr;
+            if (q->address >= start && q->address - start < ph.p_memsz) {
+                q->object = object;
+                q->offset = ULONG(q->address - start);
+                q->found = true;
+                break;
+            }
+            ++object;
+        }
+    } else {
+        q->found = strcmp(name, q->path) == 0;
+    }
+    if (q->found) {
+        q->main = main;
+        snprintf(q->name, sizeof(q->name), "%s", name);
+        return 1;
+    }
+    return 0;
+}
+
+bool isPlatformObject(const char *hostPath)
+{
+    Dl_info info;
+    char real[PATH_MAX];
+    return dladdr(reinterpret_cast<void *>(&DosQueryModFromEIP), &info) && info.dli_fname &&
+           realpath(info.dli_fname, real) && strcmp(real, hostPath) == 0;
+}
+
+// The handle of a mapped object.
+HMODULE handleOfObject(const ObjectQuery &q)
+{
+    if (q.main)
+        return kExecutableModuleHandle;
+    if (isPlatformObject(q.name))
+        return kFirstPseudoModuleHandle;  // the platform is DOSCALLS
+    return libraryHandleForPath(q.name);
+}
+
+// Whether this process has the library of a handle mapped; its host path.
+bool libraryMapped(HMODULE hmod, char *path, size_t cbPath)
+{
+    if (!libraryPathForHandle(hmod, path, cbPath))
+        return false;
+    ObjectQuery q{};
+    q.path = path;
+    dl_iterate_phdr(visitObject, &q);
+    return q.found;
+}
+
+// A host handle for a module's own symbols, and its object.
+void *hostHandle(HMODULE hmod, bool *temporary)
+{
+    *temporary = false;
+    if (hmod == kExecutableModuleHandle) {
+        *temporary = true;
+        return dlopen(nullptr, RTLD_LAZY);
+    }
+    {
+        LoadedLock lock;
+        if (Loaded *l = loadedByHandle(hmod))
+            return l->dl;
+    }
+    char path[PATH_MAX];
+    if (!libraryMapped(hmod, path, sizeof(path)))
+        return nullptr;
+    *temporary = true;
+    return dlopen(path, RTLD_LAZY | RTLD_NOLOAD);
+}
+
+// A symbol of exactly that module, not of one it depends on.
+void *ownSymbol(void *dl, const char *name)
+{
+    void *sym = dlsym(dl, name);
+    struct link_map *self = nullptr;
+    Dl_info info;
+    void *owner = nullptr;
+    if (!sym || dlinfo(dl, RTLD_DI_LINKMAP, &self) != 0 || !dladdr1(sym, &info, &owner, RTLD_DL_LINKMAP))
+        return nullptr;
+    return owner == self ? sym : nullptr;
+}
+
+APIRET procAddress(HMODULE hmod, ULONG ordinal, PCSZ pszName, PFN *ppfn, ULONG *procType)
+{
+    if (pszName && pszName[0] == '#') {
+        char *end;
+        ordinal = strtoul(pszName + 1, &end, 10);
+        if (*end || end == pszName + 1)
+            return ERROR_INVALID_PARAMETER;
+        pszName = nullptr;
+    }
+    if (!pszName && ordinal == 0)
+        return ERROR_INVALID_PARAMETER;
+    if (const PseudoModule *m = pseudoModuleByHandle(hmod))
+        return pseudoProcAddr(*m, ordinal, pszName, ppfn, procType);
+    bool temporary;
+    void *dl = hostHandle(hmod, &temporary);
+    if (!dl)
+        return ERROR_INVALID_HANDLE;
+    const char *name = pszName;
+    if (!name) {
+        auto *table = static_cast<const OS2ORDINALENTRY *>(ownSymbol(dl, OS2_ORDINAL_TABLE_SYMBOL));
+        for (; table && table->ordinal && !name; ++table)
+            if (table->ordinal == ordinal)
+                name = table->name;
+    }
+    void *sym = name ? ownSymbol(dl, name) : nullptr;
+    if (temporary)
+        dlclose(dl);
+    if (!sym)
+        return ERROR_PROC_NOT_FOUND;
+    if (ppfn)
+        *ppfn = reinterpret_cast<PFN>(sym);
+    if (procType)
+        *procType = PT_32BIT;
+    return NO_ERROR;
+}
+
+}  // namespace
+
+}  // namespace os2
+
+using namespace os2;
+
+extern "C" {
+
+OS2API APIRET APIENTRY DosLoadModule(PSZ pszObject, ULONG cbObject, PCSZ pszName, PHMODULE phmod)
+{
+    if (!pszName || !*pszName || !phmod)
+        return ERROR_INVALID_PARAMETER;
+    if (const PseudoModule *m = pseudoModuleByName(pszName)) {
+        *phmod = m->handle;
+        return NO_ERROR;
+    }
+    char found[PATH_MAX], real[PATH_MAX];
+    APIRET rc = findModuleFile(pszName, found, sizeof(found));
+    if (rc != NO_ERROR) {
+        storeName(pszObject, cbObject, pszName);
+        return rc;
+    }
+    if (!realpath(found, real)) {
+        storeName(pszObject, cbObject, pszName);
+        return ERROR_FILE_NOT_FOUND;
+    }
+    HMODULE hmod = libraryHandleForPath(real);
+    if (!hmod) {
+        storeName(pszObject, cbObject, pszName);
+        return ERROR_TOO_MANY_MODULES;
+    }
+    LoadedLock lock;
+    Loaded *slot = loadedByHandle(hmod);
+    if (!slot) {
+        for (Loaded &l : gLoaded)
+            if (!l.loads && !slot)
+                slot = &l;
+        if (!slot) {
+            storeName(pszObject, cbObject, pszName);
+            return ERROR_TOO_MANY_MODULES;
+        }
+        dlerror();
+        void *dl = dlopen(real, RTLD_NOW | RTLD_LOCAL);
+        if (!dl)
+            return loadFailure(pszName, pszObject, cbObject);
+        *slot = Loaded{hmod, dl, 0};
+    }
+    ++slot->loads;
+    *phmod = hmod;
+    return NO_ERROR;
+}
+
+OS2API APIRET APIENTRY DosFreeModule(HMODULE hmod)
+{
+    if (pseudoModuleByHandle(hmod))
+        return NO_ERROR;  // part of the system, never unloaded
+    void *dl = nullptr;
+    {
+        LoadedLock lock;
+        Loaded *l = loadedByHandle(hmod);
+        if (!l)
+            return ERROR_INVALID_HANDLE;
+        if (--l->loads == 0) {
+            dl = l->dl;
+            *l = Loaded{};
+        }
+    }
+    if (dl)
+        dlclose(dl);
+    return NO_ERROR;
+}
+
+OS2API APIRET APIENTRY DosQueryModuleHandle(PCSZ pszName, PHMODULE phmod)
+{
+    if (!pszName || !*pszName || !phmod)
+        return ERROR_INVALID_PARAMETER;
+    if (const PseudoModule *m = pseudoModuleByName(pszName)) {
+        *phmod = m->handle;
+        return NO_ERROR;
+    }
+    char want[CCHMAXPATH];
+    if (hasPath(pszName)) {
+        char host[PATH_MAX], real[PATH_MAX];
+        if (resolveHostPath(pszName, host, sizeof(host)) != NO_ERROR || !realpath(host, real))
+            return ERROR_MOD_NOT_FOUND;
+        ObjectQuery q{};
+        q.path = real;
+        dl_iterate_phdr(visitObject, &q);
+        if (!q.found && strcmp(real, gProcess.exeHostPath) == 0) {
+            *phmod = kExecutableModuleHandle;
+            return NO_ERROR;
+        }
+        if (!q.found)
+            return ERROR_MOD_NOT_FOUND;
+        *phmod = handleOfObject(q);
+        return NO_ERROR;
+    }
+    // A plain name matches a loaded module's short name.
+    if (!moduleShortName(pszName, want, sizeof(want)))
+        return ERROR_MOD_NOT_FOUND;
+    struct Match {
+        const char *want;
+        ObjectQuery q;
+    } match{want, {}};
+    dl_iterate_phdr(
+        [](struct dl_phdr_info *info, size_t, void *data) {
+            auto *m = static_cast<Match *>(data);
+            bool main = !info->dlpi_name || !*info->dlpi_name;
+            const char *path = main ? gProcess.exeHostPath : info->dlpi_name;
+            char shortName[CCHMAXPATH];
+            if (!moduleShortName(path, shortName, sizeof(shortName)) || strcmp(shortName, m->want) != 0)
+                return 0;
+            if (!main && !realpath(path, m->q.name))
+                return 0;
+            if (main)
+                snprintf(m->q.name, sizeof(m->q.name), "%s", path);
+            m->q.main = main;
+            m->q.found = true;
+            return 1;
+        },
+        &match);
+    if (!match.q.found)
+        return ERROR_MOD_NOT_FOUND;
+    *phmod = handleOfObject(match.q);
+    return NO_ERROR;
+}
+
+OS2API APIRET APIENTRY DosQueryModuleName(HMODULE hmod, ULONG cbName, PCHAR pch)
+{
+    if (!pch && cbName)
+        return ERROR_INVALID_PARAMETER;
+    char os2Name[PATH_MAX];
+    if (hmod == kExecutableModuleHandle) {
+        snprintf(os2Name, sizeof(os2Name), "%s", gProcess.exeOs2Path);
+    } else if (const PseudoModule *m = pseudoModuleByHandle(hmod)) {
+        // Named after the system's library folder, where the platform lives.
+        Dl_info info;
+        char folder[PATH_MAX];
+        if (!dladdr(reinterpret_cast<void *>(&DosQueryModuleName), &info) || !info.dli_fname ||
+            !realpath(info.dli_fname, folder) || !strrchr(folder, '/'))
+            return ERROR_INVALID_HANDLE;
+        *strrchr(folder, '/') = 0;
+        if (!hostToOs2Path(folder, os2Name, sizeof(os2Name)))
+            return ERROR_INVALID_HANDLE;
+        size_t n = strlen(os2Name);
+        snprintf(os2Name + n, sizeof(os2Name) - n, "%s%s.DLL", n && os2Name[n - 1] == '\\' ? "" : "\\", m->name);
+    } else {
+        char path[PATH_MAX];
+        if (!libraryMapped(hmod, path, sizeof(path)) || !hostToOs2Path(path, os2Name, sizeof(os2Name)))
+            return ERROR_INVALID_HANDLE;
+    }
+    size_t n = strlen(os2Name);
+    if (n + 1 > cbName)
+        return ERROR_BAD_LENGTH;
+    memcpy(pch, os2Name, n + 1);
+    return NO_ERROR;
+}
+
+OS2API APIRET APIENTRY DosQueryProcAddr(HMODULE hmod, ULONG ordinal, PCSZ pszName, PFN *ppfn)
+{
+    if (!ppfn)
+        return ERROR_INVALID_PARAMETER;
+    return procAddress(hmod, ordinal, pszName, ppfn, nullptr);
+}
+
+OS2API APIRET APIENTRY DosQueryProcType(HMODULE hmod, ULONG ordinal, PCSZ pszName, PULONG pulProcType)
+{
+    if (!pulProcType)
+        return ERROR_INVALID_PARAMETER;
+    return procAddress(hmod, ordinal, pszName, nullptr, pulProcType);
+}
+
+OS2API APIRET APIENTRY DosQueryModFromEIP(PHMODULE phmod, PULONG pulObjNum, ULONG cbName, PCHAR pchName,
+                                          PULONG pulOffset, ULONG eip)
+{
+    if (!phmod || !pulObjNum || !pulOffset || (!pchName && cbName))
+        return ERROR_INVALID_PARAMETER;
+    ObjectQuery q{};
+    q.address = eip;
+    if (eip == 0)
+        return ERROR_INVALID_ADDRESS;
+    dl_iterate_phdr(visitObject, &q);
+    if (!q.found)
+        return ERROR_INVALID_ADDRESS;
+    HMODULE hmod = handleOfObject(q);
+    char shortName[CCHMAXPATH];
+    if (const PseudoModule *m = pseudoModuleByHandle(hmod))
+        snprintf(shortName, sizeof(shortName), "%s", m->name);
+    else if (!moduleShortName(q.name, shortName, sizeof(shortName)))
+        return ERROR_BAD_LENGTH;
+    if (strlen(shortName) + 1 > cbName)
+        return ERROR_BAD_LENGTH;
+    memcpy(pchName, shortName, strlen(shortName) + 1);
+    *phmod = hmod;
+    *pulObjNum = q.object;
+    *pulOffset = q.offset;
+    return NO_ERROR;
+}
+
+}  // extern "C"

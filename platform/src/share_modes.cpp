@@ -1,0 +1,93 @@
+#include "share_modes.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <os2/errors.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "instance.h"
+
+namespace os2 {
+
+namespace {
+
+enum Region { ReadAccess = 0, WriteAccess = 1, DenyRead = 2, DenyWrite = 3 };
+constexpr int64_t kRegionSize = int64_t(1) << 40;
+
+int64_t regionStart(Region r) { return kShareMarkBase + int64_t(r) * kRegionSize; }
+
+// Does any other open hold a mark in the region?
+bool regionMarked(int fd, Region r)
+{
+    struct flock64 fl = {};  // the open-file-description locks take 64-bit offsets everywhere
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = regionStart(r);
+    fl.l_len = kRegionSize;
+    if (fcntl(fd, F_OFD_GETLK, &fl) != 0)
+        return false;
+    return fl.l_type != F_UNLCK;
+}
+
+bool mark(int fd, bool readable, Region r, uint32_t slot)
+{
+    struct flock64 fl = {};  // the open-file-description locks take 64-bit offsets everywhere
+    // A lock of the type the descriptor allows; marks never overlap, so
+    // either type only shows up in the other opens' probes.
+    fl.l_type = readable ? F_RDLCK : F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = regionStart(r) + slot;
+    fl.l_len = 1;
+    return fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+// A number of its own for every open of the instance.
+uint32_t nextSlot()
+{
+    static uint32_t *counter = static_cast<uint32_t *>(instanceSection("sharemarks", sizeof(uint32_t)));
+    static uint32_t local;
+    uint32_t *c = counter ? counter : &local;
+    return __atomic_fetch_add(c, 1, __ATOMIC_RELAXED) & 0xFFFFFFFu;
+}
+
+}  // namespace
+
+APIRET claimShareMode(int fd, bool fdReadable, const ShareRequest &req)
+{
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    bool conflict = (req.read && regionMarked(fd, DenyRead)) || (req.write && regionMarked(fd, DenyWrite)) ||
+                    (req.denyRead && regionMarked(fd, ReadAccess)) ||
+                    (req.denyWrite && regionMarked(fd, WriteAccess));
+    APIRET rc = NO_ERROR;
+    if (conflict) {
+        rc = ERROR_SHARING_VIOLATION;
+    } else {
+        uint32_t slot = nextSlot();
+        // A file system without such locks (some devices) keeps no deny modes.
+        if (req.read)
+            mark(fd, fdReadable, ReadAccess, slot);
+        if (req.write)
+            mark(fd, fdReadable, WriteAccess, slot);
+        if (req.denyRead)
+            mark(fd, fdReadable, DenyRead, slot);
+        if (req.denyWrite)
+            mark(fd, fdReadable, DenyWrite, slot);
+    }
+    flock(fd, LOCK_UN);
+    return rc;
+}
+
+bool fileIsOpen(const char *hostPath)
+{
+    int fd = open(hostPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    bool open = regionMarked(fd, ReadAccess) || regionMarked(fd, WriteAccess) || regionMarked(fd, DenyRead) ||
+                regionMarked(fd, DenyWrite);
+    close(fd);
+    return open;
+}
+
+}  // namespace os2

@@ -1,0 +1,34 @@
+// OS/2 deny modes across handles and processes.
+//
+// Each open of a file (a host open file description, shared by duplicated
+// and inherited handles) marks what it does and what it denies with
+// open-file-description locks on one byte of its own in four regions far
+// beyond any file data: read access, write access, deny read, deny write.
+// The marks live exactly as long as the open, in every process that holds
+// it, and another open sees them with a probe of the region. A host flock
+// on the file serialises the check and the marking of concurrent opens.
+//
+// Byte-range locks of the file services must stay below kShareMarkBase.
+#pragma once
+
+#include <os2/types.h>
+#include <stdint.h>
+
+namespace os2 {
+
+constexpr int64_t kShareMarkBase = int64_t(1) << 62;
+
+struct ShareRequest {
+    bool read, write;              // the access the open asks for
+    bool denyRead, denyWrite;      // what it denies others
+};
+
+// Checks the request against the opens of the file that fd refers to and
+// marks fd's open with it. ERROR_SHARING_VIOLATION on a conflict.
+APIRET claimShareMode(int fd, bool fdReadable, const ShareRequest &req);
+
+// Whether the file is open anywhere (for the services that must refuse
+// deleting or renaming open files).
+bool fileIsOpen(const char *hostPath);
+
+}  // namespace os2

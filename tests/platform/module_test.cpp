@@ -1,0 +1,245 @@
+// Modules across real processes: loading by name and path, handles that
+// are the same everywhere, entry points by name and ordinal, the
+// pseudo-modules and the module of an address.
+#include <gtest/gtest.h>
+#include <os2.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "os2test.h"
+
+using namespace os2test;
+
+namespace {
+
+const std::string kModuleDir = OS2_TEST_MODULE_DIR;
+
+// "C:\a\b" for the host path "/a/b" (C: is the host's root).
+std::string os2Path(const std::string &host)
+{
+    std::string p = "C:" + host;
+    for (char &c : p)
+        if (c == '/')
+            c = '\\';
+    return p;
+}
+
+std::string modtestPath() { return os2Path(kModuleDir + "/modtest.dll"); }
+
+ULONG hexField(const std::string &text, const char *key)
+{
+    return ULONG(strtoul(field(text, key).c_str(), nullptr, 16));
+}
+
+// Runs mod_load with LIBPATH naming the test modules' folder.
+std::string runModLoad()
+{
+    std::string env = "LIBPATH=" + os2Path(kModuleDir);
+    env.push_back('\0');
+    env.push_back('\0');
+    StdoutCapture cap;
+    RESULTCODES rc{};
+    char fail[64] = "";
+    APIRET r = DosExecPgm(fail, sizeof(fail), EXEC_SYNC, "mod_load\0\0", env.data(), &rc, program("mod_load").c_str());
+    std::string text = cap.readAll();
+    EXPECT_EQ(r, NO_ERROR) << fail;
+    EXPECT_EQ(rc.codeResult, 0u) << text;
+    return text;
+}
+
+}  // namespace
+
+TEST(Modules, LibraryByNameHasOneHandleInEveryProcess)
+{
+    // This process meets the library first, by its full path.
+    HMODULE here = 0;
+    char fail[260] = "";
+    ASSERT_EQ(DosLoadModule(fail, sizeof(fail), modtestPath().c_str(), &here), NO_ERROR) << fail;
+
+    for (int run = 0; run < 2; ++run) {
+        std::string text = runModLoad();
+        EXPECT_EQ(hexField(text, "rc1"), 0u) << text;
+        EXPECT_EQ(hexField(text, "rc2"), 0u);
+        EXPECT_EQ(hexField(text, "h1"), here);
+        EXPECT_EQ(hexField(text, "h2"), here);
+        EXPECT_EQ(hexField(text, "rcname"), 0u);
+        EXPECT_EQ(hexField(text, "rcord"), 0u);
+        EXPECT_EQ(hexField(text, "answer"), 42u);
+        EXPECT_EQ(hexField(text, "twice"), 42u);
+        EXPECT_EQ(hexField(text, "rceip"), 0u);
+        EXPECT_EQ(hexField(text, "eiph"), here);
+        EXPECT_EQ(field(text, "eipname"), "MODTEST");
+        EXPECT_EQ(hexField(text, "free1"), 0u);
+        EXPECT_EQ(hexField(text, "free2"), 0u);
+        EXPECT_EQ(hexField(text, "free3"), ULONG(ERROR_INVALID_HANDLE));
+    }
+    EXPECT_EQ(DosFreeModule(here), NO_ERROR);
+}
+
+TEST(Modules, EntryPointsByNameAndOrdinal)
+{
+    HMODULE h = 0;
+    ASSERT_EQ(DosLoadModule(nullptr, 0, modtestPath().c_str(), &h), NO_ERROR);
+    PFN byName = nullptr, byOrdinal = nullptr, byHashName = nullptr;
+    ASSERT_EQ(DosQueryProcAddr(h, 0, "modtestTwice", &byName), NO_ERROR);
+    ASSERT_EQ(DosQueryProcAddr(h, 7, nullptr, &byOrdinal), NO_ERROR);
+    ASSERT_EQ(DosQueryProcAddr(h, 0, "#7", &byHashName), NO_ERROR);
+    EXPECT_EQ(byName, byOrdinal);
+    EXPECT_EQ(byName, byHashName);
+    EXPECT_EQ(reinterpret_cast<int (*)(int)>(byName)(5), 10);
+    ULONG type = 99;
+    EXPECT_EQ(DosQueryProcType(h, 1, nullptr, &type), NO_ERROR);
+    EXPECT_EQ(type, ULONG(PT_32BIT));
+
+    PFN none;
+    EXPECT_EQ(DosQueryProcAddr(h, 2, nullptr, &none), ULONG(ERROR_PROC_NOT_FOUND));
+    EXPECT_EQ(DosQueryProcAddr(h, 0, "modtestMissing", &none), ULONG(ERROR_PROC_NOT_FOUND));
+    // A symbol of a module it depends on is not its own.
+    EXPECT_EQ(DosQueryProcAddr(h, 0, "DosOpen", &none), ULONG(ERROR_PROC_NOT_FOUND));
+    EXPECT_EQ(DosQueryProcAddr(h, 0, nullptr, &none), ULONG(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(DosQueryProcAddr(0x7777, 1, nullptr, &none), ULONG(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(DosQueryProcAddr(h, 1, nullptr, nullptr), ULONG(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(DosFreeModule(h), NO_ERROR);
+}
+
+TEST(Modules, ReferenceCountingAndNames)
+{
+    HMODULE h1 = 0, h2 = 0, found = 0;
+    EXPECT_EQ(DosQueryModuleHandle("MODTEST", &found), ULONG(ERROR_MOD_NOT_FOUND));
+    ASSERT_EQ(DosLoadModule(nullptr, 0, modtestPath().c_str(), &h1), NO_ERROR);
+    ASSERT_EQ(DosLoadModule(nullptr, 0, modtestPath().c_str(), &h2), NO_ERROR);
+    EXPECT_EQ(h1, h2);
+    EXPECT_EQ(DosQueryModuleHandle("MODTEST", &found), NO_ERROR);
+    EXPECT_EQ(found, h1);
+    EXPECT_EQ(DosQueryModuleHandle("modtest.dll", &found), NO_ERROR);
+    EXPECT_EQ(found, h1);
+    EXPECT_EQ(DosQueryModuleHandle(modtestPath().c_str(), &found), NO_ERROR);
+    EXPECT_EQ(found, h1);
+
+    char name[CCHMAXPATH];
+    ASSERT_EQ(DosQueryModuleName(h1, sizeof(name), name), NO_ERROR);
+    EXPECT_EQ(std::string(name), modtestPath());
+    EXPECT_EQ(DosQueryModuleName(h1, 5, name), ULONG(ERROR_BAD_LENGTH));
+    // The full name loads the same module again, as a forked child does.
+    HMODULE again = 0;
+    ASSERT_EQ(DosLoadModule(nullptr, 0, name, &again), NO_ERROR);
+    EXPECT_EQ(again, h1);
+
+    EXPECT_EQ(DosFreeModule(h1), NO_ERROR);
+    EXPECT_EQ(DosFreeModule(h1), NO_ERROR);
+    PFN pfn;
+    EXPECT_EQ(DosQueryProcAddr(h1, 1, nullptr, &pfn), NO_ERROR) << "one load is left";
+    EXPECT_EQ(DosFreeModule(h1), NO_ERROR);
+    EXPECT_EQ(DosFreeModule(h1), ULONG(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(DosQueryModuleHandle("MODTEST", &found), ULONG(ERROR_MOD_NOT_FOUND));
+    EXPECT_EQ(DosQueryModuleName(h1, sizeof(name), name), ULONG(ERROR_INVALID_HANDLE));
+}
+
+TEST(Modules, FailuresNameTheObject)
+{
+    struct Case {
+        std::string name;
+        APIRET rc;
+        const char *object;
+    } cases[] = {
+        {"NOSUCHMOD", ERROR_FILE_NOT_FOUND, "NOSUCHMOD"},
+        {os2Path(kModuleDir + "/nosuch.dll"), ERROR_FILE_NOT_FOUND, nullptr},
+        {os2Path(kModuleDir + "/modneeds.dll"), ERROR_FILE_NOT_FOUND, "MODGONE"},
+        {"Q:\\x.dll", ERROR_INVALID_DRIVE, "Q:\\x.dll"},
+    };
+    for (const Case &c : cases) {
+        char fail[260] = "";
+        HMODULE h = 0x55;
+        EXPECT_EQ(DosLoadModule(fail, sizeof(fail), c.name.c_str(), &h), c.rc) << c.name;
+        EXPECT_EQ(std::string(fail), c.object ? c.object : c.name) << c.name;
+    }
+    char small[4] = "xyz";
+    HMODULE h;
+    EXPECT_EQ(DosLoadModule(small, sizeof(small), "NOSUCHMOD", &h), ULONG(ERROR_FILE_NOT_FOUND));
+    EXPECT_STREQ(small, "NOS");
+    EXPECT_EQ(DosLoadModule(nullptr, 0, nullptr, &h), ULONG(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(DosLoadModule(nullptr, 0, "MODTEST", nullptr), ULONG(ERROR_INVALID_PARAMETER));
+}
+
+TEST(Modules, PseudoModulesAnswerFromTheirOrdinalTables)
+{
+    HMODULE doscalls = 0, again = 0, kbd = 0;
+    ASSERT_EQ(DosLoadModule(nullptr, 0, "DOSCALLS", &doscalls), NO_ERROR);
+    ASSERT_EQ(DosLoadModule(nullptr, 0, "doscalls.dll", &again), NO_ERROR);
+    ASSERT_EQ(DosLoadModule(nullptr, 0, "KbdCalls", &kbd), NO_ERROR);
+    EXPECT_EQ(doscalls, again);
+    EXPECT_NE(doscalls, kbd);
+    const char *all[] = {"VIOCALLS", "NLS", "LIBUNI", "UCONV", "TCPIP32", "SO32DLL"};
+    for (const char *m : all) {
+        HMODULE h = 0;
+        EXPECT_EQ(DosLoadModule(nullptr, 0, m, &h), NO_ERROR) << m;
+        EXPECT_EQ(DosFreeModule(h), NO_ERROR) << m;
+    }
+
+    PFN pfn = nullptr;
+    ASSERT_EQ(DosQueryProcAddr(doscalls, ORD_DOSCALLS_DosOpen, nullptr, &pfn), NO_ERROR);
+    EXPECT_EQ(reinterpret_cast<void *>(pfn), reinterpret_cast<void *>(&DosOpen));
+    ASSERT_EQ(DosQueryProcAddr(doscalls, 0, "DosLoadModule", &pfn), NO_ERROR);
+    EXPECT_EQ(reinterpret_cast<void *>(pfn), reinterpret_cast<void *>(&DosLoadModule));
+    EXPECT_EQ(DosQueryProcAddr(doscalls, 9999, nullptr, &pfn), ULONG(ERROR_PROC_NOT_FOUND));
+    EXPECT_EQ(DosQueryProcAddr(doscalls, 0, "memcpy", &pfn), ULONG(ERROR_PROC_NOT_FOUND));
+
+    // The 16-bit entries give far addresses, and say they are 16-bit.
+    ULONG type = 99;
+    ASSERT_EQ(DosQueryProcAddr(doscalls, 14, nullptr, &pfn), NO_ERROR);
+    EXPECT_EQ(DosQueryProcType(doscalls, 14, nullptr, &type), NO_ERROR);
+    EXPECT_EQ(type, ULONG(PT_16BIT));
+    EXPECT_EQ(DosQueryProcType(doscalls, ORD_DOSCALLS_DosClose, nullptr, &type), NO_ERROR);
+    EXPECT_EQ(type, ULONG(PT_32BIT));
+    PFN kbdCharIn = nullptr;
+    ASSERT_EQ(DosQueryProcAddr(kbd, 4, nullptr, &kbdCharIn), NO_ERROR);
+    EXPECT_NE(pfn, kbdCharIn);
+
+    char name[CCHMAXPATH];
+    ASSERT_EQ(DosQueryModuleName(doscalls, sizeof(name), name), NO_ERROR);
+    EXPECT_NE(std::string(name).find("\\DOSCALLS.DLL"), std::string::npos) << name;
+    EXPECT_EQ(DosFreeModule(doscalls), NO_ERROR);
+}
+
+TEST(Modules, ModuleOfAnAddress)
+{
+    HMODULE h = 0;
+    ULONG obj = 99, off = 0;
+    char name[32] = "";
+    // The platform itself is DOSCALLS.
+    ASSERT_EQ(DosQueryModFromEIP(&h, &obj, sizeof(name), name, &off, ULONG(uintptr_t(&DosOpen))), NO_ERROR);
+    HMODULE doscalls = 0;
+    ASSERT_EQ(DosQueryModuleHandle("DOSCALLS", &doscalls), NO_ERROR);
+    EXPECT_EQ(h, doscalls);
+    EXPECT_STREQ(name, "DOSCALLS");
+
+    // The executable is pib_hmte.
+    PPIB pib;
+    PTIB tib;
+    DosGetInfoBlocks(&tib, &pib);
+    ASSERT_EQ(DosQueryModFromEIP(&h, &obj, sizeof(name), name, &off, ULONG(uintptr_t(&runModLoad))), NO_ERROR);
+    EXPECT_EQ(h, pib->pib_hmte);
+
+    // A library: its code object, and an offset that leads back to the address.
+    HMODULE lib = 0;
+    ASSERT_EQ(DosLoadModule(nullptr, 0, modtestPath().c_str(), &lib), NO_ERROR);
+    PFN first = nullptr, second = nullptr;
+    ASSERT_EQ(DosQueryProcAddr(lib, 1, nullptr, &first), NO_ERROR);
+    ASSERT_EQ(DosQueryProcAddr(lib, 7, nullptr, &second), NO_ERROR);
+    ULONG obj1, off1, obj2, off2;
+    ASSERT_EQ(DosQueryModFromEIP(&h, &obj1, sizeof(name), name, &off1, ULONG(uintptr_t(first))), NO_ERROR);
+    EXPECT_EQ(h, lib);
+    EXPECT_STREQ(name, "MODTEST");
+    ASSERT_EQ(DosQueryModFromEIP(&h, &obj2, sizeof(name), name, &off2, ULONG(uintptr_t(second))), NO_ERROR);
+    EXPECT_EQ(obj1, obj2);
+    EXPECT_EQ(LONG(off2 - off1), LONG(uintptr_t(second) - uintptr_t(first)));
+
+    void *heap = malloc(16);
+    EXPECT_EQ(DosQueryModFromEIP(&h, &obj, sizeof(name), name, &off, ULONG(uintptr_t(heap))),
+              ULONG(ERROR_INVALID_ADDRESS));
+    free(heap);
+    EXPECT_EQ(DosQueryModFromEIP(&h, &obj, 3, name, &off, ULONG(uintptr_t(first))), ULONG(ERROR_BAD_LENGTH));
+    EXPECT_EQ(DosFreeModule(lib), NO_ERROR);
+}
