@@ -100,6 +100,9 @@ OS2API APIRET APIENTRY DosFreeMem(PVOID pb)
 
 OS2API APIRET APIENTRY DosSetMem(PVOID pb, ULONG cb, ULONG flag)
 {
+    // What DosQueryMem reports about an object can be given back as it is:
+    // the bits that only describe the object change nothing.
+    flag &= ~(PAG_BASE | PAG_SHARED);
     const bool commit = flag & PAG_COMMIT, decommit = flag & PAG_DECOMMIT, useDefault = flag & PAG_DEFAULT;
     const ULONG access = flag & kAccessBits;
     if ((flag & ~ULONG(fSET)) || (commit && decommit) || (useDefault && !commit) || (decommit && access))
@@ -107,8 +110,8 @@ OS2API APIRET APIENTRY DosSetMem(PVOID pb, ULONG cb, ULONG flag)
     if (!decommit && !useDefault && !(access & fPERM))
         return ERROR_INVALID_PARAMETER;
     uintptr_t first = reinterpret_cast<uintptr_t>(pb);
-    if (cb == 0 || first > 0xFFFFFFFFul - cb)
-        return ERROR_INVALID_PARAMETER;
+    if (first > 0xFFFFFFFFul - cb || first + cb > 0xFFFFFFFFul - (kPageSize - 1))
+        return ERROR_INVALID_ADDRESS;
     uintptr_t a = first & ~(kPageSize - 1);
     uintptr_t end = (first + cb + kPageSize - 1) & ~(kPageSize - 1);
     if (!inArenas(a))
@@ -122,10 +125,12 @@ OS2API APIRET APIENTRY DosSetMem(PVOID pb, ULONG cb, ULONG flag)
     MemoryObject *obj = objectHolding(a, &base);
     if (!obj && ilock && mapGivenSharedLocked(a))
         obj = objectHolding(a, &base);
-    if (!obj || end - 1 > base + obj->size - 1 || end < a)
+    if (!obj || end > base + obj->size)
         return ERROR_INVALID_ADDRESS;
     if (obj->kind == ObjectKind::System)
         return ERROR_ACCESS_DENIED;
+    if (cb == 0)
+        return NO_ERROR;  // an empty range inside an object: nothing to change
     const bool shared = obj->kind == ObjectKind::Shared;
     if (shared)
         syncSharedObjectLocked(base, *obj);

@@ -267,6 +267,10 @@ TEST(PrivateMemory, QueryReportsRunsOfEqualAttributes)
         EXPECT_EQ(q.cb, c.cb) << std::hex << c.offset;
         EXPECT_EQ(q.flags, c.flags) << std::hex << c.offset;
     }
+    // What the query says can be set back as it is (committing again apart).
+    Query base = query(p);
+    EXPECT_EQ(DosSetMem(p, base.cb, base.flags), ULONG(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(DosSetMem(p, base.cb, base.flags & ~PAG_COMMIT), NO_ERROR);
     // Attributes change on committed pages only.
     EXPECT_EQ(DosSetMem(p + 0x2000, 0x1000, PAG_READ), ULONG(ERROR_ACCESS_DENIED));
     ASSERT_EQ(DosSetMem(p + 0x3000, 0x2000, PAG_READ | PAG_WRITE), NO_ERROR);
@@ -325,7 +329,9 @@ TEST(PrivateMemory, BadArgumentsGiveErrorCodes)
         {"set of no object", DosSetMem(reinterpret_cast<PVOID>(0x07000000), 0x1000, kRW), ERROR_INVALID_ADDRESS},
         {"set commit and decommit", DosSetMem(obj, 0x1000, PAG_COMMIT | PAG_DECOMMIT), ERROR_INVALID_PARAMETER},
         {"set default without commit", DosSetMem(obj, 0x1000, PAG_DEFAULT), ERROR_INVALID_PARAMETER},
-        {"set of nothing", DosSetMem(obj, 0, kRW), ERROR_INVALID_PARAMETER},
+        {"set of nothing", DosSetMem(obj + 0x1000, 0, PAG_DECOMMIT), NO_ERROR},
+        {"set of nothing outside objects", DosSetMem(reinterpret_cast<PVOID>(0x07000000), 0, kRW), ERROR_INVALID_ADDRESS},
+        {"set of free flags", DosSetMem(obj, 0x1000, PAG_FREE | kRW), ERROR_INVALID_PARAMETER},
         {"set of the process block", DosSetMem(pib, 0x1000, PAG_READ), ERROR_ACCESS_DENIED},
         {"query without size", DosQueryMem(obj, nullptr, &fl), ERROR_INVALID_PARAMETER},
         {"query of the first 64 KiB", DosQueryMem(reinterpret_cast<PVOID>(0x1000), &cb, &fl), ERROR_INVALID_ADDRESS},
