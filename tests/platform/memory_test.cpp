@@ -182,6 +182,66 @@ TEST(PrivateMemory, FirstFitPlacementAndReuseOfFreedRanges)
     EXPECT_EQ(allocate(0x8000, PAG_COMMIT | kRW), a);
 }
 
+// The way a forked child gets an object back at its parent's address:
+// reserve-only probes fill the space below the address, first fit from the
+// bottom, until an allocation lands on it.
+static PVOID allocateAt(uintptr_t want, ULONG cb, ULONG flags)
+{
+    if (want >= kLine)
+        flags |= OBJ_ANY;
+    ULONG size = (cb + 0xFFF) & ~0xFFFu, probe = 0x100000;
+    std::vector<PVOID> kept;
+    PVOID got = nullptr;
+    while (kept.size() < 3000) {
+        PVOID p;
+        if (DosAllocMem(&p, probe, flags & ~PAG_COMMIT) != NO_ERROR)
+            break;
+        uintptr_t b = uintptr_t(p);
+        if (b + probe <= want) {
+            kept.push_back(p);  // keeps that range occupied
+            continue;
+        }
+        DosFreeMem(p);
+        if (b > want) {
+            if (probe <= size)
+                break;
+            probe = size;
+        } else if (b < want) {
+            probe = ULONG(want - b);
+        } else {
+            if (DosAllocMem(&p, size, flags) != NO_ERROR)
+                break;
+            if (uintptr_t(p) == want) {
+                got = p;
+                break;
+            }
+            if (uintptr_t(p) > want) {
+                DosFreeMem(p);
+                break;
+            }
+            kept.push_back(p);
+        }
+    }
+    for (PVOID p : kept)
+        DosFreeMem(p);
+    return got;
+}
+
+TEST(PrivateMemory, ProbesSteerAnObjectToAWantedAddress)
+{
+    char *lowest = allocate(0x10000, kRW);
+    ASSERT_EQ(DosFreeMem(lowest), NO_ERROR);
+    for (uintptr_t want : {uintptr_t(0x01230000), uintptr_t(0x2A340000)}) {
+        PVOID p = allocateAt(want, 0x5000, PAG_COMMIT | kRW);
+        ASSERT_EQ(uintptr_t(p), want);
+        EXPECT_EQ(query(p).flags, PAG_BASE | PAG_COMMIT | kRW);
+        EXPECT_EQ(query(p).cb, 0x5000u);
+        static_cast<char *>(p)[0x4FFF] = 1;
+    }
+    // Every probe is gone again.
+    EXPECT_EQ(allocate(0x10000, kRW), lowest);
+}
+
 TEST(PrivateMemory, SameOrderInAFreshProcessSameAddresses)
 {
     RESULTCODES rc{};
