@@ -103,19 +103,15 @@ bool holderAlive(const SharedHolder &h)
     return slotAlive(s);
 }
 
-SharedHolder *findHolder(uint32_t index, uint16_t pid, pid_t hostPid)
+SharedHolder *findHolder(uint32_t index, uint16_t pid, pid_t hostPid, uint64_t hostStart)
 {
     for (auto &h : directory().holders)
-        if (h.object == index + 1 && h.pid == pid && h.hostPid == hostPid)
+        if (h.object == index + 1 && h.pid == pid && h.hostPid == hostPid && h.hostStart == hostStart)
             return &h;
     return nullptr;
 }
 
-SharedHolder *myHolder(uint32_t index)
-{
-    SharedHolder *h = findHolder(index, uint16_t(gProcess.pid), getpid());
-    return h && isMine(*h) ? h : nullptr;
-}
+SharedHolder *myHolder(uint32_t index) { return findHolder(index, uint16_t(gProcess.pid), getpid(), gHostStart); }
 
 bool hasHolders(uint32_t index)
 {
@@ -162,7 +158,7 @@ void removeStaleBackingFiles()
 // Adds one reference of a process; false when the holder table is full.
 bool addReference(uint32_t index, uint16_t pid, pid_t hostPid, uint64_t hostStart, ULONG access)
 {
-    if (SharedHolder *h = findHolder(index, pid, hostPid)) {
+    if (SharedHolder *h = findHolder(index, pid, hostPid, hostStart)) {
         ++h->refs;
         h->access |= access;
         return true;
@@ -176,51 +172,44 @@ bool addReference(uint32_t index, uint16_t pid, pid_t hostPid, uint64_t hostStar
     return false;
 }
 
-// Forgets the references of dead holders (of one object, or of all when
-// index is kMaxSharedObjects) and destroys objects nobody holds any more.
+// Drops the holder records that pick chooses, and destroys the objects
+// nobody holds any more.
+template <class Pick>
+void dropHolders(Pick pick)
+{
+    for (auto &h : directory().holders) {
+        if (h.object == 0 || !pick(h))
+            continue;
+        uint32_t obj = h.object - 1;
+        h = SharedHolder{};
+        if (!hasHolders(obj))
+            destroyObject(obj);
+    }
+}
+
+constexpr uint32_t kAllObjects = kMaxSharedObjects;
+
+// Forgets the references of dead holders, of one object or of all.
 void sweepDeadHolders(uint32_t index)
 {
-    SharedDirectory &d = directory();
-    for (auto &h : d.holders) {
-        if (h.object == 0 || (index != kMaxSharedObjects && h.object != index + 1) || holderAlive(h))
-            continue;
-        uint32_t obj = h.object - 1;
-        h = SharedHolder{};
-        if (!hasHolders(obj))
-            destroyObject(obj);
-    }
+    dropHolders([&](const SharedHolder &h) { return (index == kAllObjects || h.object == index + 1) && !holderAlive(h); });
 }
 
-// The process's clean-up when another process noticed a dead one.
+// The clean-up in this process when it noticed that another one died.
 void sweepDeadProcess(uint16_t deadPid)
 {
-    if (!gDirectory)
-        return;
-    for (auto &h : directory().holders) {
-        if (h.object == 0 || h.pid != deadPid || holderAlive(h))
-            continue;
-        uint32_t obj = h.object - 1;
-        h = SharedHolder{};
-        if (!hasHolders(obj))
-            destroyObject(obj);
-    }
+    if (gDirectory)
+        dropHolders([&](const SharedHolder &h) { return h.pid == deadPid && !holderAlive(h); });
 }
 
-// At the process's end its references go.
+// At the process's end its references go, and those of the dead it finds.
 void releaseAllAtExit()
 {
     if (!gDirectory || !gProcess.slot)
         return;
     InstanceLock lock;
-    for (auto &h : directory().holders) {
-        if (h.object == 0 || !isMine(h))
-            continue;
-        uint32_t obj = h.object - 1;
-        h = SharedHolder{};
-        if (!hasHolders(obj))
-            destroyObject(obj);
-    }
-    sweepDeadHolders(kMaxSharedObjects);
+    dropHolders(isMine);
+    sweepDeadHolders(kAllObjects);
 }
 
 // Maps an object into this process at its address with the given access.
@@ -381,13 +370,26 @@ void setSharedPagesCommitted(uintptr_t a, size_t size, bool committed) { setComm
 
 void syncSharedObjectLocked(uintptr_t base, MemoryObject &obj)
 {
-    for (uintptr_t p = base; p < base + obj.size; p += kPageSize) {
-        uint8_t &st = pageState(p);
-        bool global = sharedPageCommitted(p);
-        if (bool(st & kPageCommitted) == global)
-            continue;
-        st = global ? uint8_t(st | kPageCommitted) : uint8_t((st & ~kPageCommitted & ~PAG_GUARD) | (obj.attrs & PAG_GUARD));
-        mprotect(reinterpret_cast<void *>(p), kPageSize, hostProtection(st));
+    // Runs of pages whose commitment changed elsewhere get their new
+    // protection with one call each.
+    uintptr_t end = base + obj.size, runStart = 0;
+    int runProt = -1;
+    for (uintptr_t p = base; p <= end; p += kPageSize) {
+        int prot = -1;
+        if (p < end) {
+            uint8_t &st = pageState(p);
+            bool global = sharedPageCommitted(p);
+            if (bool(st & kPageCommitted) != global) {
+                st = global ? uint8_t(st | kPageCommitted) : uint8_t((st & ~kPageCommitted & ~PAG_GUARD) | (obj.attrs & PAG_GUARD));
+                prot = hostProtection(st);
+            }
+        }
+        if (prot != runProt || prot == -1) {
+            if (runProt != -1)
+                mprotect(reinterpret_cast<void *>(runStart), p - runStart, runProt);
+            runStart = p;
+            runProt = prot;
+        }
     }
 }
 
@@ -475,7 +477,7 @@ OS2API APIRET APIENTRY DosAllocSharedMem(PPVOID ppb, PCSZ pszName, ULONG cb, ULO
         uint32_t index = freeRecord();
         base = place();
         if (!base || index == kMaxSharedObjects) {
-            sweepDeadHolders(kMaxSharedObjects);  // the dead may hold what is missing
+            sweepDeadHolders(kAllObjects);  // the dead may hold what is missing
             base = place();
             index = freeRecord();
         }

@@ -450,6 +450,30 @@ TEST(SharedMemory, NamedObjectSameAddressAndContentsElsewhere)
     EXPECT_TRUE(backingFiles().empty());
 }
 
+TEST(SharedMemory, CommittedPagesAreTheSameInEveryProcess)
+{
+    const char *name = "\\SHAREMEM\\MEMTEST\\PAGES";
+    PVOID p = nullptr;
+    ASSERT_EQ(DosAllocSharedMem(&p, name, 0x3000, kRW), NO_ERROR);
+    char *c = static_cast<char *>(p);
+    EXPECT_EQ(query(c).flags, PAG_BASE | PAG_SHARED | kRW);
+    ASSERT_EQ(DosSetMem(c, 0x1000, PAG_COMMIT | PAG_DEFAULT), NO_ERROR);
+    strcpy(c, "committed here");
+
+    RESULTCODES rc{};
+    std::string text = runProgram("mem_shared", std::string("commit ") + name, &rc);
+    ASSERT_EQ(rc.codeResult, 0u) << text;
+    EXPECT_EQ(hexField(text, "first"), PAG_BASE | PAG_SHARED | PAG_COMMIT | kRW);
+    EXPECT_EQ(field(text, "text"), "committed here");
+    Query second = query(c + 0x1000);
+    EXPECT_EQ(second.flags, PAG_SHARED | PAG_COMMIT | kRW);
+    EXPECT_EQ(second.cb, 0x1000u);
+    EXPECT_STREQ(c + 0x1000, "committed by the child");
+    EXPECT_EQ(query(c + 0x2000).flags, PAG_SHARED | kRW);
+    // Refused in every process alike: the child committed it already.
+    EXPECT_EQ(DosSetMem(c + 0x1000, 0x1000, PAG_COMMIT | PAG_DEFAULT), ULONG(ERROR_ACCESS_DENIED));
+}
+
 TEST(SharedMemory, TheLastHolderEndingReleasesTheObject)
 {
     const char *name = "\\SHAREMEM\\MEMTEST\\LIFE";

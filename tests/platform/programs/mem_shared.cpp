@@ -3,6 +3,8 @@
 //                 holds it until its input ends or a byte arrives
 //   get NAME      gets the named object, prints its address and text and
 //                 leaves a note at offset 64
+//   commit NAME   gets the named object, reports whether its first page is
+//                 committed, commits the second and writes there
 //   getaddr HEX   gets a gettable object by its address and prints its text
 //   given HEX     says "ready", waits, then queries and reads an object it
 //                 was given
@@ -45,6 +47,24 @@ int main()
             return int(rc);
         showObject(p);
         put(static_cast<char *>(p) + 64, "the child was here");
+        return 0;
+    }
+    if (sameText(mode, "commit")) {
+        APIRET rc = DosGetNamedSharedMem(&p, arg, PAG_READ | PAG_WRITE);
+        if (rc != NO_ERROR)
+            return int(rc);
+        ULONG cb = 0x1000, fl = 0;
+        DosQueryMem(p, &cb, &fl);
+        out("first=");
+        outHex(fl);
+        out("\ntext=");
+        out(static_cast<const char *>(p));
+        out("\n");
+        char *second = static_cast<char *>(p) + 0x1000;
+        rc = DosSetMem(second, 0x1000, PAG_COMMIT | PAG_DEFAULT);
+        if (rc != NO_ERROR)
+            return int(rc);
+        put(second, "committed by the child");
         return 0;
     }
     p = reinterpret_cast<PVOID>(parseNumber(arg));
