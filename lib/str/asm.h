@@ -40,46 +40,99 @@
 
 #ifdef __ASSEMBLER__
 
-/* Copies ECX bytes from ESI up to EDI: single bytes until the destination
-   is 4-aligned (for copies long enough to gain from it), then 32-bit words,
-   then the remaining bytes. Leaves ESI and EDI just past the two areas and
-   ECX zero; uses EDX. */
+/* Copies and fills below this length move their words and bytes one
+   string instruction at a time, without the start-up cost of a repeat. */
+#define SHORT_BELOW 32
+/* From this length on, copies and fills first align the destination. */
+#define ALIGN_FROM 256
+
+/* Copies ECX bytes from ESI up to EDI: for longer copies first single
+   bytes until the destination is 4-aligned, then 32-bit words, then the
+   remaining bytes. A step with nothing to do is skipped, since starting a
+   repeated move costs more than the few bytes of a short copy. Leaves ESI
+   and EDI just past the two areas; uses ECX and EDX. */
 .macro COPY_UP
     movl    %ecx, %edx
-    cmpl    $16, %ecx
-    jb      .Lcopy_up_tail\@
+    cmpl    $SHORT_BELOW, %ecx
+    jb      .Lcopy_up_short\@
+    cmpl    $ALIGN_FROM, %ecx
+    jb      .Lcopy_up_words\@
+    testl   $3, %edi
+    jz      .Lcopy_up_words\@
     movl    %edi, %ecx
     negl    %ecx
     andl    $3, %ecx
     subl    %ecx, %edx
     rep movsb
+.Lcopy_up_words\@:
     movl    %edx, %ecx
     shrl    $2, %ecx
+    jz      .Lcopy_up_bytes\@
     rep movsl
+.Lcopy_up_bytes\@:
     andl    $3, %edx
-.Lcopy_up_tail\@:
+    jz      .Lcopy_up_done\@
     movl    %edx, %ecx
     rep movsb
+    jmp     .Lcopy_up_done\@
+.Lcopy_up_short\@:
+    shrl    $2, %ecx
+    jz      .Lcopy_up_short_bytes\@
+.Lcopy_up_short_word\@:
+    movsl
+    decl    %ecx
+    jnz     .Lcopy_up_short_word\@
+.Lcopy_up_short_bytes\@:
+    andl    $3, %edx
+    jz      .Lcopy_up_done\@
+.Lcopy_up_short_byte\@:
+    movsb
+    decl    %edx
+    jnz     .Lcopy_up_short_byte\@
+.Lcopy_up_done\@:
 .endm
 
 /* Stores EAX (a byte repeated four times) into ECX bytes from EDI up, in
-   the same steps as COPY_UP. Leaves EDI past the area; uses EDX. */
+   the same steps as COPY_UP. Leaves EDI past the area; uses ECX and EDX. */
 .macro FILL_UP
     movl    %ecx, %edx
-    cmpl    $16, %ecx
-    jb      .Lfill_up_tail\@
+    cmpl    $SHORT_BELOW, %ecx
+    jb      .Lfill_up_short\@
+    cmpl    $ALIGN_FROM, %ecx
+    jb      .Lfill_up_words\@
+    testl   $3, %edi
+    jz      .Lfill_up_words\@
     movl    %edi, %ecx
     negl    %ecx
     andl    $3, %ecx
     subl    %ecx, %edx
     rep stosb
+.Lfill_up_words\@:
     movl    %edx, %ecx
     shrl    $2, %ecx
+    jz      .Lfill_up_bytes\@
     rep stosl
+.Lfill_up_bytes\@:
     andl    $3, %edx
-.Lfill_up_tail\@:
+    jz      .Lfill_up_done\@
     movl    %edx, %ecx
     rep stosb
+    jmp     .Lfill_up_done\@
+.Lfill_up_short\@:
+    shrl    $2, %ecx
+    jz      .Lfill_up_short_bytes\@
+.Lfill_up_short_word\@:
+    stosl
+    decl    %ecx
+    jnz     .Lfill_up_short_word\@
+.Lfill_up_short_bytes\@:
+    andl    $3, %edx
+    jz      .Lfill_up_done\@
+.Lfill_up_short_byte\@:
+    stosb
+    decl    %edx
+    jnz     .Lfill_up_short_byte\@
+.Lfill_up_done\@:
 .endm
 
 #endif
