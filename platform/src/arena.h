@@ -34,7 +34,9 @@ void *arenaAllocPrivateLow(size_t size, ULONG pageFlags);
 void arenaFreePrivate(void *base);
 
 // What a host fault at an address means to the memory services; the
-// exception service asks before it raises an exception.
+// exception service asks before it raises an exception. The answer takes
+// the instance lock (for the shared arenas) and the lock of the address
+// space, so code that holds either must not fault on arena memory.
 enum class FaultKind {
     Resolved,         // the process has access (a shared object given to it, or
                       // pages another process committed): retry the instruction
