@@ -107,6 +107,21 @@ TEST(MemoryCopy, LargeCopiesAcrossTheStrategyBorders)
     }
 }
 
+// The MMX paths of _memcpy_amd share the x87 registers; they must hand
+// the floating-point unit back empty (every tag "empty").
+TEST(MemoryCopy, LargeCopiesLeaveTheFpuEmpty)
+{
+    std::vector<unsigned char> src(100000, 7), dst(100000);
+    for (size_t n : {64, 4096, 40000, 100000}) {
+        lib_memcpy_amd(dst.data(), src.data(), n);
+        unsigned short env[14];  // the 28-byte environment; the tag word is its third 32-bit field
+        asm volatile("fnstenv %0; fldcw %0" : "=m"(env));
+        EXPECT_EQ(env[4], 0xFFFF) << "x87 tags after a copy of " << n;
+        volatile double x = 1.5;
+        EXPECT_EQ(x * 2.0 + 0.25, 3.25);
+    }
+}
+
 // Overlapping moves in both directions, at every small distance, against
 // a copy through a separate buffer.
 TEST(MemoryCopy, OverlappingMoves)
