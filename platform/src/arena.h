@@ -123,8 +123,11 @@ bool inSharedArenas(uintptr_t a);
 MemoryObject *objectHolding(uintptr_t a, uintptr_t *base);
 // The lowest 64 KiB-aligned free range of size bytes in a private arena.
 uintptr_t findPrivateRange(const AddressRange &arena, size_t size);
-// Host protection of a page state.
+// Host protection of a page state, and giving it to pages. Where the host
+// refuses executable shared mappings (a noexec /dev/shm), the pages stay
+// readable: i386 code of this system reads what it may execute.
 int hostProtection(uint8_t state);
+bool protectPages(uintptr_t a, size_t size, uint8_t state);
 // Maps fresh zero pages with the protection of the state (committed), or
 // puts the range back to the inaccessible reservation.
 bool mapPrivatePages(uintptr_t a, size_t size, uint8_t state);

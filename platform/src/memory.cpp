@@ -155,7 +155,7 @@ OS2API APIRET APIENTRY DosSetMem(PVOID pb, ULONG cb, ULONG flag)
     if (commit && !shared) {
         if (!mapPrivatePages(a, size, state))
             return ERROR_NOT_ENOUGH_MEMORY;
-    } else if (mprotect(p, size, hostProtection(state)) != 0) {
+    } else if (!protectPages(a, size, state)) {
         return ERROR_ACCESS_DENIED;
     }
     if (commit && shared)

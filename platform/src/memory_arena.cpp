@@ -150,6 +150,15 @@ int hostProtection(uint8_t state)
     return prot;
 }
 
+bool protectPages(uintptr_t a, size_t size, uint8_t state)
+{
+    int prot = hostProtection(state);
+    if (mprotect(reinterpret_cast<void *>(a), size, prot) == 0)
+        return true;
+    return (prot & PROT_EXEC) && (errno == EACCES || errno == EPERM) &&
+           mprotect(reinterpret_cast<void *>(a), size, prot & ~PROT_EXEC) == 0;
+}
+
 bool mapPrivatePages(uintptr_t a, size_t size, uint8_t state)
 {
     int prot = hostProtection(state);
@@ -226,7 +235,7 @@ FaultKind arenaResolveFault(uintptr_t address)
             return FaultKind::AccessViolation;
         if (st & PAG_GUARD) {
             st &= uint8_t(~PAG_GUARD);
-            mprotect(reinterpret_cast<void *>(page), kPageSize, hostProtection(st));
+            protectPages(page, kPageSize, st);
             return FaultKind::GuardPage;
         }
         return hostProtection(st) == PROT_NONE ? FaultKind::AccessViolation : FaultKind::Resolved;
@@ -237,7 +246,7 @@ FaultKind arenaResolveFault(uintptr_t address)
     uint8_t &st = pageState(page);
     if ((st & kPageCommitted) && (st & PAG_GUARD)) {
         st &= uint8_t(~PAG_GUARD);
-        mprotect(reinterpret_cast<void *>(page), kPageSize, hostProtection(st));
+        protectPages(page, kPageSize, st);
         return FaultKind::GuardPage;
     }
     return FaultKind::AccessViolation;

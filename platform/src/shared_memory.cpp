@@ -324,7 +324,7 @@ APIRET getLocked(uint32_t index, ULONG access)
             it->second.attrs = wider;
             for (uintptr_t p = r.base; p < uintptr_t(r.base) + r.size; p += kPageSize) {
                 pageState(p) |= uint8_t(wider);
-                mprotect(reinterpret_cast<void *>(p), kPageSize, hostProtection(pageState(p)));
+                protectPages(p, kPageSize, pageState(p));
             }
         }
         syncSharedObjectLocked(r.base, it->second);
@@ -373,22 +373,22 @@ void syncSharedObjectLocked(uintptr_t base, MemoryObject &obj)
     // Runs of pages whose commitment changed elsewhere get their new
     // protection with one call each.
     uintptr_t end = base + obj.size, runStart = 0;
-    int runProt = -1;
+    int runState = -1;  // the new state of the pages of the run, -1 for none
     for (uintptr_t p = base; p <= end; p += kPageSize) {
-        int prot = -1;
+        int state = -1;
         if (p < end) {
             uint8_t &st = pageState(p);
             bool global = sharedPageCommitted(p);
             if (bool(st & kPageCommitted) != global) {
                 st = global ? uint8_t(st | kPageCommitted) : uint8_t((st & ~kPageCommitted & ~PAG_GUARD) | (obj.attrs & PAG_GUARD));
-                prot = hostProtection(st);
+                state = st;
             }
         }
-        if (prot != runProt || prot == -1) {
-            if (runProt != -1)
-                mprotect(reinterpret_cast<void *>(runStart), p - runStart, runProt);
+        if (state != runState || state == -1) {
+            if (runState != -1)
+                protectPages(runStart, p - runStart, uint8_t(runState));
             runStart = p;
-            runProt = prot;
+            runState = state;
         }
     }
 }
