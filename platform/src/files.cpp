@@ -185,9 +185,13 @@ OS2API APIRET APIENTRY DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, U
     req.denyRead = share == OPEN_SHARE_DENYREADWRITE || share == OPEN_SHARE_DENYREAD;
     req.denyWrite = share == OPEN_SHARE_DENYREADWRITE || share == OPEN_SHARE_DENYWRITE;
     rc = claimShareMode(fd, req.read, req);
-    // The file's contents change only once the open is granted.
-    if (rc == NO_ERROR && (action == FILE_TRUNCATED || action == FILE_CREATED) && ftruncate(fd, off_t(cbFile)) != 0)
-        rc = apiretFromErrno(errno);
+    // The file's contents change only once the open is granted; a handle
+    // without write access cannot size the file itself.
+    if (rc == NO_ERROR && (action == FILE_TRUNCATED || action == FILE_CREATED)) {
+        int sized = access == OPEN_ACCESS_READONLY ? truncate(host, off_t(cbFile)) : ftruncate(fd, off_t(cbFile));
+        if (sized != 0)
+            rc = apiretFromErrno(errno);
+    }
     if (rc != NO_ERROR) {
         close(fd);
         if (action == FILE_CREATED)

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "entries16.h"
+#include "flag_process.h"
 #include "instance.h"
 #include "processstate.h"
 #include "signals.h"
@@ -58,8 +59,29 @@ int tgkill(pid_t tgid, pid_t tid, int sig) { return int(syscall(SYS_tgkill, tgid
 
 void wakeThreadOne(const FlagRecord &r) { tgkill(r.hostPid, r.hostTid, hostSignalProcessFlag()); }
 
-// Calls the handlers of the flags that are pending and whose handlers are
-// free, on thread 1. The one place where flags are delivered.
+void onProcessFlagSignal(int) { deliverProcessFlags(); }
+
+// The host signal goes to this delivery unless the asynchronous-event
+// service has taken it over already.
+void installFlagSignal()
+{
+    struct sigaction old;
+    if (sigaction(hostSignalProcessFlag(), nullptr, &old) != 0)
+        return;
+    bool claimed = (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL;
+    if (claimed)
+        return;
+    struct sigaction sa;
+    memset(&sa, 0, sizeof(sa));
+    sa.sa_handler = onProcessFlagSignal;
+    sa.sa_flags = SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    sigaction(hostSignalProcessFlag(), &sa, nullptr);
+}
+
+}  // namespace
+
+// The one place where flags are delivered.
 void deliverProcessFlags()
 {
     FlagRecord *own = __atomic_load_n(&gOwn, __ATOMIC_ACQUIRE);
@@ -87,17 +109,7 @@ void deliverProcessFlags()
     }
 }
 
-void onProcessFlagSignal(int) { deliverProcessFlags(); }
-
-void installFlagSignal()
-{
-    struct sigaction sa;
-    memset(&sa, 0, sizeof(sa));
-    sa.sa_handler = onProcessFlagSignal;
-    sa.sa_flags = SA_RESTART;
-    sigemptyset(&sa.sa_mask);
-    sigaction(hostSignalProcessFlag(), &sa, nullptr);
-}
+namespace {
 
 // This process's record, set up on the first handler installation.
 FlagRecord *ownRecord()

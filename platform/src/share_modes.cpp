@@ -25,7 +25,7 @@ bool regionMarked(int fd, Region r)
     fl.l_whence = SEEK_SET;
     fl.l_start = regionStart(r);
     fl.l_len = kRegionSize;
-    if (fcntl(fd, F_OFD_GETLK, &fl) != 0)
+    if (fcntl64(fd, F_OFD_GETLK, &fl) != 0)
         return false;
     return fl.l_type != F_UNLCK;
 }
@@ -39,7 +39,7 @@ bool mark(int fd, bool readable, Region r, uint32_t slot)
     fl.l_whence = SEEK_SET;
     fl.l_start = regionStart(r) + slot;
     fl.l_len = 1;
-    return fcntl(fd, F_OFD_SETLK, &fl) == 0;
+    return fcntl64(fd, F_OFD_SETLK, &fl) == 0;
 }
 
 // A number of its own for every open of the instance.

@@ -1,0 +1,73 @@
+// Installs a handler for process flag A through the 16-bit DosSetSigHandler
+// (accepting, or refusing when the argument tail says "refuse"), reports
+// "ready" and waits on standard input. The handler reports the flag and the
+// thread it runs on, acknowledges it and ends the process with the flag's
+// argument as the result.
+#include "programs/out.h"
+
+namespace {
+
+PTR16 gSetSigHandler;
+
+struct __attribute__((packed)) SetSigHandlerBlock {
+    ULONG  cb;
+    USHORT sigNum;
+    USHORT action;
+    PTR16  pfAction;
+    PTR16  ppfnPrev;
+    PTR16  pfnHandler;
+};
+
+ULONG setSigHandler(PTR16 handler, USHORT action, USHORT sigNum)
+{
+    SetSigHandlerBlock b = {16, sigNum, action, 0, 0, handler};
+    return os2CallFar16(&b, gSetSigHandler);
+}
+
+ULONG APIENTRY onFlag(const void *args, ULONG cb)
+{
+    const unsigned char *a = static_cast<const unsigned char *>(args);
+    USHORT sigNum = USHORT(a[0] | (a[1] << 8)), arg = USHORT(a[2] | (a[3] << 8));
+    out("flag sig=");
+    outHex(sigNum);
+    out(" arg=");
+    outHex(arg);
+    out(" tid=");
+    outHex(os2CurrentTid());
+    out(" cb=");
+    outHex(cb);
+    out("\n");
+    setSigHandler(0, SIGA_ACKNOWLEDGE, sigNum);
+    DosExit(EXIT_PROCESS, arg);
+}
+
+bool startsWith(const char *s, const char *prefix)
+{
+    while (*prefix)
+        if (*s++ != *prefix++)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+int main()
+{
+    HMODULE doscalls;
+    PFN pfn;
+    if (DosLoadModule(nullptr, 0, "DOSCALLS", &doscalls) ||
+        DosQueryProcAddr(doscalls, ORD_DOSCALLS_DosSetSigHandler, nullptr, &pfn))
+        return 1;
+    gSetSigHandler = PTR16(ULONG(pfn));
+    PTR16 handler;
+    if (os2MakeEntry16(onFlag, &handler))
+        return 2;
+    USHORT action = startsWith(commandTail(), "refuse") ? SIGA_ERROR : SIGA_ACCEPT;
+    out("ready rc=");
+    outHex(setSigHandler(handler, action, SIG_PFLG_A));
+    out("\n");
+    char c;
+    ULONG n;
+    DosRead(HF_STDIN, &c, 1, &n);
+    return 0xEE;
+}
