@@ -1,16 +1,15 @@
 // strstr: the first occurrence of find in s; s itself when find is empty.
+// A single character is a character search; longer needles go to the
+// linear-time substring search.
 #include <string.h>
+
+#include "str/substring_search.h"
 
 char *strstr(const char *s, const char *find)
 {
-    const char first = find[0];
-    if (first == '\0')
+    if (find[0] == '\0')
         return const_cast<char *>(s);
-    const char *rest = find + 1;
-    const size_t restLength = strlen(rest);
-    for (; *s; ++s) {
-        if (*s == first && strncmp(s + 1, rest, restLength) == 0)
-            return const_cast<char *>(s);
-    }
-    return nullptr;
+    if (find[1] == '\0')
+        return strchr(s, static_cast<unsigned char>(find[0]));
+    return const_cast<char *>(libc::findSubstring(s, strlen(s), find, strlen(find)));
 }

@@ -3,15 +3,11 @@
 // find is empty.
 #include <string.h>
 
+#include "str/substring_search.h"
+
 char *strnstr(const char *s, const char *find, size_t n)
 {
-    const char first = find[0];
-    if (first == '\0')
+    if (find[0] == '\0')
         return const_cast<char *>(s);
-    const size_t findLength = strlen(find);
-    for (; n >= findLength && *s; ++s, --n) {
-        if (*s == first && strncmp(s, find, findLength) == 0)
-            return const_cast<char *>(s);
-    }
-    return nullptr;
+    return const_cast<char *>(libc::findSubstring(s, __strnlen(s, n), find, strlen(find)));
 }

@@ -357,22 +357,57 @@ TEST(StringSearch, SubstringEdgeCases)
 TEST(StringSearch, SubstringRandom)
 {
     Random rnd(17);
-    for (int round = 0; round < 600; ++round) {
+    for (int round = 0; round < 3000; ++round) {
+        // Two or three letters make periodic needles and near misses common.
+        unsigned alphabet = 2 + static_cast<unsigned>(round % 2);
         size_t n = rnd.length(300);
-        RandomString hay(rnd, n, 3);
+        RandomString hay(rnd, n, alphabet);
         std::string needle;
-        size_t m = 1 + rnd.below(5);
+        size_t m = 1 + rnd.below(round % 3 ? 5 : 16);
         if (n && rnd.below(2)) {
             size_t at = rnd.below(n);
             needle.assign(hay.s() + at, std::min(m, n - at));
         } else {
             for (size_t i = 0; i < m; ++i)
-                needle += static_cast<char>('a' + rnd.below(3));
+                needle += static_cast<char>('a' + rnd.below(alphabet));
         }
         ASSERT_EQ(lib_strstr(hay.s(), needle.c_str()), refSearch(hay.s(), needle.c_str(), n)) << hay.s() << " / " << needle;
         size_t limit = rnd.length(320);
         ASSERT_EQ(lib_strnstr(hay.s(), needle.c_str(), limit), refSearch(hay.s(), needle.c_str(), std::min(limit, n)))
             << hay.s() << " / " << needle << " n=" << limit;
+    }
+}
+
+// Needles that make a naive search quadratic, and periodic ones whose
+// shifts must not skip an occurrence.
+TEST(StringSearch, SubstringHardCases)
+{
+    std::string hay(1 << 20, 'a');
+    std::string needle = std::string(1000, 'a') + 'b';
+    EXPECT_EQ(lib_strstr(hay.c_str(), needle.c_str()), nullptr);
+    hay.back() = 'b';
+    EXPECT_EQ(lib_strstr(hay.c_str(), needle.c_str()), hay.c_str() + hay.size() - needle.size());
+    EXPECT_EQ(lib_strnstr(hay.c_str(), needle.c_str(), hay.size()), hay.c_str() + hay.size() - needle.size());
+    EXPECT_EQ(lib_strnstr(hay.c_str(), needle.c_str(), hay.size() - 1), nullptr);
+
+    struct Case {
+        const char *hay, *needle;
+        long at;  // -1: absent
+    } cases[] = {
+        {"abababc", "ababc", 2},
+        {"aabaabaaab", "aabaaab", 3},
+        {"abcabcabd", "abcabd", 3},
+        {"xyxyxyz", "xyxyz", 2},
+        {"aaaaaaa", "aaaa", 0},
+        {"baaaab", "aaab", 2},
+        {"abacabad", "abad", 4},
+        {"zzzzzy", "zzy", 3},
+        {"abcd", "bcde", -1},
+        {"\xff\x80\xff", "\x80\xff", 1},
+    };
+    for (auto &c : cases) {
+        EXPECT_EQ(lib_strstr(c.hay, c.needle), c.at < 0 ? nullptr : c.hay + c.at) << c.hay << " / " << c.needle;
+        EXPECT_EQ(lib_strnstr(c.hay, c.needle, 100), c.at < 0 ? nullptr : c.hay + c.at) << c.hay << " / " << c.needle;
     }
 }
 
