@@ -44,7 +44,9 @@ enum class FaultKind {
                       // the guard-page exception
     AccessViolation,  // reserved, free or protected memory
 };
-FaultKind arenaResolveFault(uintptr_t address);
+// write: whether the access wrote (bit 1 of the page-fault error code); a
+// caller that cannot tell passes true.
+FaultKind arenaResolveFault(uintptr_t address, bool write = true);
 
 // The calls that OS/2 refuses for buffers above the 512 MB line refuse them
 // here too when the instance says so (OS2_REFUSE_HIGH): DosOpen, DosOpenL,

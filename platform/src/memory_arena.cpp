@@ -213,7 +213,7 @@ void arenaFreePrivate(void *base)
     freePrivateObjectLocked(reinterpret_cast<uintptr_t>(base));
 }
 
-FaultKind arenaResolveFault(uintptr_t address)
+FaultKind arenaResolveFault(uintptr_t address, bool write)
 {
     if (!gSpace || !inArenas(address))
         return FaultKind::AccessViolation;
@@ -221,12 +221,17 @@ FaultKind arenaResolveFault(uintptr_t address)
     if (inSharedArenas(address)) {
         InstanceLock ilock;
         SpaceLock lock;
+        // A view that was behind the instance makes the access work now; so
+        // does a page another thread brought up to date meanwhile, if it
+        // allows the access.
         uintptr_t base;
         MemoryObject *obj = objectHolding(page, &base);
+        uint8_t before = obj ? pageState(page) : 0;
+        bool mapped = false;
         if (!obj) {
             if (!mapGivenSharedLocked(page))
                 return FaultKind::AccessViolation;
-            obj = objectHolding(page, &base);
+            mapped = true;
         } else {
             syncSharedObjectLocked(base, *obj);
         }
@@ -238,7 +243,9 @@ FaultKind arenaResolveFault(uintptr_t address)
             protectPages(page, kPageSize, st);
             return FaultKind::GuardPage;
         }
-        return hostProtection(st) == PROT_NONE ? FaultKind::AccessViolation : FaultKind::Resolved;
+        int prot = hostProtection(st);
+        bool works = (mapped || st != before) ? prot != PROT_NONE : (prot & (write ? PROT_WRITE : PROT_READ)) != 0;
+        return works ? FaultKind::Resolved : FaultKind::AccessViolation;
     }
     SpaceLock lock;
     if (!objectHolding(page, nullptr))
