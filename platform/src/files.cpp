@@ -12,6 +12,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "arena.h"
 #include "hostutil.h"
 #include "layout.h"
 #include "paths.h"
@@ -67,6 +68,16 @@ ULONG gMaxFH = kDefaultMaxFH;
 uint16_t gOpenMode[kPlatformFdBase];
 
 bool programHandle(HFILE h) { return h < HFILE(kPlatformFdBase); }
+
+// The calls that OS/2 refuses for buffers above the 512 MB line check
+// each of theirs first.
+template <typename... T>
+APIRET lowBuffers(const T *...buffers)
+{
+    APIRET rc = NO_ERROR;
+    ((rc = rc != NO_ERROR ? rc : checkLowBuffer(buffers, sizeof(T))), ...);
+    return rc;
+}
 
 bool handleOpen(HFILE h) { return programHandle(h) && fcntl(int(h), F_GETFD) >= 0; }
 
@@ -125,6 +136,10 @@ OS2API APIRET APIENTRY DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, U
 {
     if (!pszFileName || !phf || !pulAction)
         return ERROR_INVALID_PARAMETER;
+    if (APIRET rc = checkLowString(pszFileName); rc != NO_ERROR)
+        return rc;
+    if (APIRET rc = lowBuffers(phf, pulAction, peaop2); rc != NO_ERROR)
+        return rc;
     ULONG ifExists = fsOpenFlags & 0x0F, ifNew = fsOpenFlags & 0xF0;
     ULONG access = fsOpenMode & kAccessMask, share = fsOpenMode & kShareMask;
     if ((fsOpenFlags & ~0xFFUL) || ifExists > OPEN_ACTION_REPLACE_IF_EXISTS || ifNew > OPEN_ACTION_CREATE_IF_NEW)
@@ -270,6 +285,8 @@ OS2API APIRET APIENTRY DosDupHandle(HFILE hFile, PHFILE pHfile)
 {
     if (!pHfile)
         return ERROR_INVALID_PARAMETER;
+    if (APIRET rc = lowBuffers(pHfile); rc != NO_ERROR)
+        return rc;
     if (!handleOpen(hFile))
         return ERROR_INVALID_HANDLE;
     HFILE target = *pHfile;
@@ -330,6 +347,8 @@ OS2API APIRET APIENTRY DosQueryFHState(HFILE hFile, PULONG pMode)
 {
     if (!pMode)
         return ERROR_INVALID_PARAMETER;
+    if (APIRET rc = lowBuffers(pMode); rc != NO_ERROR)
+        return rc;
     if (!programHandle(hFile))
         return ERROR_INVALID_HANDLE;
     int fdFlags = fcntl(int(hFile), F_GETFD);
@@ -382,6 +401,8 @@ OS2API APIRET APIENTRY DosQueryHType(HFILE hFile, PULONG pType, PULONG pAttr)
 {
     if (!pType || !pAttr)
         return ERROR_INVALID_PARAMETER;
+    if (APIRET rc = lowBuffers(pType, pAttr); rc != NO_ERROR)
+        return rc;
     struct stat st;
     if (!programHandle(hFile) || fstat(int(hFile), &st) != 0)
         return ERROR_INVALID_HANDLE;

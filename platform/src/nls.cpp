@@ -4,6 +4,13 @@
 #include <os2/nls.h>
 #include <string.h>
 
+#include <initializer_list>
+#include <utility>
+
+#include "arena.h"
+
+using os2::checkLowBuffer;
+
 namespace {
 
 constexpr ULONG kDefaultCountry = 1;             // United States
@@ -44,6 +51,10 @@ OS2API APIRET APIENTRY DosQueryCp(ULONG cb, PULONG arCP, PULONG pcCP)
 {
     if (!pcCP || (!arCP && cb))
         return ERROR_INVALID_PARAMETER;
+    if (APIRET rc = checkLowBuffer(arCP, cb); rc != NO_ERROR)
+        return rc;
+    if (APIRET rc = checkLowBuffer(pcCP, sizeof(*pcCP)); rc != NO_ERROR)
+        return rc;
     ULONG fit = cb / sizeof(ULONG), n = sizeof(kCodePages) / sizeof(kCodePages[0]);
     ULONG copy = fit < n ? fit : n;
     memcpy(arCP, kCodePages, copy * sizeof(ULONG));
@@ -55,6 +66,9 @@ OS2API APIRET APIENTRY DosQueryCtryInfo(ULONG cb, PCOUNTRYCODE pcc, PCOUNTRYINFO
 {
     if (!pcc || !pcbActual || (!pci && cb))
         return ERROR_INVALID_PARAMETER;
+    for (auto [p, n] : {std::pair<const void *, size_t>{pci, cb}, {pcc, sizeof(*pcc)}, {pcbActual, sizeof(*pcbActual)}})
+        if (APIRET rc = checkLowBuffer(p, n); rc != NO_ERROR)
+            return rc;
     if (pcc->country != 0 && pcc->country != kDefaultCountry)
         return ERROR_NO_COUNTRY_OR_CODEPAGE;
     if (pcc->codepage != 0 && !preparedCodePage(pcc->codepage))

@@ -428,3 +428,37 @@ TEST(Files, CodePagesAndCountryOfTheDefaultCountry)
     cc = {1, 1252};
     EXPECT_EQ(DosQueryCtryInfo(sizeof(ci), &cc, &ci, &got), ULONG(ERROR_NO_COUNTRY_OR_CODEPAGE));
 }
+
+// Runs in an instance that refuses buffers above the 512 MB line
+// (OS2_REFUSE_HIGH, set for this test in CMakeLists.txt).
+TEST(Files, HighBuffersRefusedWhenTheInstanceSaysSo)
+{
+    PVOID hi = nullptr, lo = nullptr;
+    ASSERT_EQ(DosAllocMem(&hi, 0x10000, PAG_COMMIT | PAG_READ | PAG_WRITE | OBJ_ANY), NO_ERROR);
+    ASSERT_EQ(DosAllocMem(&lo, 0x10000, PAG_COMMIT | PAG_READ | PAG_WRITE), NO_ERROR);
+    ASSERT_GE(uintptr_t(hi), 0x20000000u);
+    ASSERT_LT(uintptr_t(lo), 0x20000000u);
+    // The driver's stack lies above the line too: every record is placed.
+    char *highName = static_cast<char *>(hi);
+    char *lowName = static_cast<char *>(lo);
+    strcpy(highName, "high.txt");
+    strcpy(lowName, "high.txt");
+    auto *highOut = reinterpret_cast<ULONG *>(highName + 256);
+    auto *lowOut = reinterpret_cast<ULONG *>(lowName + 256);
+    EXPECT_EQ(DosOpen(highName, lowOut, lowOut + 1, 0, 0, kCreate, kRW, nullptr), ULONG(ERROR_INVALID_ADDRESS));
+    struct stat st;
+    EXPECT_NE(stat("high.txt", &st), 0) << "nothing was created";
+    EXPECT_EQ(DosOpen(lowName, highOut, lowOut + 1, 0, 0, kCreate, kRW, nullptr), ULONG(ERROR_INVALID_ADDRESS));
+    ASSERT_EQ(DosOpen(lowName, lowOut, lowOut + 1, 0, 0, kCreate, kRW, nullptr), NO_ERROR);
+    HFILE h = lowOut[0];
+    EXPECT_EQ(DosQueryHType(h, highOut, lowOut + 1), ULONG(ERROR_INVALID_ADDRESS));
+    EXPECT_EQ(DosQueryHType(h, lowOut, lowOut + 1), NO_ERROR);
+    EXPECT_EQ(DosQueryFHState(h, highOut), ULONG(ERROR_INVALID_ADDRESS));
+    *highOut = DUP_NEW_HANDLE;
+    EXPECT_EQ(DosDupHandle(h, highOut), ULONG(ERROR_INVALID_ADDRESS));
+    EXPECT_EQ(DosQueryCp(8, highOut, lowOut), ULONG(ERROR_INVALID_ADDRESS));
+    EXPECT_EQ(DosQueryCp(8, lowOut + 2, lowOut), NO_ERROR);
+    DosClose(h);
+    DosFreeMem(hi);
+    DosFreeMem(lo);
+}
