@@ -1,0 +1,67 @@
+/* Wide string and memory functions.
+
+   A wide character (wchar_t) is one 16-bit code unit; the functions
+   compare units as unsigned values and count lengths in units. */
+#ifndef _WCHAR_H_
+#define _WCHAR_H_
+
+#include <sys/cdefs.h>
+
+#define __need_size_t
+#define __need_wchar_t
+#define __need_wint_t
+#define __need_NULL
+#include <stddef.h>
+
+#ifndef WCHAR_MIN
+#define WCHAR_MIN 0
+#define WCHAR_MAX 0xffff
+#endif
+
+#ifndef WEOF
+#define WEOF ((wint_t)0xffffffffu)
+#endif
+
+/* The conversion state of the restartable multibyte functions: an opaque
+   record whose contents belong to the code page's converter. A zeroed
+   record is the initial state. */
+#ifndef _MBSTATE_T_DECLARED
+#define _MBSTATE_T_DECLARED
+typedef struct {
+    unsigned int __opaque[32];
+} mbstate_t;
+#endif
+
+__BEGIN_DECLS
+
+/* Memory. */
+__LIBC_STD(wchar_t *, wmemcpy, (wchar_t *__restrict, const wchar_t *__restrict, size_t));
+__LIBC_STD(wchar_t *, wmemmove, (wchar_t *, const wchar_t *, size_t));
+__LIBC_STD(wchar_t *, wmemset, (wchar_t *, wchar_t, size_t));
+__LIBC_STD(wchar_t *, wmemchr, (const wchar_t *, wchar_t, size_t));
+__LIBC_STD(int, wmemcmp, (const wchar_t *, const wchar_t *, size_t));
+
+/* Strings. */
+__LIBC_STD(size_t, wcslen, (const wchar_t *));
+__LIBC_STD(wchar_t *, wcscpy, (wchar_t *__restrict, const wchar_t *__restrict));
+__LIBC_STD(wchar_t *, wcscat, (wchar_t *__restrict, const wchar_t *__restrict));
+__LIBC_STD(wchar_t *, wcsncpy, (wchar_t *__restrict, const wchar_t *__restrict, size_t));
+__LIBC_STD(wchar_t *, wcsncat, (wchar_t *__restrict, const wchar_t *__restrict, size_t));
+__LIBC_STD(size_t, wcslcpy, (wchar_t *__restrict, const wchar_t *__restrict, size_t));
+__LIBC_STD(size_t, wcslcat, (wchar_t *__restrict, const wchar_t *__restrict, size_t));
+__LIBC_STD(int, wcscmp, (const wchar_t *, const wchar_t *));
+__LIBC_STD(int, wcsncmp, (const wchar_t *, const wchar_t *, size_t));
+__LIBC_STD(wchar_t *, wcschr, (const wchar_t *, wchar_t));
+__LIBC_STD(wchar_t *, wcsrchr, (const wchar_t *, wchar_t));
+__LIBC_STD(wchar_t *, wcspbrk, (const wchar_t *, const wchar_t *));
+__LIBC_STD(size_t, wcsspn, (const wchar_t *, const wchar_t *));
+__LIBC_STD(size_t, wcscspn, (const wchar_t *, const wchar_t *));
+__LIBC_STD(wchar_t *, wcsstr, (const wchar_t *__restrict, const wchar_t *__restrict));
+__LIBC_STD(wchar_t *, wcstok, (wchar_t *__restrict, const wchar_t *__restrict, wchar_t **__restrict));
+
+/* Display width of at most n units: -1 when one of them is not printable. */
+__LIBC_STD(int, wcswidth, (const wchar_t *, size_t));
+
+__END_DECLS
+
+#endif

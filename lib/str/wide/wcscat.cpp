@@ -1,0 +1,8 @@
+// wcscat: appends src with its terminator to dst; returns dst.
+#include <wchar.h>
+
+wchar_t *wcscat(wchar_t *__restrict dst, const wchar_t *__restrict src)
+{
+    wmemcpy(dst + wcslen(dst), src, wcslen(src) + 1);
+    return dst;
+}
