@@ -287,23 +287,43 @@ OS2API APIRET APIENTRY DosLoadModule(PSZ pszObject, ULONG cbObject, PCSZ pszName
         storeName(pszObject, cbObject, pszName);
         return ERROR_TOO_MANY_MODULES;
     }
-    LoadedLock lock;
-    Loaded *slot = loadedByHandle(hmod);
-    if (!slot) {
-        for (Loaded &l : gLoaded)
-            if (!l.loads && !slot)
-                slot = &l;
-        if (!slot) {
-            storeName(pszObject, cbObject, pszName);
-            return ERROR_TOO_MANY_MODULES;
+    {
+        LoadedLock lock;
+        if (Loaded *l = loadedByHandle(hmod)) {
+            ++l->loads;
+            *phmod = hmod;
+            return NO_ERROR;
         }
-        dlerror();
-        void *dl = dlopen(real, RTLD_NOW | RTLD_LOCAL);
-        if (!dl)
-            return loadFailure(pszName, pszObject, cbObject);
-        *slot = Loaded{hmod, dl, 0};
     }
-    ++slot->loads;
+    // The loader runs the module's initialisers, which may load modules
+    // themselves: no lock is held meanwhile.
+    dlerror();
+    void *dl = dlopen(real, RTLD_NOW | RTLD_LOCAL);
+    if (!dl)
+        return loadFailure(pszName, pszObject, cbObject);
+    bool stored = false, full = false;
+    {
+        LoadedLock lock;
+        Loaded *slot = loadedByHandle(hmod);
+        if (!slot) {
+            for (Loaded &l : gLoaded)
+                if (!l.loads && !slot)
+                    slot = &l;
+            if (slot) {
+                *slot = Loaded{hmod, dl, 0};
+                stored = true;
+            }
+        }
+        if (slot)
+            ++slot->loads;
+        full = !slot;
+    }
+    if (!stored)
+        dlclose(dl);  // the table is full, or another thread loaded it meanwhile and holds it
+    if (full) {
+        storeName(pszObject, cbObject, pszName);
+        return ERROR_TOO_MANY_MODULES;
+    }
     *phmod = hmod;
     return NO_ERROR;
 }

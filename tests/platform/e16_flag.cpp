@@ -1,13 +1,17 @@
-// Installs a handler for process flag A through the 16-bit DosSetSigHandler
-// (accepting, or refusing when the argument tail says "refuse"), reports
-// "ready" and waits on standard input. The handler reports the flag and the
-// thread it runs on, acknowledges it and ends the process with the flag's
-// argument as the result.
+// Installs a handler for process flag A through the 16-bit DosSetSigHandler,
+// reports "ready" and waits on standard input. The argument tail picks the
+// behaviour:
+//   accept  the handler reports the flag and the thread it runs on,
+//           acknowledges it and ends the process with the flag's argument;
+//   refuse  the flag is refused (SIGA_ERROR);
+//   hold    the handler reports the flag and leaves it unacknowledged; each
+//           byte 'a' read from standard input acknowledges it ("acked").
 #include "programs/out.h"
 
 namespace {
 
 PTR16 gSetSigHandler;
+bool gHold;
 
 struct __attribute__((packed)) SetSigHandlerBlock {
     ULONG  cb;
@@ -37,6 +41,8 @@ ULONG APIENTRY onFlag(const void *args, ULONG cb)
     out(" cb=");
     outHex(cb);
     out("\n");
+    if (gHold)
+        return 0;
     setSigHandler(0, SIGA_ACKNOWLEDGE, sigNum);
     DosExit(EXIT_PROCESS, arg);
 }
@@ -63,11 +69,19 @@ int main()
     if (os2MakeEntry16(onFlag, &handler))
         return 2;
     USHORT action = startsWith(commandTail(), "refuse") ? SIGA_ERROR : SIGA_ACCEPT;
+    gHold = startsWith(commandTail(), "hold");
     out("ready rc=");
     outHex(setSigHandler(handler, action, SIG_PFLG_A));
     out("\n");
     char c;
     ULONG n;
-    DosRead(HF_STDIN, &c, 1, &n);
+    while (DosRead(HF_STDIN, &c, 1, &n) == NO_ERROR && n == 1) {
+        if (c == 'a') {
+            ULONG rc = setSigHandler(0, SIGA_ACKNOWLEDGE, SIG_PFLG_A);  // a waiting flag arrives here
+            out("acked rc=");
+            outHex(rc);
+            out("\n");
+        }
+    }
     return 0xEE;
 }

@@ -215,12 +215,53 @@ TEST(Entries16, FlagReachesTheHandlerOnThreadOneOfAnotherProcess)
     ASSERT_EQ(field(text, "ready rc"), "00000000") << text;
 
     EXPECT_EQ(flagProcess(child, FLGP_PID, PFLG_A, 0x37), NO_ERROR);
-    text = cap.readUntil("cb=");
+    text = cap.readUntil("cb=00000004");
     EXPECT_NE(text.find("flag sig=00000005 arg=00000037 tid=00000001 cb=00000004"), std::string::npos) << text;
     PID ended = 0;
     ASSERT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &rc, &ended, child), NO_ERROR);
     EXPECT_EQ(rc.codeTerminate, ULONG(TC_EXIT));
     EXPECT_EQ(rc.codeResult, 0x37u);
+}
+
+TEST(Entries16, AFlagWaitsWhileTheHandlerIsBusy)
+{
+    int in[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+    int saved = dup(0);
+    dup2(in[0], 0);
+    StdoutCapture cap;
+    RESULTCODES rc{};
+    APIRET r = DosExecPgm(nullptr, 0, EXEC_ASYNCRESULT, "e16_flag\0hold\0\0", nullptr, &rc, program("e16_flag").c_str());
+    dup2(saved, 0);
+    close(saved);
+    close(in[0]);
+    ASSERT_EQ(r, NO_ERROR);
+    PID child = rc.codeTerminate;
+    ASSERT_EQ(field(cap.readUntil("\n"), "ready rc"), "00000000");
+
+    ASSERT_EQ(flagProcess(child, FLGP_PID, PFLG_A, 1), NO_ERROR);
+    std::string text = cap.readUntil("arg=00000001");
+    ASSERT_NE(text.find("arg=00000001"), std::string::npos) << text;
+    // Busy: one more flag waits, the same again merges with it, another is refused.
+    EXPECT_EQ(flagProcess(child, FLGP_PID, PFLG_A, 2), NO_ERROR);
+    EXPECT_EQ(flagProcess(child, FLGP_PID, PFLG_A, 2), NO_ERROR);
+    EXPECT_EQ(flagProcess(child, FLGP_PID, PFLG_A, 3), ULONG(ERROR_SIGNAL_PENDING));
+    EXPECT_EQ(cap.readUntil("arg=00000002", 300).find("arg=00000002"), std::string::npos) << "not before the acknowledgement";
+    ASSERT_EQ(write(in[1], "a", 1), 1);
+    text = cap.readUntil("acked");
+    EXPECT_NE(text.find("arg=00000002 tid=00000001 cb=00000004\nacked rc=00000000\n"), std::string::npos) << text;
+    ASSERT_EQ(write(in[1], "a", 1), 1);
+    const std::string twice = "acked rc=00000000\nacked rc=00000000\n";
+    EXPECT_NE(cap.readUntil(twice).find(twice), std::string::npos);
+    // Idle again: the next flag is delivered at once.
+    EXPECT_EQ(flagProcess(child, FLGP_PID, PFLG_A, 4), NO_ERROR);
+    text = cap.readUntil("arg=00000004");
+    EXPECT_NE(text.find("arg=00000004"), std::string::npos) << text;
+    EXPECT_EQ(text.find("arg=00000003"), std::string::npos);
+    close(in[1]);
+    PID ended;
+    ASSERT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &rc, &ended, child), NO_ERROR);
+    EXPECT_EQ(rc.codeResult, 0xEEu);
 }
 
 TEST(Entries16, FlagsTheTargetRefusesOrCannotTake)
