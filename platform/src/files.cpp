@@ -275,9 +275,10 @@ OS2API APIRET APIENTRY DosClose(HFILE hFile)
 {
     if (!programHandle(hFile))
         return ERROR_INVALID_HANDLE;
+    // Forgotten first: once closed, the number may be another open's.
+    gOpenMode[hFile] = 0;
     if (close(int(hFile)) != 0 && errno == EBADF)
         return ERROR_INVALID_HANDLE;
-    gOpenMode[hFile] = 0;
     return NO_ERROR;
 }
 

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "os2test.h"
 
@@ -33,11 +34,13 @@ ULONG hexField(const std::string &text, const char *key)
     return ULONG(strtoul(field(text, key).c_str(), nullptr, 16));
 }
 
-// Runs mod_load with LIBPATH naming the test modules' folder.
-std::string runModLoad()
+// Runs mod_load with an environment block of "NAME=value" entries; by
+// default LIBPATH names the test modules' folder.
+std::string runModLoad(std::vector<std::string> vars = {"LIBPATH=" + os2Path(kModuleDir)})
 {
-    std::string env = "LIBPATH=" + os2Path(kModuleDir);
-    env.push_back('\0');
+    std::string env;
+    for (const std::string &v : vars)
+        env += v + '\0';
     env.push_back('\0');
     StdoutCapture cap;
     RESULTCODES rc{};
@@ -76,6 +79,32 @@ TEST(Modules, LibraryByNameHasOneHandleInEveryProcess)
         EXPECT_EQ(hexField(text, "free3"), ULONG(ERROR_INVALID_HANDLE));
     }
     EXPECT_EQ(DosFreeModule(here), NO_ERROR);
+}
+
+TEST(Modules, SearchOrderIsBeginLibpathLibpathExecutableFolderEndLibpath)
+{
+    const std::string other = os2Path(OS2_TEST_OTHER_MODULE_DIR);
+    const std::string usual = os2Path(kModuleDir);
+    HMODULE inOther = 0, inUsual = 0;
+    ASSERT_EQ(DosLoadModule(nullptr, 0, (other + "\\modtest.dll").c_str(), &inOther), NO_ERROR);
+    ASSERT_EQ(DosLoadModule(nullptr, 0, (usual + "\\modtest.dll").c_str(), &inUsual), NO_ERROR);
+    ASSERT_NE(inOther, inUsual) << "two files, two modules";
+    struct Case {
+        std::vector<std::string> vars;
+        HMODULE want;
+    } cases[] = {
+        {{"LIBPATH=" + usual, "BEGINLIBPATH=" + other}, inOther},
+        {{"LIBPATH=" + usual + ";" + other}, inUsual},
+        {{"LIBPATH=C:\\no\\such;" + other}, inOther},
+        {{"LIBPATH=" + usual, "ENDLIBPATH=" + other}, inUsual},
+        {{"ENDLIBPATH=" + other}, inOther},
+    };
+    for (const Case &c : cases) {
+        std::string text = runModLoad(c.vars);
+        EXPECT_EQ(hexField(text, "h1"), c.want) << c.vars[0];
+    }
+    std::string text = runModLoad({"PATH=x"});
+    EXPECT_EQ(hexField(text, "rc1"), ULONG(ERROR_FILE_NOT_FOUND)) << "the executable's folder has no such module";
 }
 
 TEST(Modules, EntryPointsByNameAndOrdinal)
