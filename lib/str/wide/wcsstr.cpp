@@ -1,16 +1,15 @@
 // wcsstr: the first occurrence of find in s; s itself when find is empty.
+// A single unit is a unit search; longer needles go to the linear-time
+// substring search.
 #include <wchar.h>
+
+#include "str/wide/substring_search.h"
 
 wchar_t *wcsstr(const wchar_t *__restrict s, const wchar_t *__restrict find)
 {
-    const wchar_t first = find[0];
-    if (first == 0)
+    if (find[0] == 0)
         return const_cast<wchar_t *>(s);
-    const wchar_t *rest = find + 1;
-    const size_t restLength = wcslen(rest);
-    for (; *s; ++s) {
-        if (*s == first && wcsncmp(s + 1, rest, restLength) == 0)
-            return const_cast<wchar_t *>(s);
-    }
-    return nullptr;
+    if (find[1] == 0)
+        return wcschr(s, find[0]);
+    return const_cast<wchar_t *>(libc::findWideSubstring(s, wcslen(s), find, wcslen(find)));
 }

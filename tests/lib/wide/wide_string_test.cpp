@@ -299,6 +299,69 @@ TEST(WideSearch, SubstringTable)
     EXPECT_EQ(lib_wcsstr(empty, u"a"), nullptr);
 }
 
+const wunit *refSearch(const wunit *s, const wunit *find)
+{
+    const size_t m = std::char_traits<char16_t>::length(find);
+    for (;; ++s) {
+        size_t i = 0;
+        while (i < m && s[i] == find[i])
+            ++i;
+        if (i == m)
+            return s;
+        if (!*s)
+            return nullptr;
+    }
+}
+
+TEST(WideSearch, RandomSubstringsAgainstAPlainLoop)
+{
+    Random rnd(23);
+    for (int round = 0; round < 3000; ++round) {
+        // Two or three units make periodic needles and near misses common;
+        // one of them has its high byte set.
+        const wunit alphabet[] = {u'a', 0x6100, u'b'};
+        const size_t letters = 2 + static_cast<size_t>(round % 2);
+        WString hay(rnd.length(300), u'a');
+        for (auto &c : hay)
+            c = alphabet[rnd.below(letters)];
+        WString needle;
+        const size_t m = 1 + rnd.below(round % 3 ? 5 : 16);
+        if (!hay.empty() && rnd.below(2)) {
+            const size_t at = rnd.below(hay.size());
+            needle = hay.substr(at, m);
+        } else {
+            for (size_t i = 0; i < m; ++i)
+                needle += alphabet[rnd.below(letters)];
+        }
+        ASSERT_EQ(lib_wcsstr(hay.c_str(), needle.c_str()), refSearch(hay.c_str(), needle.c_str()))
+            << "hay " << hay.size() << " needle " << needle.size();
+    }
+}
+
+// A needle that makes a naive search quadratic, and periodic ones whose
+// shifts must not skip an occurrence.
+TEST(WideSearch, SubstringHardCases)
+{
+    WString hay(1 << 20, u'a');
+    const WString needle = WString(1000, u'a') + u'b';
+    EXPECT_EQ(lib_wcsstr(hay.c_str(), needle.c_str()), nullptr);
+    hay.back() = u'b';
+    EXPECT_EQ(lib_wcsstr(hay.c_str(), needle.c_str()), hay.c_str() + hay.size() - needle.size());
+
+    struct Case {
+        const char16_t *hay, *needle;
+        int at;  // -1: absent
+    } cases[] = {
+        {u"abababc", u"ababc", 2},     {u"aabaabaaab", u"aabaaab", 3}, {u"abcabcabd", u"abcabd", 3},
+        {u"xyxyxyz", u"xyxyz", 2},     {u"aaaaaaa", u"aaaa", 0},       {u"baaaab", u"aaab", 2},
+        {u"abacabad", u"abad", 4},     {u"zzzzzy", u"zzy", 3},         {u"abcd", u"bcde", -1},
+        {u"\uFFFF\u8000\uFFFF", u"\u8000\uFFFF", 1},
+        {u"\u0161\u6101\u0161\u6101", u"\u6101\u0161", 1},
+    };
+    for (const auto &k : cases)
+        EXPECT_EQ(lib_wcsstr(k.hay, k.needle), k.at < 0 ? nullptr : k.hay + k.at) << WString(k.needle).size();
+}
+
 // --- tokens --------------------------------------------------------------
 
 TEST(WideTokens, SplitsLikeTheByteRoutineOverUnits)
