@@ -63,7 +63,8 @@ const KeyCode kKeys[] = {
     {"[20~", 0, 0x43}, {"[21~", 0, 0x44}, {"[23~", 0, 0x85}, {"[24~", 0, 0x86},
 };
 
-// Reads one key: 1 with a key, 0 without one (no wait), or an OS/2 error.
+// Reads one key into *key (*got tells whether one came; without waiting
+// there may be none). Returns an OS/2 error when the terminal fails.
 APIRET readKey(int fd, bool wait, bool binary, KBDKEYINFO *key, bool *got)
 {
     struct termios saved, raw;

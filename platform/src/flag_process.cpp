@@ -18,7 +18,6 @@
 #include <pthread.h>
 #include <signal.h>
 #include <string.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "entries16.h"
@@ -54,8 +53,6 @@ FlagRecord *records()
 FlagRecord *gOwn;                              // this process's record, once it has one
 PTR16 gHandler[kFlagCount];                    // far addresses of the handlers
 pthread_once_t gSignalOnce = PTHREAD_ONCE_INIT;
-
-int tgkill(pid_t tgid, pid_t tid, int sig) { return int(syscall(SYS_tgkill, tgid, tid, sig)); }
 
 void wakeThreadOne(const FlagRecord &r) { tgkill(r.hostPid, r.hostTid, hostSignalProcessFlag()); }
 
