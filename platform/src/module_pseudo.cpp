@@ -62,6 +62,12 @@ const Entry16 kHandlers16[] = {
     {"VioGetMode", entry16_VioGetMode},
 };
 
+bool largeFileCall(ULONG ordinal)
+{
+    return ordinal == ORD_DOSCALLS_DosOpenL || ordinal == ORD_DOSCALLS_DosSetFileLocksL ||
+           ordinal == ORD_DOSCALLS_DosSetFilePtrL || ordinal == ORD_DOSCALLS_DosSetFileSizeL;
+}
+
 // The platform's own object: where the 32-bit entries are looked up.
 struct link_map *platformObject()
 {
@@ -122,6 +128,8 @@ APIRET pseudoProcAddr(const PseudoModule &m, ULONG ordinal, const char *name, PF
         if (name ? strcmp(m.entries[i].name, name) == 0 : m.entries[i].ordinal == ordinal)
             e = &m.entries[i];
     if (!e)
+        return ERROR_PROC_NOT_FOUND;
+    if (m.index == 0 && largeFileCall(e->ordinal) && largeFileCallsHidden())
         return ERROR_PROC_NOT_FOUND;
     if (e->bits == 16) {
         for (const Entry16 &h : kHandlers16) {

@@ -1,6 +1,7 @@
 // The instance's numbering of modules by their full host path.
 #include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "hostutil.h"
@@ -15,13 +16,27 @@ constexpr uint32_t kMaxLibraries = 1024;
 constexpr size_t kPathRoom = 512;
 
 struct ModuleRegistry {
+    uint32_t ready;
+    uint32_t hideLargeFileCalls;    // OS2_NO_LFS of the process that set the table up
     uint32_t count;
     char     paths[kMaxLibraries][kPathRoom];
 };
 
 ModuleRegistry *registry()
 {
-    static ModuleRegistry *r = static_cast<ModuleRegistry *>(instanceSection("modules", sizeof(ModuleRegistry)));
+    static ModuleRegistry *r;
+    if (!r) {
+        auto *section = static_cast<ModuleRegistry *>(instanceSection("modules", sizeof(ModuleRegistry)));
+        if (!section)
+            return nullptr;
+        InstanceLock lock;
+        if (!section->ready) {
+            const char *v = getenv("OS2_NO_LFS");
+            section->hideLargeFileCalls = v && *v && strcmp(v, "0") != 0;
+            section->ready = 1;
+        }
+        r = section;
+    }
     return r;
 }
 
@@ -53,6 +68,12 @@ bool libraryPathForHandle(HMODULE hmod, char *out, size_t cbOut)
         return false;
     memcpy(out, r->paths[i], strlen(r->paths[i]) + 1);
     return true;
+}
+
+bool largeFileCallsHidden()
+{
+    ModuleRegistry *r = registry();
+    return r && r->hideLargeFileCalls;
 }
 
 bool moduleShortName(const char *path, char *out, size_t cbOut)

@@ -25,6 +25,12 @@ HMODULE libraryHandleForPath(const char *hostPath);
 // The full host path that a library handle stands for.
 bool libraryPathForHandle(HMODULE hmod, char *out, size_t cbOut);
 
+// The instance hides the large-file entries of DOSCALLS (ordinals 981,
+// 986, 988, 989) when OS2_NO_LFS was set in the environment of the process
+// that first used modules in it, so that programs take their paths for a
+// system without them.
+bool largeFileCallsHidden();
+
 // ---- the pseudo-modules (module_pseudo.cpp) ----
 
 struct PseudoEntry {

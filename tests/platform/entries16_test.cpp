@@ -223,6 +223,25 @@ TEST(Entries16, FlagReachesTheHandlerOnThreadOneOfAnotherProcess)
     EXPECT_EQ(rc.codeResult, 0x37u);
 }
 
+TEST(Entries16, SubtreeFlagReachesTheDescendants)
+{
+    StdinHold hold;
+    StdoutCapture cap;
+    RESULTCODES rc{};
+    ASSERT_EQ(DosExecPgm(nullptr, 0, EXEC_ASYNCRESULT, "e16_flag\0accept\0\0", nullptr, &rc, program("e16_flag").c_str()),
+              NO_ERROR);
+    PID child = rc.codeTerminate;
+    ASSERT_EQ(field(cap.readUntil("\n"), "ready rc"), "00000000");
+    // This process has no handler (ignored); its child takes the flag.
+    PPIB pib;
+    PTIB tib;
+    DosGetInfoBlocks(&tib, &pib);
+    EXPECT_EQ(flagProcess(pib->pib_ulpid, FLGP_SUBTREE, PFLG_A, 9), NO_ERROR);
+    PID ended;
+    ASSERT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &rc, &ended, child), NO_ERROR);
+    EXPECT_EQ(rc.codeResult, 9u);
+}
+
 TEST(Entries16, AFlagWaitsWhileTheHandlerIsBusy)
 {
     int in[2];

@@ -272,3 +272,32 @@ TEST(Modules, ModuleOfAnAddress)
     EXPECT_EQ(DosQueryModFromEIP(&h, &obj, 3, name, &off, ULONG(uintptr_t(first))), ULONG(ERROR_BAD_LENGTH));
     EXPECT_EQ(DosFreeModule(lib), NO_ERROR);
 }
+
+TEST(Modules, LargeFileEntriesAnswerByOrdinalAsByName)
+{
+    HMODULE doscalls;
+    ASSERT_EQ(DosLoadModule(nullptr, 0, "DOSCALLS", &doscalls), NO_ERROR);
+    struct Case {
+        ULONG ordinal;
+        const char *name;
+    } cases[] = {{981, "DosOpenL"}, {986, "DosSetFileLocksL"}, {988, "DosSetFilePtrL"}, {989, "DosSetFileSizeL"}};
+    for (const Case &c : cases) {
+        PFN byOrdinal = nullptr, byName = nullptr;
+        APIRET rc = DosQueryProcAddr(doscalls, c.ordinal, nullptr, &byOrdinal);
+        EXPECT_EQ(DosQueryProcAddr(doscalls, 0, c.name, &byName), rc) << c.name;
+        EXPECT_EQ(byOrdinal, byName) << c.name;
+    }
+}
+
+// Runs in an instance that hides the large-file entries (OS2_NO_LFS, set
+// for this test in CMakeLists.txt).
+TEST(Modules, LargeFileEntriesHiddenWhenTheInstanceSaysSo)
+{
+    HMODULE doscalls;
+    ASSERT_EQ(DosLoadModule(nullptr, 0, "DOSCALLS", &doscalls), NO_ERROR);
+    PFN pfn;
+    for (ULONG ordinal : {981ul, 986ul, 988ul, 989ul})
+        EXPECT_EQ(DosQueryProcAddr(doscalls, ordinal, nullptr, &pfn), ULONG(ERROR_PROC_NOT_FOUND)) << ordinal;
+    EXPECT_EQ(DosQueryProcAddr(doscalls, 0, "DosOpenL", &pfn), ULONG(ERROR_PROC_NOT_FOUND));
+    EXPECT_EQ(DosQueryProcAddr(doscalls, ORD_DOSCALLS_DosOpen, nullptr, &pfn), NO_ERROR);
+}
