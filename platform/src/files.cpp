@@ -1,6 +1,8 @@
 // File handles: OS/2 handles are host descriptors, one to one. The
 // process's handle limit, the open mode of each handle (its share mode and
-// state flags) and the host descriptor flags make up the handle state.
+// state flags, kept by this process: a child sees its inherited handles as
+// deny-none without state flags) and the host descriptor flags make up the
+// handle state.
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -161,8 +163,7 @@ OS2API APIRET APIENTRY DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, U
     APIRET rc = resolveHostPathForCreate(pszFileName, host, sizeof(host), &exists);
     if (rc != NO_ERROR)
         return rc;
-    int flags = hostAccess(access) | O_NOCTTY | ((fsOpenMode & OPEN_FLAGS_NOINHERIT) ? O_CLOEXEC : 0) |
-                ((fsOpenMode & OPEN_FLAGS_WRITE_THROUGH) ? O_DSYNC : 0);
+    int flags = hostAccess(access) | O_NOCTTY | ((fsOpenMode & OPEN_FLAGS_NOINHERIT) ? O_CLOEXEC : 0);
     int fd = -1;
     ULONG action = 0;
     for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
@@ -268,6 +269,10 @@ OS2API APIRET APIENTRY DosWrite(HFILE hFile, CPVOID pBuffer, ULONG cbWrite, PULO
         done += ULONG(n);
     }
     *pcbActual = done;
+    // Write-through is the handle's state, switched by DosSetFHState: the
+    // data reaches the disk before the call returns.
+    if (done && (gOpenMode[hFile] & OPEN_FLAGS_WRITE_THROUGH))
+        fdatasync(int(hFile));
     return NO_ERROR;
 }
 

@@ -48,7 +48,7 @@ uint32_t nextSlot()
     static uint32_t *counter = static_cast<uint32_t *>(instanceSection("sharemarks", sizeof(uint32_t)));
     static uint32_t local;
     uint32_t *c = counter ? counter : &local;
-    return __atomic_fetch_add(c, 1, __ATOMIC_RELAXED) & 0xFFFFFFFu;
+    return __atomic_fetch_add(c, 1, __ATOMIC_RELAXED);
 }
 
 }  // namespace
