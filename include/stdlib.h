@@ -1,0 +1,46 @@
+/* General utilities. */
+#ifndef _STDLIB_H_
+#define _STDLIB_H_
+
+#include <sys/cdefs.h>
+
+#define __need_size_t
+#define __need_wchar_t
+#define __need_NULL
+#include <stddef.h>
+
+#define EXIT_SUCCESS 0
+#define EXIT_FAILURE 1
+
+__BEGIN_DECLS
+
+/* Number conversion. */
+__LIBC_STD(long, strtol, (const char *__restrict, char **__restrict, int));
+__LIBC_STD(unsigned long, strtoul, (const char *__restrict, char **__restrict, int));
+__LIBC_STD(long long, strtoll, (const char *__restrict, char **__restrict, int));
+__LIBC_STD(unsigned long long, strtoull, (const char *__restrict, char **__restrict, int));
+
+/* The digits of a value in a radix from 2 to 36, NUL-terminated, into a
+   buffer of 34 bytes (66 for the 64-bit forms); they return the buffer. */
+__LIBC_EXPORT char *_ltoa(long, char *, int) __asm__("_std_ltoa");
+__LIBC_EXPORT char *_ultoa(unsigned long, char *, int) __asm__("_std_ultoa");
+__LIBC_EXPORT char *_lltoa(long long, char *, int) __asm__("_std_lltoa");
+__LIBC_EXPORT char *_ulltoa(unsigned long long, char *, int) __asm__("_std_ulltoa");
+
+/* Memory, from the default heaps. */
+__LIBC_STD(void *, malloc, (size_t));
+__LIBC_STD(void *, calloc, (size_t, size_t));
+__LIBC_STD(void *, realloc, (void *, size_t));
+__LIBC_STD(void, free, (void *));
+__LIBC_STD(int, posix_memalign, (void **, size_t, size_t));
+__LIBC_STD(void *, valloc, (size_t));
+
+/* Process control. */
+__LIBC_EXPORT __attribute__((__noreturn__)) void abort(void) __asm__("_std_abort");
+
+/* Environment. */
+__LIBC_STD(char *, getenv, (const char *));
+
+__END_DECLS
+
+#endif
