@@ -301,3 +301,19 @@ TEST(Modules, LargeFileEntriesHiddenWhenTheInstanceSaysSo)
     EXPECT_EQ(DosQueryProcAddr(doscalls, 0, "DosOpenL", &pfn), ULONG(ERROR_PROC_NOT_FOUND));
     EXPECT_EQ(DosQueryProcAddr(doscalls, ORD_DOSCALLS_DosOpen, nullptr, &pfn), NO_ERROR);
 }
+
+// OS2_TEST_INNER_MODULE names modtest.dll for this test (CMakeLists.txt).
+TEST(Modules, InitialiserMayLoadModules)
+{
+    HMODULE outer = 0, inner = 0;
+    ASSERT_EQ(DosLoadModule(nullptr, 0, os2Path(kModuleDir + "/modouter.dll").c_str(), &outer), NO_ERROR);
+    ASSERT_EQ(DosLoadModule(nullptr, 0, modtestPath().c_str(), &inner), NO_ERROR);
+    PFN rc = nullptr, loaded = nullptr;
+    ASSERT_EQ(DosQueryProcAddr(outer, 0, "modouterInnerRc", &rc), NO_ERROR);
+    ASSERT_EQ(DosQueryProcAddr(outer, 0, "modouterInner", &loaded), NO_ERROR);
+    EXPECT_EQ(*reinterpret_cast<APIRET *>(rc), NO_ERROR);
+    EXPECT_EQ(*reinterpret_cast<HMODULE *>(loaded), inner);
+    EXPECT_EQ(DosFreeModule(inner), NO_ERROR);
+    EXPECT_EQ(DosFreeModule(inner), NO_ERROR) << "the initialiser's load";
+    EXPECT_EQ(DosFreeModule(outer), NO_ERROR);
+}
