@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <os2/errors.h>
+#include <os2/exception.h>
 #include <os2/process.h>
 #include <setjmp.h>
 #include <signal.h>
@@ -13,12 +14,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "async_events.h"
 #include "hostutil.h"
 #include "instance.h"
 #include "launch.h"
 #include "paths.h"
 #include "processstate.h"
 #include "signals.h"
+#include "thread_state.h"
 
 namespace os2 {
 
@@ -189,9 +192,16 @@ void killTree(uint16_t pid, int depth)
     }
 }
 
-void onKillProcessSignal(int)
+// DosKillProcess and DosSendSignalException: an XCPT_SIGNAL for thread 1,
+// held while it is in a must-complete section or a platform call. A plain
+// kill is XCPT_SIGNAL_KILLPROC; a queued signal carries its number. With no
+// handler that continues, the process ends with TC_KILLPROCESS.
+void onKillProcessSignal(int, siginfo_t *si, void *uc)
 {
-    processEnd(TC_KILLPROCESS, 0);
+    int saved = errno;
+    uint32_t number = si->si_code == SI_QUEUE ? static_cast<uint32_t>(si->si_value.sival_int) : XCPT_SIGNAL_KILLPROC;
+    receiveSignalException(number, uc);
+    errno = saved;
 }
 
 }  // namespace
@@ -200,8 +210,9 @@ void installProcessSignals()
 {
     struct sigaction sa;
     memset(&sa, 0, sizeof(sa));
-    sa.sa_handler = onKillProcessSignal;
-    sigfillset(&sa.sa_mask);
+    sa.sa_sigaction = onKillProcessSignal;
+    sa.sa_flags = SA_SIGINFO | SA_NODEFER | SA_RESTART;
+    sigemptyset(&sa.sa_mask);
     sigaction(hostSignalKillProcess(), &sa, nullptr);
 }
 
@@ -420,11 +431,8 @@ OS2API APIRET APIENTRY DosVerifyPidTid(PID pid, TID tid)
 
 OS2API void APIENTRY DosExit(ULONG action, ULONG result)
 {
-    if (action == EXIT_THREAD && gProcess.mainThread && currentThreadBlock() != gProcess.mainThread) {
-        // Ending one thread other than the first. The thread service keeps
-        // the books of its threads; the host thread simply ends here.
-        pthread_exit(nullptr);
-    }
+    if (action == EXIT_THREAD && gProcess.mainThread && currentThreadBlock() != gProcess.mainThread)
+        endCurrentThread(result);  // one thread other than the first
     processEnd(TC_EXIT, result);
 }
 

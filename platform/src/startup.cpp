@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "arena.h"
+#include "async_events.h"
 #include "hostutil.h"
 #include "instance.h"
 #include "commandline.h"
@@ -227,6 +228,7 @@ void platformStart(int argc, char **argv, char **envp)
     arenaStart();
     bindThreadBlock(gProcess.mainThread);
     installProcessSignals();
+    threadServicesStart();
     gProcess.ready = 1;
 }
 

@@ -1,0 +1,381 @@
+// Asynchronous events: holding them while a thread must not be disturbed,
+// dispatching them on the thread they belong to, and the interruptible
+// waits they end (see async_events.h).
+#include "async_events.h"
+
+#include <errno.h>
+#include <linux/futex.h>
+#include <os2/exception.h>
+#include <os2/process.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "exception_dispatch.h"
+#include "hostutil.h"
+#include "processstate.h"
+#include "signals.h"
+#include "thread_state.h"
+
+// The one place where a wait can miss an interruption is between checking
+// the thread's interrupted flag and entering the kernel. The host handler
+// of the events sees an instruction pointer inside that window and moves it
+// to the "interrupted" exit, so the check and the system call act as one.
+asm(R"(
+    .text
+    .p2align 4
+    .globl  os2InterruptibleSyscall
+    .hidden os2InterruptibleSyscall
+    .type   os2InterruptibleSyscall, @function
+os2InterruptibleSyscall:
+    pushl   %ebp
+    pushl   %ebx
+    pushl   %esi
+    pushl   %edi
+    movl    20(%esp), %ebp
+    movl    24(%esp), %eax
+    movl    28(%esp), %ebx
+    movl    32(%esp), %ecx
+    movl    36(%esp), %edx
+    movl    40(%esp), %esi
+    xorl    %edi, %edi
+    .globl  os2SyscallWindowStart
+    .hidden os2SyscallWindowStart
+os2SyscallWindowStart:
+    cmpl    $0, (%ebp)
+    jne     os2SyscallInterrupted
+    int     $0x80
+    .globl  os2SyscallWindowEnd
+    .hidden os2SyscallWindowEnd
+os2SyscallWindowEnd:
+    popl    %edi
+    popl    %esi
+    popl    %ebx
+    popl    %ebp
+    ret
+    .globl  os2SyscallInterrupted
+    .hidden os2SyscallInterrupted
+os2SyscallInterrupted:
+    movl    $-4, %eax
+    popl    %edi
+    popl    %esi
+    popl    %ebx
+    popl    %ebp
+    ret
+    .size   os2InterruptibleSyscall, .-os2InterruptibleSyscall
+)");
+
+extern "C" {
+long os2InterruptibleSyscall(const volatile uint32_t *flag, long nr, long a1, long a2, long a3, long a4);
+extern char os2SyscallWindowStart[], os2SyscallWindowEnd[], os2SyscallInterrupted[];
+}
+
+namespace os2 {
+
+// The module service's delivery of process flags (flag_process.h); absent
+// in a build without it.
+void deliverProcessFlags() __attribute__((weak));
+
+namespace {
+
+// XCPT_SIGNAL kinds that were dispatched and not yet acknowledged: another
+// of the same kind waits until DosAcknowledgeSignalException.
+uint32_t gUnacknowledged;
+
+constexpr uint32_t kSignalEvents = kEventSignalIntr | kEventSignalKill | kEventSignalBreak;
+
+uint32_t signalNumberOf(uint32_t bit)
+{
+    return bit == kEventSignalIntr ? XCPT_SIGNAL_INTR : bit == kEventSignalKill ? XCPT_SIGNAL_KILLPROC : XCPT_SIGNAL_BREAK;
+}
+
+long rawFutex(const volatile uint32_t *word, int op, uint32_t val, const void *ts)
+{
+    return syscall(SYS_futex, word, op, val, ts, nullptr, 0);
+}
+
+// Stops the thread while suspensions are outstanding.
+void suspendHere(ThreadEvents &ev)
+{
+    for (;;) {
+        uint32_t n = __atomic_load_n(&ev.suspendCount, __ATOMIC_ACQUIRE);
+        if (n == 0)
+            return;
+        rawFutex(&ev.suspendCount, FUTEX_WAIT_PRIVATE, n, nullptr);
+    }
+}
+
+// Is an earlier dispatch still running below this stack pointer? A dispatch
+// whose handler left by longjmp is recognised by a stack pointer above the
+// one the dispatch started with, and forgotten.
+bool dispatchRunning(ThreadEvents &ev, uintptr_t sp)
+{
+    if (ev.dispatchDepth == 0)
+        return false;
+    if (sp >= ev.dispatchEsp) {
+        ev.dispatchDepth = 0;
+        return false;
+    }
+    return true;
+}
+
+uint32_t deliverableBits(ThreadBlock *tb)
+{
+    uint32_t bits = __atomic_load_n(&tb->events.pending, __ATOMIC_ACQUIRE) & ~kEventSuspend;
+    if (tb == gProcess.mainThread)
+        bits &= ~__atomic_load_n(&gUnacknowledged, __ATOMIC_ACQUIRE);
+    return bits;
+}
+
+// Takes the lowest deliverable event off the thread.
+uint32_t takeEvent(ThreadBlock *tb)
+{
+    for (;;) {
+        uint32_t bits = deliverableBits(tb);
+        if (!bits)
+            return 0;
+        uint32_t bit = bits & -bits;
+        uint32_t old = __atomic_fetch_and(&tb->events.pending, ~bit, __ATOMIC_ACQ_REL);
+        if (old & bit)
+            return bit;
+    }
+}
+
+// Raises an asynchronous exception on the calling thread. uc: the host
+// context the event interrupted, or null at the end of a platform call.
+void raiseAsync(ULONG number, ULONG info0, ucontext_t *uc)
+{
+    EXCEPTIONREPORTRECORD rep;
+    memset(&rep, 0, sizeof(rep));
+    CONTEXTRECORD ctx;
+    if (uc)
+        contextFromHost(uc, &ctx);
+    else
+        captureContext(&ctx, __builtin_return_address(0), __builtin_frame_address(0));
+    CONTEXTRECORD before = ctx;
+    rep.ExceptionNum = number;
+    rep.ExceptionAddress = reinterpret_cast<PVOID>(ctx.ctx_RegEip);
+    rep.cParameters = 1;
+    rep.ExceptionInfo[0] = info0;
+    if (!dispatchException(&rep, &ctx))
+        unhandledException(&rep, &ctx);
+    if (uc)
+        contextToHost(ctx, before, uc);
+}
+
+void deliver(ThreadBlock *tb, uint32_t bit, ucontext_t *uc)
+{
+    if (bit == kEventTerminate) {
+        raiseAsync(XCPT_ASYNC_PROCESS_TERMINATE, tb->events.killerTid, uc);
+    } else if (bit & kSignalEvents) {
+        __atomic_fetch_or(&gUnacknowledged, bit, __ATOMIC_ACQ_REL);
+        raiseAsync(XCPT_SIGNAL, signalNumberOf(bit), uc);
+    } else if (bit == kEventProcessFlag) {
+        if (deliverProcessFlags)
+            deliverProcessFlags();
+    }
+}
+
+// Dispatches every deliverable event of the calling thread.
+void dispatchLoop(ThreadBlock *tb, ucontext_t *uc, bool markInterrupted)
+{
+    ThreadEvents &ev = tb->events;
+    if (ev.dispatchDepth++ == 0)
+        ev.dispatchEsp = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    bool any = false;
+    while (uint32_t bit = takeEvent(tb)) {
+        any = true;
+        deliver(tb, bit, uc);
+    }
+    --ev.dispatchDepth;
+    if (any && markInterrupted)
+        __atomic_store_n(&ev.interrupted, 1, __ATOMIC_RELEASE);
+}
+
+uintptr_t stackPointerOf(const ucontext_t *uc)
+{
+    return static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_ESP]);
+}
+
+// An event has arrived for the calling thread (in a host handler).
+void arrival(ThreadBlock *tb, ucontext_t *uc)
+{
+    ThreadEvents &ev = tb->events;
+    if ((__atomic_load_n(&ev.pending, __ATOMIC_ACQUIRE) & kEventSuspend) && ev.platformDepth == 0) {
+        __atomic_fetch_and(&ev.pending, ~kEventSuspend, __ATOMIC_ACQ_REL);
+        suspendHere(ev);
+    }
+    if (!deliverableBits(tb) || tb->tib2.tib2_usMCCount > 0)
+        return;  // nothing to do, or held until the must-complete section ends
+    if (ev.platformDepth > 0) {
+        // Held until the platform call ends; its wait ends now.
+        __atomic_store_n(&ev.interrupted, 1, __ATOMIC_RELEASE);
+        auto eip = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_EIP]);
+        if (eip >= reinterpret_cast<uintptr_t>(os2SyscallWindowStart) &&
+            eip < reinterpret_cast<uintptr_t>(os2SyscallWindowEnd))
+            uc->uc_mcontext.gregs[REG_EIP] = static_cast<greg_t>(reinterpret_cast<uintptr_t>(os2SyscallInterrupted));
+        return;
+    }
+    if (dispatchRunning(ev, stackPointerOf(uc)))
+        return;
+    dispatchLoop(tb, uc, true);
+}
+
+void onThreadEventSignal(int, siginfo_t *, void *ucv)
+{
+    int saved = errno;
+    ThreadBlock *tb = currentThreadBlock();
+    if (gProcess.ready && ownsThreadBlock(tb))
+        arrival(tb, static_cast<ucontext_t *>(ucv));
+    errno = saved;
+}
+
+void onProcessFlagSignal(int, siginfo_t *, void *ucv)
+{
+    int saved = errno;
+    receiveProcessEvent(kEventProcessFlag, ucv);
+    errno = saved;
+}
+
+void installAsyncHandler(int sig, void (*fn)(int, siginfo_t *, void *))
+{
+    struct sigaction sa;
+    memset(&sa, 0, sizeof(sa));
+    sa.sa_sigaction = fn;
+    // No deferral and an empty mask: a handler that leaves by longjmp
+    // leaves the thread's host signal mask as it was.
+    sa.sa_flags = SA_SIGINFO | SA_NODEFER | SA_RESTART;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+}
+
+}  // namespace
+
+void PlatformCall::dispatchHeldEvents(bool callInterrupted)
+{
+    ThreadBlock *tb = currentThreadBlock();
+    ThreadEvents &ev = tb->events;
+    if (__atomic_load_n(&ev.pending, __ATOMIC_ACQUIRE) & kEventSuspend) {
+        __atomic_fetch_and(&ev.pending, ~kEventSuspend, __ATOMIC_ACQ_REL);
+        suspendHere(ev);
+    }
+    if (tb->tib2.tib2_usMCCount > 0 || !deliverableBits(tb))
+        return;
+    if (dispatchRunning(ev, reinterpret_cast<uintptr_t>(__builtin_frame_address(0))))
+        return;
+    dispatchLoop(tb, nullptr, !callInterrupted);
+}
+
+void dispatchIfUnheld()
+{
+    ThreadBlock *tb = currentThreadBlock();
+    ThreadEvents &ev = tb->events;
+    if (ev.platformDepth > 0 || tb->tib2.tib2_usMCCount > 0 || !deliverableBits(tb))
+        return;
+    if (dispatchRunning(ev, reinterpret_cast<uintptr_t>(__builtin_frame_address(0))))
+        return;
+    dispatchLoop(tb, nullptr, true);
+}
+
+void postThreadEvent(ThreadBlock *target, uint32_t bits, uint32_t killerTid)
+{
+    if (bits & kEventTerminate)
+        __atomic_store_n(&target->events.killerTid, killerTid, __ATOMIC_RELEASE);
+    __atomic_fetch_or(&target->events.pending, bits, __ATOMIC_SEQ_CST);
+    // A thread that is still starting has no host id yet; it looks at its
+    // events once it has one.
+    if (pid_t host = __atomic_load_n(&target->hostTid, __ATOMIC_SEQ_CST))
+        syscall(SYS_tgkill, getpid(), host, hostSignalThreadEvent());
+}
+
+void receiveProcessEvent(uint32_t bit, void *uc)
+{
+    ThreadBlock *main = gProcess.mainThread;
+    if (!gProcess.ready || !main)
+        return;
+    __atomic_fetch_or(&main->events.pending, bit, __ATOMIC_ACQ_REL);
+    if (currentThreadBlock() == main && ownsThreadBlock(main))
+        arrival(main, static_cast<ucontext_t *>(uc));
+    else
+        syscall(SYS_tgkill, getpid(), main->hostTid, hostSignalThreadEvent());
+}
+
+void acknowledgeSignalEvent(uint32_t bit)
+{
+    __atomic_fetch_and(&gUnacknowledged, ~bit, __ATOMIC_ACQ_REL);
+    ThreadBlock *main = gProcess.mainThread;
+    if (!(__atomic_load_n(&main->events.pending, __ATOMIC_ACQUIRE) & bit))
+        return;
+    if (currentThreadBlock() == main)
+        dispatchIfUnheld();  // inside the dispatch of the first one, its loop takes the next
+    else
+        syscall(SYS_tgkill, getpid(), main->hostTid, hostSignalThreadEvent());
+}
+
+void installAsyncEventHandlers()
+{
+    installAsyncHandler(hostSignalThreadEvent(), onThreadEventSignal);
+    installAsyncHandler(hostSignalProcessFlag(), onProcessFlagSignal);
+}
+
+// ---- interruptible waits ----------------------------------------------------
+
+long interruptibleSyscall(long nr, long a1, long a2, long a3, long a4)
+{
+    return os2InterruptibleSyscall(&currentThreadBlock()->events.interrupted, nr, a1, a2, a3, a4);
+}
+
+bool takeInterrupt()
+{
+    return __atomic_exchange_n(&currentThreadBlock()->events.interrupted, 0, __ATOMIC_ACQ_REL) != 0;
+}
+
+uint64_t deadlineAfter(uint32_t ms)
+{
+    return ms == 0xFFFFFFFFu ? kWaitForever : monotonicMs() + ms;
+}
+
+WaitEnd waitOnWord(const volatile uint32_t *word, uint32_t expected, bool shared, uint64_t deadlineMs)
+{
+    // The kernel's 32-bit futex takes the 32-bit timespec.
+    struct {
+        int32_t sec, nsec;
+    } ts, *pts = nullptr;
+    if (deadlineMs != kWaitForever) {
+        uint64_t now = monotonicMs();
+        if (now >= deadlineMs)
+            return WaitEnd::TimedOut;
+        uint64_t left = deadlineMs - now;
+        ts.sec = static_cast<int32_t>(left / 1000);
+        ts.nsec = static_cast<int32_t>(left % 1000) * 1000000;
+        pts = &ts;
+    }
+    long r = interruptibleSyscall(SYS_futex, reinterpret_cast<long>(word), shared ? FUTEX_WAIT : FUTEX_WAIT_PRIVATE,
+                                  static_cast<long>(expected), reinterpret_cast<long>(pts));
+    if (r == -EINTR && takeInterrupt())
+        return WaitEnd::Interrupted;
+    if (r == -ETIMEDOUT)
+        return WaitEnd::TimedOut;
+    return WaitEnd::Woken;
+}
+
+void wakeWord(const volatile uint32_t *word, int count, bool shared)
+{
+    rawFutex(word, shared ? FUTEX_WAKE : FUTEX_WAKE_PRIVATE, static_cast<uint32_t>(count), nullptr);
+}
+
+}  // namespace os2
+
+namespace os2 {
+
+void threadServicesStart()
+{
+    threadTableStart();
+    installAsyncEventHandlers();
+    installConsoleSignals();
+    installFaultHandlers();
+    semaphoresStart();
+}
+
+}  // namespace os2
