@@ -43,12 +43,12 @@ void fill(DriveSlot &s, const char *root, const char *fsName)
     for (; fsName[i] && i + 1 < sizeof(s.fsName); ++i)
         s.fsName[i] = upperAscii(fsName[i]);
     s.fsName[i] = 0;
-    // As on OS/2, the file system decides: the installable ones keep
-    // extended attributes, and all but a RAM disk hand out zeroed growth.
-    bool ramLike = strcmp(s.fsName, "RAMFS") == 0 || !*s.fsName;
+    // As on OS/2, the file system decides: JFS, HPFS and FAT keep extended
+    // attributes; they and LAN drives hand out zeroed growth, a RAM disk and
+    // the others do not.
     bool keeps = strcmp(s.fsName, "JFS") == 0 || strcmp(s.fsName, "HPFS") == 0 || strcmp(s.fsName, "FAT") == 0;
     s.eas = keeps;
-    s.zeroFill = !ramLike && (keeps || strcmp(s.fsName, "LAN") == 0);
+    s.zeroFill = keeps || strcmp(s.fsName, "LAN") == 0;
 }
 
 int driveIndex(char letter)
@@ -57,7 +57,7 @@ int driveIndex(char letter)
     return c >= 'A' && c <= 'Z' ? c - 'A' : -1;
 }
 
-// "D=/host/folder,HPFS;E=/other"
+// "D=/host/folder,HPFS;E=/other"; folders that do not exist are left out.
 void configureFromEnvironment(DriveTable &t, const char *spec)
 {
     const char *p = spec;
@@ -73,7 +73,10 @@ void configureFromEnvironment(DriveTable &t, const char *spec)
                 *comma = 0;
                 fs = comma + 1;
             }
-            fill(t.slots[driveIndex(p[0])], entry, fs);
+            char real[PATH_MAX];
+            struct stat st;
+            if (realpath(entry, real) && stat(real, &st) == 0 && S_ISDIR(st.st_mode))
+                fill(t.slots[driveIndex(p[0])], real, fs);
         }
         p += n;
         if (*p == ';')

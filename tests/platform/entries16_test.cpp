@@ -267,7 +267,7 @@ TEST(Entries16, AFlagWaitsWhileTheHandlerIsBusy)
     EXPECT_EQ(flagProcess(child, FLGP_PID, PFLG_A, 3), ULONG(ERROR_SIGNAL_PENDING));
     EXPECT_EQ(cap.readUntil("arg=00000002", 300).find("arg=00000002"), std::string::npos) << "not before the acknowledgement";
     ASSERT_EQ(write(in[1], "a", 1), 1);
-    text = cap.readUntil("acked");
+    text = cap.readUntil("acked rc=00000000\n");
     EXPECT_NE(text.find("arg=00000002 tid=00000001 cb=00000004\nacked rc=00000000\n"), std::string::npos) << text;
     ASSERT_EQ(write(in[1], "a", 1), 1);
     const std::string twice = "acked rc=00000000\nacked rc=00000000\n";

@@ -462,3 +462,21 @@ TEST(Files, HighBuffersRefusedWhenTheInstanceSaysSo)
     DosFreeMem(hi);
     DosFreeMem(lo);
 }
+
+// Runs in an instance whose drive table comes from OS2_DRIVES (set for this
+// test in CMakeLists.txt): E: is the test modules' folder, F: a folder that
+// does not exist.
+TEST(Files, DrivesFromTheEnvironment)
+{
+    ULONG disk = 0, map = 0;
+    ASSERT_EQ(DosQueryCurrentDisk(&disk, &map), NO_ERROR);
+    EXPECT_EQ(map, (1u << 2) | (1u << 4));
+    HFILE h;
+    ASSERT_EQ(openFile("E:\\MODTEST.DLL", kOpen, OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE, &h), NO_ERROR);
+    DosClose(h);
+    EXPECT_EQ(openFile("F:\\x", kOpen, OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE, &h), ULONG(ERROR_INVALID_DRIVE));
+    char dir[16];
+    ULONG cb = sizeof(dir);
+    ASSERT_EQ(DosQueryCurrentDir(5, dir, &cb), NO_ERROR);
+    EXPECT_STREQ(dir, "");
+}
