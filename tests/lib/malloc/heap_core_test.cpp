@@ -1,0 +1,489 @@
+// The heap core and the user-heap interface of corvx0, driven through the
+// library's exports on heaps over memory the test gives.
+#include <gtest/gtest.h>
+#include <os2/memory.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "corvx0_heap.h"
+
+using heaplayout::footprint;
+using heaplayout::parentMagic;
+using heaplayout::tileOk;
+using heaplayout::trailer;
+
+namespace {
+
+int &libErrno() { return *lib_errno_location(); }
+
+// Committed low memory from the platform (below 512 MB), freed at the end.
+class LowMemory {
+public:
+    explicit LowMemory(size_t cb)
+    {
+        PVOID pv = nullptr;
+        EXPECT_EQ(DosAllocMem(&pv, cb, PAG_READ | PAG_WRITE | PAG_COMMIT), 0u);
+        p_ = static_cast<char *>(pv);
+    }
+    ~LowMemory() { DosFreeMem(p_); }
+    char *get() const { return p_; }
+
+private:
+    char *p_;
+};
+
+// A memory provider that hands out separate blocks of host memory and keeps
+// count of what it gave and got back.
+struct Provider {
+    static inline size_t cAllocs, cReleases, cbOutstanding;
+    static inline std::map<void *, size_t> blocks;
+
+    static void reset()
+    {
+        cAllocs = cReleases = cbOutstanding = 0;
+        blocks.clear();
+    }
+    static void *alloc(Heap, size_t *pcb, int *pfClean)
+    {
+        size_t cb = (*pcb + 4095) & ~size_t(4095);
+        void *pv = std::aligned_alloc(4096, cb);
+        if (!pv)
+            return nullptr;
+        cAllocs++;
+        cbOutstanding += cb;
+        blocks[pv] = cb;
+        *pcb = cb;
+        *pfClean = 0;
+        return pv;
+    }
+    static void release(Heap, void *pv, size_t cb)
+    {
+        auto it = blocks.find(pv);
+        ASSERT_NE(it, blocks.end());
+        EXPECT_EQ(it->second, cb);
+        cReleases++;
+        cbOutstanding -= cb;
+        blocks.erase(it);
+        std::free(pv);
+    }
+};
+
+class UserHeap : public ::testing::Test {
+protected:
+    void SetUp() override { Provider::reset(); }
+    void TearDown() override
+    {
+        for (auto &[pv, cb] : Provider::blocks)
+            std::free(pv);
+        Provider::blocks.clear();
+    }
+    Heap make(unsigned type = kRegular, bool fProvider = true, size_t cb = sizeof(initial_))
+    {
+        Heap h = lib_ucreate(initial_, cb, 0, type, fProvider ? Provider::alloc : nullptr,
+                             fProvider ? Provider::release : nullptr);
+        EXPECT_NE(h, nullptr);
+        return h;
+    }
+    alignas(16) char initial_[16384];
+};
+
+HeapStats stats(Heap h)
+{
+    HeapStats s{};
+    EXPECT_EQ(lib_ustats(h, &s), kHeapOk);
+    return s;
+}
+
+}  // namespace
+
+TEST_F(UserHeap, CreateRefusesBadTypesAndSmallMemory)
+{
+    struct Case {
+        size_t cb;
+        unsigned type;
+        bool fMade;
+    } const cases[] = {
+        {511, kRegular, false},           {512, kRegular, true},  {4096, kRegular | kTiled, false},
+        {4096, kTiled | kHighMem, false}, {4096, 16, false},      {4096, 0, false},
+        {4096, kShared | kRegular, true}, {4096, kTiled, true},   {4096, kRegular | kHighMem, true},
+    };
+    for (const Case &c : cases) {
+        alignas(16) static char mem[4096];
+        Heap h = lib_ucreate(mem, c.cb, 0, c.type, nullptr, nullptr);
+        EXPECT_EQ(h != nullptr, c.fMade) << "cb=" << c.cb << " type=" << c.type;
+        if (h) {
+            EXPECT_EQ(lib_uheap_type(h), c.type);
+            EXPECT_EQ(lib_uheapchk(h), kHeapOk);
+            EXPECT_EQ(lib_udestroy(h, 1), 0);
+        }
+    }
+}
+
+TEST_F(UserHeap, RandomSequenceKeepsHeapSoundAndContentsIntact)
+{
+    Heap h = make();
+    std::mt19937 rnd(20261221);
+    // Sizes across every crumb class, the small and the large buckets.
+    auto randomSize = [&]() -> size_t {
+        switch (rnd() % 4) {
+        case 0: return rnd() % 21;
+        case 1: return rnd() % 512;
+        case 2: return rnd() % 8192;
+        default: return rnd() % 200000;
+        }
+    };
+    struct Live {
+        unsigned char *pv;
+        size_t cb;
+        unsigned char seed;
+    };
+    std::vector<Live> live;
+    auto fill = [](Live &b) {
+        for (size_t i = 0; i < b.cb; i++)
+            b.pv[i] = static_cast<unsigned char>(b.seed + i * 7);
+    };
+    auto intact = [](const Live &b, size_t cb) {
+        for (size_t i = 0; i < cb; i++)
+            if (b.pv[i] != static_cast<unsigned char>(b.seed + i * 7))
+                return false;
+        return true;
+    };
+    for (int step = 0; step < 4000; step++) {
+        unsigned op = rnd() % 10;
+        if (live.empty() || op < 4) {
+            Live b{static_cast<unsigned char *>(lib_umalloc(h, randomSize())), 0, static_cast<unsigned char>(rnd())};
+            ASSERT_NE(b.pv, nullptr);
+            b.cb = lib_msize(b.pv);
+            fill(b);
+            live.push_back(b);
+        } else if (op < 7) {
+            size_t i = rnd() % live.size();
+            ASSERT_TRUE(intact(live[i], live[i].cb)) << "step " << step;
+            lib_free(live[i].pv);
+            live[i] = live.back();
+            live.pop_back();
+        } else {
+            Live &b = live[rnd() % live.size()];
+            size_t cbNew = randomSize() + 1;
+            auto *pvNew = static_cast<unsigned char *>(lib_realloc(b.pv, cbNew));
+            ASSERT_NE(pvNew, nullptr);
+            EXPECT_EQ(lib_mheap(pvNew), h);
+            b.pv = pvNew;
+            ASSERT_TRUE(intact(b, std::min(b.cb, cbNew))) << "step " << step;
+            b.cb = cbNew;
+            EXPECT_EQ(lib_msize(pvNew), cbNew);
+            fill(b);
+        }
+        ASSERT_EQ(lib_uheapchk(h), kHeapOk) << "step " << step;
+    }
+    for (Live &b : live) {
+        ASSERT_TRUE(intact(b, b.cb));
+        lib_free(b.pv);
+    }
+    EXPECT_EQ(lib_uheapchk(h), kHeapOk);
+    EXPECT_EQ(stats(h).used, 0u);
+    EXPECT_EQ(stats(h).crates, 0u);
+}
+
+TEST_F(UserHeap, ZeroAndHugeRequests)
+{
+    Heap h = make();
+    void *a = lib_umalloc(h, 0);
+    void *b = lib_umalloc(h, 0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(parentMagic(a), heaplayout::kMagicCrate);
+    lib_free(a);
+    lib_free(b);
+    for (size_t cb : {size_t(0x40000000), size_t(0x7fffffff), size_t(0xffffffe0), size_t(0xffffffff)}) {
+        libErrno() = 0;
+        EXPECT_EQ(lib_umalloc(h, cb), nullptr) << cb;
+        EXPECT_EQ(libErrno(), ENOMEM) << cb;
+    }
+    // calloc with count * size beyond 32 bits fails without touching errno.
+    libErrno() = 0;
+    EXPECT_EQ(lib_ucalloc(h, 0x10000, 0x10001), nullptr);
+    EXPECT_EQ(libErrno(), 0);
+    EXPECT_EQ(lib_uheapchk(h), kHeapOk);
+}
+
+TEST_F(UserHeap, CrumbsUpToTwentyBytesLumpsBeyond)
+{
+    Heap h = make();
+    void *p20 = lib_umalloc(h, 20);
+    void *p21 = lib_umalloc(h, 21);
+    EXPECT_EQ(parentMagic(p20), heaplayout::kMagicCrate);
+    EXPECT_EQ(parentMagic(p21), heaplayout::kMagicSegment);
+    EXPECT_EQ(*trailer(p21, 21), 21u);
+    EXPECT_EQ(footprint(21), 64u);
+    EXPECT_EQ(stats(h).crates, 1u);
+    lib_free(p20);
+    // The last crumb of a crate gives the crate back.
+    EXPECT_EQ(stats(h).crates, 0u);
+    lib_free(p21);
+    EXPECT_EQ(lib_uheapchk(h), kHeapOk);
+}
+
+TEST_F(UserHeap, ResizeKeepsBlocksInPlaceWhenTheyFit)
+{
+    Heap h = make();
+    char *p = static_cast<char *>(lib_umalloc(h, 5));
+    EXPECT_EQ(lib_msize(p), 5u);
+    EXPECT_EQ(lib_realloc(p, 7), p);
+    EXPECT_EQ(lib_msize(p), 7u);
+    char *q = static_cast<char *>(lib_realloc(p, 13));
+    EXPECT_NE(q, p);
+    EXPECT_EQ(parentMagic(q), heaplayout::kMagicCrate);
+    char *r = static_cast<char *>(lib_realloc(q, 100));
+    EXPECT_EQ(parentMagic(r), heaplayout::kMagicSegment);
+    // A lump with free space behind it grows and shrinks where it is.
+    EXPECT_EQ(lib_realloc(r, 1000), r);
+    EXPECT_EQ(lib_realloc(r, 40), r);
+    EXPECT_EQ(lib_msize(r), 40u);
+    void *blocker = lib_umalloc(h, 100);
+    ASSERT_NE(blocker, nullptr);
+    // In place only: the lump behind is in use now.
+    char *s = static_cast<char *>(lib_umalloc(h, 64));
+    void *blocker2 = lib_umalloc(h, 64);
+    libErrno() = 0;
+    EXPECT_EQ(lib_expand(s, 4000), nullptr);
+    EXPECT_EQ(libErrno(), ENOMEM);
+    EXPECT_EQ(lib_msize(s), 64u);
+    EXPECT_EQ(lib_expand(s, 70), s);
+    EXPECT_EQ(lib_realloc(s, 0), nullptr);
+    EXPECT_EQ(lib_uheapchk(h), kHeapOk);
+    lib_free(r);
+    lib_free(blocker);
+    lib_free(blocker2);
+    EXPECT_EQ(stats(h).used, 0u);
+}
+
+TEST_F(UserHeap, GrowsThroughItsProviderAndGivesMemoryBack)
+{
+    // 512 bytes of creation memory hold no crate: the provider is asked.
+    Heap h = make(kRegular, true, 512);
+    std::vector<void *> crumbs;
+    for (int i = 0; i < 4; i++)
+        crumbs.push_back(lib_umalloc(h, 8));
+    EXPECT_GE(Provider::cAllocs, 1u);
+    std::vector<void *> big;
+    for (int i = 0; i < 20; i++)
+        big.push_back(lib_umalloc(h, 30000));
+    size_t cGrown = Provider::cAllocs;
+    EXPECT_GT(stats(h).segments, 1u);
+    for (void *p : crumbs)
+        lib_free(p);
+    for (void *p : big)
+        lib_free(p);
+    EXPECT_EQ(lib_uheapchk(h), kHeapOk);
+    EXPECT_EQ(lib_uheapmin(h), 0);
+    EXPECT_EQ(Provider::cReleases, cGrown);
+    EXPECT_EQ(Provider::cbOutstanding, 0u);
+    EXPECT_EQ(stats(h).segments, 1u);
+    EXPECT_EQ(lib_uheapchk(h), kHeapOk);
+    EXPECT_NE(lib_umalloc(h, 100), nullptr);
+}
+
+TEST_F(UserHeap, HeapWithoutProviderRunsOutCleanly)
+{
+    Heap h = make(kRegular, false, 4096);
+    std::vector<void *> blocks;
+    while (void *p = lib_umalloc(h, 200))
+        blocks.push_back(p);
+    EXPECT_EQ(libErrno(), ENOMEM);
+    EXPECT_GE(blocks.size(), 10u);
+    EXPECT_EQ(lib_uheapchk(h), kHeapOk);
+    for (void *p : blocks)
+        lib_free(p);
+    HeapStats s = stats(h);
+    EXPECT_EQ(s.used, 0u);
+    EXPECT_EQ(s.max_free + 12, s.provided);
+}
+
+TEST_F(UserHeap, CheckFindsCorruptedTrailer)
+{
+    Heap h = make();
+    char *p = static_cast<char *>(lib_umalloc(h, 100));
+    EXPECT_EQ(lib_uheapchk(h), kHeapOk);
+    *trailer(p, 100) = 0x12345678;
+    EXPECT_EQ(lib_uheapchk(h), kBadNode);
+    *trailer(p, 100) = 100;
+    EXPECT_EQ(lib_uheapchk(h), kHeapOk);
+    EXPECT_EQ(lib_uheapchk(nullptr), kHeapEmpty);
+}
+
+namespace {
+struct Walked {
+    const void *pv;
+    size_t cb;
+    int flag;
+};
+std::vector<Walked> gWalked;
+int recordWalk(const void *pv, size_t cb, int flag, int status, const char *file, size_t line)
+{
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(file, nullptr);
+    EXPECT_EQ(line, 0u);
+    gWalked.push_back({pv, cb, flag});
+    return 0;
+}
+}  // namespace
+
+TEST_F(UserHeap, WalkReportsBlocksAsAllocated)
+{
+    Heap h = make();
+    void *p5 = lib_umalloc(h, 5);
+    void *p300 = lib_umalloc(h, 300);
+    gWalked.clear();
+    EXPECT_EQ(lib_uheap_walk(h, recordWalk), 0);
+    auto find = [](const void *pv) {
+        for (const Walked &w : gWalked)
+            if (w.pv == pv)
+                return w;
+        return Walked{nullptr, 0, 0};
+    };
+    EXPECT_EQ(find(p5).cb, 5u);
+    EXPECT_EQ(find(p5).flag, kUsedEntry);
+    EXPECT_EQ(find(p300).cb, 300u);
+    EXPECT_EQ(find(p300).flag, kUsedEntry);
+    size_t cFree = 0;
+    for (const Walked &w : gWalked)
+        cFree += w.flag == kFreeEntry;
+    EXPECT_GT(cFree, 0u);
+}
+
+TEST_F(UserHeap, FillLeavesFreeListsIntact)
+{
+    Heap h = make();
+    std::vector<void *> blocks;
+    for (size_t cb : {3, 8, 17, 40, 600, 5000, 12})
+        blocks.push_back(lib_umalloc(h, cb));
+    for (size_t i = 0; i < blocks.size(); i += 2)
+        lib_free(blocks[i]);
+    EXPECT_EQ(lib_uheapset(h, 0xAA), kHeapOk);
+    EXPECT_EQ(lib_uheapchk(h), kHeapOk);
+    for (size_t i = 1; i < blocks.size(); i += 2)
+        lib_free(blocks[i]);
+    EXPECT_EQ(lib_uheapchk(h), kHeapOk);
+    EXPECT_EQ(lib_uheapset(nullptr, 0), kHeapEmpty);
+}
+
+TEST_F(UserHeap, DestroyRefusesHeapInUseUnlessForced)
+{
+    Heap h = make();
+    void *p = lib_umalloc(h, 40000);
+    ASSERT_NE(p, nullptr);
+    libErrno() = 0;
+    EXPECT_EQ(lib_udestroy(h, 0), -1);
+    EXPECT_EQ(libErrno(), EBUSY);
+    // The heap goes on working.
+    void *q = lib_umalloc(h, 10);
+    EXPECT_NE(q, nullptr);
+    EXPECT_EQ(lib_uheapchk(h), kHeapOk);
+    EXPECT_EQ(lib_udestroy(h, 1), 0);
+    EXPECT_EQ(Provider::cbOutstanding, 0u);
+    EXPECT_EQ(lib_uheapchk(h), kBadBegin);
+    EXPECT_EQ(lib_udestroy(h, 1), -1);
+}
+
+TEST_F(UserHeap, DestroyWithoutForceWhenEverythingIsFree)
+{
+    Heap h = make();
+    void *p = lib_umalloc(h, 100);
+    lib_free(p);
+    EXPECT_EQ(lib_udestroy(h, 0), 0);
+    EXPECT_EQ(lib_uopen(h), -1);
+}
+
+TEST_F(UserHeap, TiledHeapKeepsEveryBlockOffSixtyFourKiBLines)
+{
+    LowMemory mem(16 << 20);
+    Heap h = lib_ucreate(mem.get(), 16 << 20, 0, kTiled, nullptr, nullptr);
+    ASSERT_NE(h, nullptr);
+    std::mt19937 rnd(7);
+    std::vector<void *> blocks;
+    for (int i = 0; i < 600; i++) {
+        size_t cb = i % 4 == 0 ? rnd() % 65537 : rnd() % 3000;
+        void *p = lib_umalloc(h, cb);
+        ASSERT_NE(p, nullptr) << cb;
+        EXPECT_TRUE(tileOk(p, cb)) << p << " " << cb;
+        blocks.push_back(p);
+        if (rnd() % 2 == 0) {
+            size_t j = rnd() % blocks.size();
+            lib_free(blocks[j]);
+            blocks[j] = blocks.back();
+            blocks.pop_back();
+        }
+    }
+    EXPECT_EQ(lib_uheapchk(h), kHeapOk);
+}
+
+TEST_F(UserHeap, TiledRequestBelowALineMovesToTheLine)
+{
+    // The memory starts on a 64 KiB line; the heap's first block lies a few
+    // hundred bytes above it, and the next line is 64 KiB up.
+    LowMemory mem(1 << 20);
+    Heap h = lib_ucreate(mem.get(), 1 << 20, 0, kTiled, nullptr, nullptr);
+    ASSERT_NE(h, nullptr);
+    uintptr_t first = reinterpret_cast<uintptr_t>(lib_umalloc(h, 100));
+    uintptr_t line = reinterpret_cast<uintptr_t>(mem.get()) + 0x10000;
+    // A filler whose lump ends so that the next free lump's data lies 64
+    // bytes below the line.
+    size_t cbFiller = line - first - 192 - 12;
+    ASSERT_NE(lib_umalloc(h, cbFiller), nullptr);
+    char *p = static_cast<char *>(lib_umalloc(h, 100));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p), line);
+    // The next candidate lies 128 bytes above the line; a block that would
+    // end exactly on the following line counts as crossing it.
+    char *q = static_cast<char *>(lib_utmalloc(h, 0x10000 - 128));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(q), line + 0x10000);
+    EXPECT_EQ(lib_uheapchk(h), kHeapOk);
+}
+
+TEST_F(UserHeap, AlignmentsAreHonouredAndWrappingOnesRefused)
+{
+    Heap h = make();
+    Heap hPrev = lib_udefault(h);
+    for (size_t a : {size_t(4), size_t(8), size_t(64), size_t(4096), size_t(65536)}) {
+        void *p = nullptr;
+        EXPECT_EQ(lib_posix_memalign(&p, a, 24), 0);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % a, 0u) << a;
+        EXPECT_EQ(lib_mheap(p), h);
+        lib_free(p);
+    }
+    for (size_t a : {size_t(2), size_t(24), size_t(0), size_t(0x80000000)}) {
+        void *p = &hPrev;
+        EXPECT_EQ(lib_posix_memalign(&p, a, 16), EINVAL) << a;
+        EXPECT_EQ(p, nullptr);
+    }
+    void *p = &hPrev;
+    EXPECT_EQ(lib_posix_memalign(&p, 0x100000, 0xfff00000), EINVAL);
+    EXPECT_EQ(p, nullptr);
+    // Aligning to 1 GiB cannot wrap; there is just no room for it.
+    EXPECT_EQ(lib_posix_memalign(&p, 0x40000000, 16), ENOMEM);
+    void *v = lib_valloc(10);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(v) % 4096, 0u);
+    lib_free(v);
+    EXPECT_EQ(lib_uheapchk(h), kHeapOk);
+    lib_udefault(hPrev);
+}
+
+TEST_F(UserHeap, AddedMemoryExtendsOrJoins)
+{
+    alignas(16) static char extra[2][8192];
+    Heap h = make(kRegular, false, 1024);
+    size_t cbBefore = stats(h).provided;
+    EXPECT_EQ(lib_uaddmem(h, extra[0], 50, 0), nullptr);
+    EXPECT_EQ(lib_uaddmem(h, extra[0], sizeof(extra[0]), 0), h);
+    EXPECT_EQ(stats(h).segments, 2u);
+    void *p = lib_umalloc(h, 6000);
+    EXPECT_NE(p, nullptr);
+    EXPECT_EQ(lib_uheapchk(h), kHeapOk);
+    EXPECT_GT(stats(h).provided, cbBefore + 7000);
+}
