@@ -1,0 +1,20 @@
+/* What the runtime core calls in the signal engine. Internal to the
+   library. */
+#ifndef _PELLANLIBC_SIGNALS_H_
+#define _PELLANLIBC_SIGNALS_H_
+
+#include <sys/cdefs.h>
+
+__BEGIN_DECLS
+
+/* Creates the process's signal semaphore and event and takes the signals
+   the parent left ignored; 0, or -1 when a semaphore cannot be made. */
+int __libc_back_signalInit(void);
+
+/* Delivers the calling thread's pending signals when a poke of it was
+   lost while it ran inside a must-complete section. */
+__LIBC_EXPORT void __libc_Back_signalLostPoke(void);
+
+__END_DECLS
+
+#endif

@@ -1,0 +1,20 @@
+// abort: the C runtime is terminated once, then the process ends with 3.
+//
+// Minimal form until the signal engine exists: there is no SIGABRT to
+// raise, so the process ends as it would if the signal returned.
+#include <os2/process.h>
+#include <PellanLIBC/initterm.h>
+#include <stdlib.h>
+
+namespace {
+
+int gfAborting;
+
+}  // namespace
+
+void abort(void)
+{
+    if (!__atomic_exchange_n(&gfAborting, 1, __ATOMIC_ACQ_REL))
+        _CRT_term();
+    DosExit(EXIT_PROCESS, 3);
+}

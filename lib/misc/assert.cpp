@@ -1,0 +1,37 @@
+// The failed assertion: its report on the standard error handle, then
+// abort.
+//
+// Minimal form until the streams exist: the report is written straight to
+// handle 2 rather than through stderr.
+#include <assert.h>
+#include <os2/file.h>
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+void put(const char *psz)
+{
+    ULONG cbDone;
+    DosWrite(HF_STDERR, psz, strlen(psz), &cbDone);
+}
+
+}  // namespace
+
+extern "C" void _assert(const char *pszExpr, const char *pszFile, unsigned uLine)
+{
+    char szLine[12];
+    char *pch = szLine + sizeof(szLine);
+    *--pch = '\0';
+    do
+        *--pch = static_cast<char>('0' + uLine % 10);
+    while (uLine /= 10);
+    put("Assertion failed: ");
+    put(pszExpr);
+    put(", file ");
+    put(pszFile);
+    put(", line ");
+    put(pch);
+    put("\n");
+    abort();
+}

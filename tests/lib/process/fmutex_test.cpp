@@ -1,0 +1,251 @@
+// Fast mutexes under contention in real threads, their set-up on first
+// use, do-not-wait requests, the must-complete variant, and the fatal
+// cases and the shared form in real processes.
+#include <string.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "corvx0_process.h"
+
+using namespace corvx0test;
+
+namespace {
+
+// Threads take the mutex in turns and touch a counter with a
+// non-atomic read, pause and write inside it.
+void hammer(LibFmutex *m, int cThreads, int cRounds)
+{
+    std::atomic<int> inside{0}, overlaps{0};
+    volatile int counter = 0;
+    {
+        std::vector<std::unique_ptr<Os2Thread>> threads;
+        for (int t = 0; t < cThreads; ++t)
+            threads.push_back(std::make_unique<Os2Thread>([&] {
+                for (int i = 0; i < cRounds; ++i) {
+                    ASSERT_EQ(request(m), 0u);
+                    if (inside.fetch_add(1) != 0)
+                        overlaps++;
+                    int v = counter;
+                    if (i % 8 == 0)
+                        DosSleep(0);
+                    counter = v + 1;
+                    inside.fetch_sub(1);
+                    ASSERT_EQ(release(m), 0u);
+                }
+            }));
+    }
+    EXPECT_EQ(overlaps.load(), 0);
+    EXPECT_EQ(counter, cThreads * cRounds);
+    EXPECT_EQ(m->fs, kFsAvailable);
+    EXPECT_EQ(m->Owner, 0u);
+}
+
+}  // namespace
+
+TEST(Fmutex, CreateFillsTheRecord)
+{
+    LibFmutex m;
+    memset(&m, 0x55, sizeof(m));
+    ASSERT_EQ(_fmutex_create2(&m, 0, "test mutex"), 0u);
+    EXPECT_NE(m.hev, 0u);
+    EXPECT_EQ(m.fs, kFsAvailable);
+    EXPECT_EQ(m.flags, 0);
+    EXPECT_EQ(m.padding[0], 'f');
+    EXPECT_EQ(m.padding[1], 'm');
+    EXPECT_EQ(m.Owner, 0u);
+    EXPECT_STREQ(m.pszDesc, "test mutex");
+    EXPECT_EQ(_fmutex_close(&m), 0u);
+    static_assert(sizeof(LibFmutex) == 16);
+}
+
+TEST(Fmutex, OwnerIsProcessAndThread)
+{
+    LibFmutex m;
+    ASSERT_EQ(_fmutex_create2(&m, 0, "owner"), 0u);
+    ASSERT_EQ(request(&m), 0u);
+    PTIB tib;
+    PPIB pib;
+    DosGetInfoBlocks(&tib, &pib);
+    EXPECT_EQ(m.Owner, (pib->pib_ulpid << 16) | tib->tib_ptib2->tib2_ultid);
+    EXPECT_EQ(m.fs, kFsOwned);
+    EXPECT_EQ(release(&m), 0u);
+    EXPECT_EQ(m.Owner, 0u);
+    _fmutex_close(&m);
+}
+
+TEST(Fmutex, ContendedByManyThreadsExcludesAndWakes)
+{
+    LibFmutex m;
+    ASSERT_EQ(_fmutex_create2(&m, 0, "contended"), 0u);
+    hammer(&m, 8, 2000);
+    _fmutex_close(&m);
+}
+
+TEST(Fmutex, MustCompleteVariantExcludesAndLeavesTheSection)
+{
+    LibFmutex m;
+    ASSERT_EQ(_fmutex_create2(&m, kFlagMustComplete, "must complete"), 0u);
+    // Held: the owner is inside a must-complete section; released: out.
+    ASSERT_EQ(request(&m), 0u);
+    EXPECT_EQ(os2CurrentTib()->tib_ptib2->tib2_usMCCount, 1);
+    ASSERT_EQ(release(&m), 0u);
+    EXPECT_EQ(os2CurrentTib()->tib_ptib2->tib2_usMCCount, 0);
+    hammer(&m, 4, 500);
+    _fmutex_close(&m);
+}
+
+TEST(Fmutex, StaticMutexSetsItselfUpOnceUnderARace)
+{
+    // The lowest free private handle before the race.
+    HEV probe;
+    ASSERT_EQ(DosCreateEventSem(nullptr, &probe, 0, FALSE), NO_ERROR);
+    const HEV first = probe;
+    DosCloseEventSem(probe);
+
+    LibFmutex m = {0, kFsStatic, 0, {'f', 'm'}, 0, "static"};
+    std::atomic<int> go{0}, owners{0}, maxOwners{0};
+    {
+        std::vector<std::unique_ptr<Os2Thread>> threads;
+        for (int t = 0; t < 2; ++t)
+            threads.push_back(std::make_unique<Os2Thread>([&] {
+                while (!go.load())
+                    ;
+                ASSERT_EQ(request(&m), 0u);
+                int n = owners.fetch_add(1) + 1;
+                if (n > maxOwners.load())
+                    maxOwners = n;
+                DosSleep(5);
+                owners.fetch_sub(1);
+                ASSERT_EQ(release(&m), 0u);
+            }));
+        DosSleep(10);
+        go = 1;
+    }
+    EXPECT_EQ(maxOwners.load(), 1);
+    EXPECT_EQ(m.fs, kFsAvailable);
+    ASSERT_NE(m.hev, 0u);
+    // Exactly one semaphore survived: the next free handle is the one the
+    // mutex does not hold.
+    ASSERT_EQ(DosCreateEventSem(nullptr, &probe, 0, FALSE), NO_ERROR);
+    EXPECT_NE(probe, m.hev);
+    EXPECT_EQ(probe, m.hev == first ? first + 1 : first);
+    DosCloseEventSem(probe);
+    _fmutex_close(&m);
+}
+
+TEST(Fmutex, NoWaitRequestOnAnOwnedMutexKeepsTheWaitersMark)
+{
+    LibFmutex m;
+    ASSERT_EQ(_fmutex_create2(&m, 0, "nowait"), 0u);
+    std::atomic<int> held{0}, done{0}, gotIt{0};
+    Os2Thread owner([&] {
+        request(&m);
+        held = 1;
+        while (!done.load())
+            DosSleep(1);
+        release(&m);
+    });
+    ASSERT_TRUE(eventually([&] { return held.load() == 1; }));
+    EXPECT_EQ(request(&m, kRequestNoWait), 287u);  // ERROR_MUTEX_OWNED
+    EXPECT_EQ(m.fs, kFsOwned);
+
+    Os2Thread waiter([&] {
+        request(&m);
+        gotIt = 1;
+        release(&m);
+    });
+    ASSERT_TRUE(eventually([&] { return m.fs == kFsOwnedWaiters; }));
+    EXPECT_EQ(request(&m, kRequestNoWait), 287u);
+    EXPECT_EQ(m.fs, kFsOwnedWaiters);
+    done = 1;
+    owner.join();
+    waiter.join();
+    EXPECT_EQ(gotIt.load(), 1);
+    EXPECT_EQ(request(&m, kRequestNoWait), 0u);
+    EXPECT_EQ(release(&m), 0u);
+    _fmutex_close(&m);
+}
+
+TEST(Fmutex, UninitialisedMutexIsRefused)
+{
+    LibFmutex m = {};
+    EXPECT_EQ(request(&m), 6u);  // ERROR_INVALID_HANDLE
+    LibFmutex mc = {};
+    mc.flags = kFlagMustComplete;
+    EXPECT_EQ(request(&mc), 6u);
+    EXPECT_EQ(os2CurrentTib()->tib_ptib2->tib2_usMCCount, 0);
+}
+
+TEST(Fmutex, DummyWorksWithoutSemaphore)
+{
+    LibFmutex m;
+    _fmutex_dummy(&m);
+    EXPECT_EQ(m.hev, 0u);
+    EXPECT_EQ(m.flags, 4);
+    EXPECT_STREQ(m.pszDesc, "dummy");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(request(&m), 0u);
+        EXPECT_EQ(release(&m), 0u);
+    }
+    EXPECT_EQ(m.hev, 0u);
+}
+
+TEST(Fmutex, RecursiveRequestPanics)
+{
+    ChildRun r = runProgram("fmx_calls", "recursive");
+    EXPECT_NE(r.out.find("requested once\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("requested twice"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("fmutex deadlock: Recursive mutex!"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Desc=\"recursive\""), std::string::npos) << r.err;
+    EXPECT_NE(r.result.codeTerminate | r.result.codeResult, 0u);
+}
+
+TEST(Fmutex, RecursiveRequestWhileEndingFails)
+{
+    ChildRun r = runProgram("fmx_calls", "recursive-ending");
+    EXPECT_NE(r.out.find("rc=ffffffff\n"), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(r.err.find("fmutex deadlock"), std::string::npos) << r.err;
+}
+
+TEST(Fmutex, DeadOwnerIsDetected)
+{
+    if (DosVerifyPidTid(os2LocalInfo()->pidCurrent, 200) == NO_ERROR)
+        GTEST_SKIP() << "DosVerifyPidTid does not tell whether a thread of this process exists";
+    ChildRun r = runProgram("fmx_calls", "dead-owner");
+    EXPECT_NE(r.out.find("owner ended\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("fmutex deadlock: Owner died!"), std::string::npos) << r.err;
+    EXPECT_NE(r.result.codeTerminate | r.result.codeResult, 0u);
+}
+
+TEST(Fmutex, DeadOwnerWhileEndingGivesOwnerDied)
+{
+    if (DosVerifyPidTid(os2LocalInfo()->pidCurrent, 200) == NO_ERROR)
+        GTEST_SKIP() << "DosVerifyPidTid does not tell whether a thread of this process exists";
+    ChildRun r = runProgram("fmx_calls", "dead-owner-ending");
+    EXPECT_NE(r.out.find("rc=00000069\n"), std::string::npos) << r.out << r.err;  // ERROR_SEM_OWNER_DIED
+}
+
+TEST(Fmutex, AbortWithoutMutexWritesTheOperationOnly)
+{
+    ChildRun r = runProgram("fmx_calls", "abort");
+    EXPECT_EQ(r.err, "\r\n_fmutex operation failed: some op\r\n");
+    EXPECT_EQ(r.result.codeResult, 3u);
+}
+
+TEST(Fmutex, AbortNamesTheMutex)
+{
+    ChildRun r = runProgram("fmx_calls", "abort-named");
+    EXPECT_EQ(r.err, "\r\n_fmutex operation failed: named one release\r\n");
+    EXPECT_EQ(r.result.codeResult, 3u);
+}
+
+TEST(Fmutex, SharedMutexExcludesAcrossProcesses)
+{
+    ChildRun r = runProgram("fmx_shared", "parent");
+    EXPECT_NE(r.out.find("overlaps=00000000\n"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find("counter=00001770\n"), std::string::npos) << r.out << r.err;  // 3 processes x 2000
+    EXPECT_EQ(r.result.codeResult, 0u) << r.err;
+}

@@ -1,0 +1,89 @@
+// Fast mutex cases that end the process, chosen by the first word of the
+// command tail: recursive, recursive-ending, dead-owner,
+// dead-owner-ending, abort, abort-named.
+#include <os2.h>
+#include <sys/fmutex.h>
+#include <string.h>
+
+#include "../../../platform/programs/out.h"
+
+namespace {
+
+_fmutex gMutex;
+
+void outRc(unsigned rc)
+{
+    out("rc=");
+    outHex(rc);
+    out("\n");
+}
+
+bool is(const char *word)
+{
+    const char *tail = commandTail();
+    while (*tail == ' ')
+        ++tail;
+    size_t n = strlen(word);
+    return !strncmp(tail, word, n) && (tail[n] == '\0' || tail[n] == ' ');
+}
+
+void APIENTRY takeAndEnd(ULONG)
+{
+    _fmutex_request(&gMutex, 0);
+    DosExit(EXIT_THREAD, 0);
+}
+
+// Starts a thread that takes the mutex and ends without releasing it.
+void ownerThatEnds()
+{
+    TID tid;
+    DosCreateThread(&tid, takeAndEnd, 0, 0, 0x10000);
+    DosWaitThread(&tid, DCWW_WAIT);
+    out("owner ended\n");
+}
+
+void APIENTRY requestWhileEnding(ULONG)
+{
+    outRc(_fmutex_request(&gMutex, 0));
+    DosExitList(EXLST_EXIT, nullptr);
+}
+
+}  // namespace
+
+int main()
+{
+    if (is("recursive")) {
+        _fmutex_create2(&gMutex, 0, "recursive");
+        _fmutex_request(&gMutex, 0);
+        out("requested once\n");
+        _fmutex_request(&gMutex, 0);
+        out("requested twice\n");
+        return 0;
+    }
+    if (is("recursive-ending")) {
+        _fmutex_create2(&gMutex, 0, "recursive");
+        _fmutex_request(&gMutex, 0);
+        DosExitList(EXLST_ADD, requestWhileEnding);
+        return 0;
+    }
+    if (is("dead-owner")) {
+        _fmutex_create2(&gMutex, 0, "dead owner");
+        ownerThatEnds();
+        _fmutex_request(&gMutex, 0);
+        out("request returned\n");
+        return 0;
+    }
+    if (is("dead-owner-ending")) {
+        _fmutex_create2(&gMutex, 0, "dead owner");
+        ownerThatEnds();
+        DosExitList(EXLST_ADD, requestWhileEnding);
+        return 0;
+    }
+    if (is("abort"))
+        _fmutex_abort(nullptr, "some op");
+    if (is("abort-named")) {
+        _fmutex_create2(&gMutex, 0, "named one");
+        _fmutex_abort(&gMutex, "release");
+    }
+    return 1;
+}
