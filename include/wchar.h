@@ -59,8 +59,14 @@ __LIBC_STD(size_t, wcscspn, (const wchar_t *, const wchar_t *));
 __LIBC_STD(wchar_t *, wcsstr, (const wchar_t *__restrict, const wchar_t *__restrict));
 __LIBC_STD(wchar_t *, wcstok, (wchar_t *__restrict, const wchar_t *__restrict, wchar_t **__restrict));
 
+/* Collation order in the current locale. */
+__LIBC_STD(int, wcscoll, (const wchar_t *, const wchar_t *));
+
 /* Display width of at most n units: -1 when one of them is not printable. */
 __LIBC_STD(int, wcswidth, (const wchar_t *, size_t));
+
+/* Conversion to multibyte characters of the current locale. */
+__LIBC_STD(size_t, wcsrtombs, (char *__restrict, const wchar_t **__restrict, size_t, mbstate_t *__restrict));
 
 __END_DECLS
 

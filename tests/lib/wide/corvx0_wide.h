@@ -36,6 +36,17 @@ CORVX0(size_t, wcscspn, "_std_wcscspn", (const wunit *, const wunit *));
 CORVX0(wunit *, wcsstr, "_std_wcsstr", (const wunit *, const wunit *));
 CORVX0(wunit *, wcstok, "_std_wcstok", (wunit *, const wunit *, wunit **));
 CORVX0(int, wcswidth, "_std_wcswidth", (const wunit *, size_t));
+CORVX0(int, wcscoll, "_std_wcscoll", (const wunit *, const wunit *));
+
+// Conversion to multibyte characters; the state is an opaque 128-byte
+// record.
+struct MultibyteState {
+    uint32_t opaque[32];
+};
+CORVX0(size_t, wcsrtombs, "_std_wcsrtombs", (char *, const wunit **, size_t, MultibyteState *));
+
+// The calling thread's errno.
+CORVX0(int *, errno_location, "_errno", (void));
 
 // The wide tables of the current locale.
 struct WideTables {

@@ -43,5 +43,16 @@ int main(void)
     ++check;
     if (wcslcpy(buffer, L"abcdef", 4) != 6 || wcscmp(buffer, L"abc") != 0 || wcsstr(L"xxabc", L"ab") == NULL)
         return check;
+    ++check;
+    if (wcscoll(L"a", L"z") != 'a' - 'z' || wcscoll(L"\x4e00", L"a") != 1 || wcscoll(L"same", L"same") != 0)
+        return check;
+    ++check;
+    {
+        static mbstate_t state;
+        char bytes[4];
+        const wchar_t *p = L"ab";
+        if (wcsrtombs(bytes, &p, sizeof bytes, &state) != 2 || p != NULL || bytes[0] != 'a' || bytes[2] != 0)
+            return check;
+    }
     return 0;
 }
