@@ -33,6 +33,8 @@ __LIBC_STD(char *, strpbrk, (const char *, const char *));
 __LIBC_STD(size_t, strspn, (const char *, const char *));
 __LIBC_STD(size_t, strcspn, (const char *, const char *));
 __LIBC_STD(char *, strtok_r, (char *__restrict, const char *__restrict, char **__restrict));
+__LIBC_STD(char *, strerror, (int));
+__LIBC_STD(int, strerror_r, (int, char *, size_t));
 
 /* BSD. */
 __LIBC_EXPORT size_t strlcpy(char *__restrict, const char *__restrict, size_t);
