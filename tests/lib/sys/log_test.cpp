@@ -3,6 +3,7 @@
 // lines, bad pointers, hex dumps, the handle it uses, explicit instances,
 // and no file at all without LIBC_LOGGING.
 #include <map>
+#include <sstream>
 #include <set>
 
 #include "run_program.h"
@@ -281,6 +282,44 @@ TEST(Logging, ForkRoutinesSendTheInstanceAndRelocateTheChildsHandles)
         << log;
     EXPECT_NE(log.find("Failed to relocate the mutex.  parent=0x3000 child=0x1012c rc="), std::string::npos) << log;
     EXPECT_NE(log.find(" forktest: after\n"), std::string::npos) << "written through the relocated handle";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Logging, LinesOfConcurrentThreadsStayWhole)
+{
+    ChildRun r = run("log_calls", "threads", {"LIBC_LOGGING=-ALL+THREAD"});
+    ASSERT_NE(r.out.find("done"), std::string::npos) << r.out << r.err;
+    std::string log = readFile(logName(r.pid));
+    std::regex line(R"([0-9a-f]{8} ([0-9a-f]{2}) [0-9a-f]{2} 000c Mesg [0-9a-f]{4} writer: thread (\d) line (\d+) )"
+                    "of a message long enough to be written in pieces if it were not whole");
+    std::map<std::string, int> next;  // per thread: the next line number
+    int lines = 0;
+    std::istringstream in(log.substr(log.find(" writer: start\n") + 15));
+    std::string text;
+    while (std::getline(in, text)) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(text, m, line)) << "a broken line: " << text;
+        EXPECT_EQ(std::stoi(m[3]), next[m[2]]++) << text;
+        ++lines;
+    }
+    EXPECT_EQ(lines, 4 * 500);
+    EXPECT_EQ(next.size(), 4u);
+}
+
+TEST(Logging, ALostMutexIsReplaced)
+{
+    ChildRun r = run("log_calls", "lostmutex", {"LIBC_LOGGING=ALL"});
+    ASSERT_NE(r.out.find("done"), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(number(r.out, "closed_rc"), 0u);
+    // Each time the new mutex is usable and the line was written.
+    EXPECT_EQ(number(r.out, "replaced_request"), 0u);
+    EXPECT_EQ(number(r.out, "third_request"), 0u);
+    std::string log = readFile(logName(r.pid));
+    EXPECT_NE(log.find(" lost: after close\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" lost: after owner died\n"), std::string::npos) << log;
 }
 
 }  // namespace

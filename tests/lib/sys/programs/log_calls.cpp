@@ -7,6 +7,9 @@
 //   handles   the log's handle, the open handles from 3 up with their
 //             state, and the handles a child started then has (list)
 //   instance  an explicit instance and __libc_LogInit's refusals
+//   threads   four threads writing 500 messages each at once
+//   lostmutex messages after the log's mutex was closed under it, and
+//             after a thread that held it ended
 //   silent    one message (with LIBC_LOGGING unset no file may appear)
 #include <errno.h>
 #include <PellanLIBC/fork.h>
@@ -153,6 +156,70 @@ void instance()
     out("done\n");
 }
 
+constexpr ULONG kThreads = 4;
+constexpr ULONG kLinesPerThread = 500;
+
+void APIENTRY writeLines(ULONG ulThread)
+{
+    for (ULONG i = 0; i < kLinesPerThread; ++i)
+        __libc_LogMsg(__LIBC_LOG_NO_TS, nullptr, __LIBC_LOG_GRP_THREAD, "writer",
+                      "thread %d line %d of a message long enough to be written in pieces if it were not whole\n",
+                      ulThread, i);
+}
+
+void threads()
+{
+    __libc_LogMsg(__LIBC_LOG_NO_TS, nullptr, __LIBC_LOG_GRP_THREAD, "writer", "start\n");
+    TID atid[kThreads];
+    for (ULONG i = 0; i < kThreads; ++i)
+        DosCreateThread(&atid[i], writeLines, i, CREATE_READY | STACK_COMMITTED, 0x10000);
+    for (ULONG i = 0; i < kThreads; ++i)
+        DosWaitThread(&atid[i], DCWW_WAIT);
+    out("done\n");
+}
+
+ULONG gLogMutex;
+
+int recordMutex(__LIBC_PFORKHANDLE, int (*)(__LIBC_PFORKHANDLE, void *, size_t), void *pvArg, size_t)
+{
+    gLogMutex = static_cast<ULONG *>(pvArg)[0];
+    return 0;
+}
+
+ULONG logMutex()
+{
+    __LIBC_FORKHANDLE fh = {};
+    fh.pfnInvoke = recordMutex;
+    __libc_logForkParent(&fh, __LIBC_FORK_OP_EXEC_PARENT);
+    return gLogMutex;
+}
+
+void APIENTRY takeAndEnd(ULONG hmtx)
+{
+    DosRequestMutexSem(hmtx, SEM_INDEFINITE_WAIT);
+    DosExit(EXIT_THREAD, 0);
+}
+
+void lostMutex()
+{
+    __libc_LogMsg(__LIBC_LOG_NO_TS, nullptr, __LIBC_LOG_GRP_MISC, "lost", "first\n");
+    ULONG hmtx = logMutex();
+    outNumber("closed_rc", DosCloseMutexSem(hmtx));
+    __libc_LogMsg(__LIBC_LOG_NO_TS, nullptr, __LIBC_LOG_GRP_MISC, "lost", "after close\n");
+    ULONG hmtxNew = logMutex();
+    outNumber("replaced_request", DosRequestMutexSem(hmtxNew, SEM_IMMEDIATE_RETURN));
+    DosReleaseMutexSem(hmtxNew);
+
+    TID tid;
+    DosCreateThread(&tid, takeAndEnd, hmtxNew, CREATE_READY | STACK_COMMITTED, 0x10000);
+    DosWaitThread(&tid, DCWW_WAIT);
+    __libc_LogMsg(__LIBC_LOG_NO_TS, nullptr, __LIBC_LOG_GRP_MISC, "lost", "after owner died\n");
+    ULONG hmtxThird = logMutex();
+    outNumber("third_request", DosRequestMutexSem(hmtxThird, SEM_IMMEDIATE_RETURN));
+    DosReleaseMutexSem(hmtxThird);
+    out("done\n");
+}
+
 }  // namespace
 
 int main()
@@ -167,6 +234,10 @@ int main()
         handles();
     else if (sameText(mode, "list"))
         listHandles("child");
+    else if (sameText(mode, "threads"))
+        threads();
+    else if (sameText(mode, "lostmutex"))
+        lostMutex();
     else if (sameText(mode, "instance"))
         instance();
     else if (sameText(mode, "silent"))
