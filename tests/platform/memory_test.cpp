@@ -571,6 +571,23 @@ TEST(SharedMemory, AGiveableObjectReachesTheProcessItIsGivenTo)
     EXPECT_TRUE(backingFiles().empty());
 }
 
+TEST(SharedMemory, AGivenObjectCanBeTouchedStraightAway)
+{
+    PVOID p = nullptr;
+    ASSERT_EQ(DosAllocSharedMem(&p, nullptr, 0x1000, OBJ_GIVEABLE | PAG_COMMIT | kRW), NO_ERROR);
+    strcpy(static_cast<char *>(p), "touched");
+    char tail[32];
+    snprintf(tail, sizeof(tail), "touch 0x%lx", static_cast<unsigned long>(uintptr_t(p)));
+    Child taker("mem_shared", tail);
+    ASSERT_NE(taker.out.readUntil("ready").find("ready"), std::string::npos);
+    ASSERT_EQ(DosGiveSharedMem(p, taker.pid, PAG_READ), NO_ERROR);
+    taker.in.go();
+    RESULTCODES res = taker.wait();
+    std::string text = taker.out.readAll();
+    EXPECT_EQ(res.codeTerminate, ULONG(TC_EXIT)) << text;
+    EXPECT_EQ(field(text, "text"), "touched");
+}
+
 TEST(SharedMemory, NamesFlagsAndTargetsAreChecked)
 {
     PVOID p = nullptr, q = nullptr;
@@ -650,6 +667,49 @@ TEST(ThreadLocalMemory, TheSameAddressHoldsEachThreadsOwnValue)
     EXPECT_EQ(t.block[(ULONG(word) - OS2_TLM_BLOCK_BASE) / 4], 0x2222u);
     EXPECT_EQ(os2TlmGet(word), 0x1111u);
     EXPECT_EQ(*word, 0x1111u);  // the main thread's block is where the address points
+}
+
+namespace {
+
+struct TlmWorker {
+    PULONG word;
+    ULONG value, seen;
+    int *stored;       // how many workers have stored their value
+    int done;
+};
+
+void APIENTRY tlmWorker(ULONG arg)
+{
+    auto *w = reinterpret_cast<TlmWorker *>(arg);
+    os2TlmSet(w->word, w->value);
+    __atomic_add_fetch(w->stored, 1, __ATOMIC_SEQ_CST);
+    for (int i = 0; i < 2000 && __atomic_load_n(w->stored, __ATOMIC_SEQ_CST) < 2; ++i)
+        DosSleep(1);  // every worker holds its value at once
+    w->seen = os2TlmGet(w->word);
+    __atomic_store_n(&w->done, 1, __ATOMIC_SEQ_CST);
+}
+
+}  // namespace
+
+TEST(ThreadLocalMemory, ThreadsOfThePlatformEachKeepTheirOwnValue)
+{
+    PULONG word = nullptr;
+    ASSERT_EQ(DosAllocThreadLocalMemory(1, &word), NO_ERROR);
+    os2TlmSet(word, 0x1111);
+    int stored = 0;
+    TlmWorker workers[2] = {{word, 0x2222, 0, &stored, 0}, {word, 0x3333, 0, &stored, 0}};
+    for (TlmWorker &w : workers) {
+        TID tid;
+        ASSERT_EQ(DosCreateThread(&tid, tlmWorker, ULONG(&w), CREATE_READY | STACK_COMMITTED, 0x10000), NO_ERROR);
+    }
+    for (int i = 0; i < 5000 && !(__atomic_load_n(&workers[0].done, __ATOMIC_SEQ_CST) &&
+                                  __atomic_load_n(&workers[1].done, __ATOMIC_SEQ_CST));
+         ++i)
+        DosSleep(1);
+    EXPECT_EQ(stored, 2);
+    EXPECT_EQ(workers[0].seen, 0x2222u);
+    EXPECT_EQ(workers[1].seen, 0x3333u);
+    EXPECT_EQ(os2TlmGet(word), 0x1111u);
 }
 
 TEST(ThreadLocalMemory, LowestFreeWordsFirstAndChecks)

@@ -8,6 +8,8 @@
 //   getaddr HEX   gets a gettable object by its address and prints its text
 //   given HEX     says "ready", waits, then queries and reads an object it
 //                 was given
+//   touch HEX     says "ready", waits, then reads an object it was given
+//                 straight away
 #include "mem_args.h"
 
 static void showObject(PVOID p)
@@ -73,6 +75,14 @@ int main()
         if (rc != NO_ERROR)
             return int(rc);
         showObject(p);
+        return 0;
+    }
+    if (sameText(mode, "touch")) {
+        out("ready\n");
+        awaitGo();
+        out("text=");
+        out(static_cast<const char *>(p));
+        out("\n");
         return 0;
     }
     if (sameText(mode, "given")) {
