@@ -190,7 +190,9 @@ Instance *currentDefault()
     return gpDefault;
 }
 
-void openDefaultInstance()
+// Opens the default instance when LIBC_LOGGING is set and applies the
+// variable to its groups.
+static void openDefaultInstance()
 {
     // Logging is for whoever asks for it: the file would record command
     // lines and environment values, and replace a file of the same name.

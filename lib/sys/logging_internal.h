@@ -74,8 +74,6 @@ bool groupEnabled(const Instance *pInst, unsigned fGroupAndFlags);
 Instance *openInstance(Instance *pInst, __libc_PLOGGROUPS pGroups, const char *pszFilename);
 // The default instance as it stands, without opening it.
 Instance *currentDefault();
-// Makes an instance the default one (the fork child's relocation).
-void openDefaultInstance();
 
 // Formats the prefix (with its own arguments) and then the message into a
 // kLineSize buffer, and ends the line with a newline. Returns the length.

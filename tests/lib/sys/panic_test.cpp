@@ -116,3 +116,20 @@ TEST(Panic, LogsItsSteps)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Panic, BreakpointOptionBreaksBeforeTheEnd)
+{
+    // No debugger and no handler on the thread: the breakpoint itself ends
+    // the process, after its log line.
+    ChildRun r = run("panic_calls", "message", {"LIBC_LOGGING=ALL", "LIBC_PANIC=quiet breakpoint nodump"});
+    EXPECT_EQ(r.result.codeTerminate, ULONG(TC_TRAP)) << "result " << r.result.codeResult;
+    EXPECT_EQ(r.out, "before\n");
+    std::string log = readFile(logName(r.pid));
+    EXPECT_TRUE(std::regex_search(log, std::regex(R"( 0000 Mesg [0-9a-f]{4} __libc_Back_panicV \(-?\d+ ms\): Breakpoint\n)")))
+        << log;
+    EXPECT_EQ(log.find("Calling DosDumpProcess()"), std::string::npos);
+}
+
+}  // namespace
