@@ -281,6 +281,16 @@ TEST(PrivateMemory, ReservedPagesFaultAndCommittedOnesDoNot)
     }
 }
 
+TEST(PrivateMemory, TouchingAGuardPageTakesItsGuardAway)
+{
+    RESULTCODES rc{};
+    std::string text = runProgram("mem_touch", "guard", &rc);
+    EXPECT_EQ(rc.codeTerminate, ULONG(TC_EXIT)) << text;
+    EXPECT_NE(text.find("survived"), std::string::npos) << text;
+    EXPECT_EQ(hexField(text, "touched"), PAG_COMMIT | kRW);
+    EXPECT_EQ(hexField(text, "before"), PAG_BASE | PAG_COMMIT | PAG_GUARD | kRW);
+}
+
 TEST(PrivateMemory, DecommittedPagesReadZeroWhenCommittedAgain)
 {
     PVOID shared = nullptr;
