@@ -253,10 +253,14 @@ int _um_walk_error(int rc);
 
 // ---- The heap's mutex -----------------------------------------------------
 
+// Takes a mutex that another thread holds: spins a little first, since
+// heap sections are short, then waits.
+void umLockContended(_uheap *h);
+
 static inline void umLock(_uheap *h)
 {
-    if (_fmutex_request(&h->fsem, _FMR_IGNINT) != 0)
-        _fmutex_abort(&h->fsem, "request");
+    if (_fmutex_request(&h->fsem, _FMR_NOWAIT) != 0)
+        umLockContended(h);
 }
 
 static inline void umUnlock(_uheap *h)

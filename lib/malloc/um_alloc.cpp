@@ -42,57 +42,89 @@ bool umGrowTwice(_uheap *h, size_t cb)
 
 inline uintptr_t umAlignUp(uintptr_t v, size_t a) { return (v + a - 1) & ~uintptr_t(a - 1); }
 
-// Looks for a free lump that holds a block of footprint f with data aligned
-// to a (and the tile rule with _UMFI_TILED); cuts the block out of it.
+// Where a block of footprint f (n bytes, data aligned to a, and the tile
+// rule with _UMFI_TILED) can go in the free lump l: false when it does not
+// fit, else true with the bytes to skip in front of it.
+bool umLumpFits(_um_lump *l, size_t f, size_t n, size_t a, unsigned flags, size_t *pSkip)
+{
+    UM_ASSERT(umStatus(l->parent_seg) == _UMS_FREE);
+    size_t g = l->size + 12;
+    if (g < f)
+        return false;
+    uintptr_t data0 = reinterpret_cast<uintptr_t>(l) + _UM_LUMP_HEADER_SIZE;
+    uintptr_t data = umAlignUp(data0, a);
+    if (data < data0 || g - f < data - data0)
+        return false;
+    if (flags & _UMFI_TILED) {
+        if (n > _UM_TILE_LIMIT || data > _UM_TILE_LIMIT - n)
+            return false;
+        if (!_UM_TILE_OK(data, n)) {
+            data = umAlignUp(data + 1, a > 0x10000 ? a : 0x10000);
+            if (data < data0 || g - f < data - data0 || data > _UM_TILE_LIMIT - n)
+                return false;
+        }
+    }
+    *pSkip = data - data0;
+    UM_ASSERT(*pSkip % _UM_PAGE_SIZE == 0);
+    return true;
+}
+
+// Cuts the block out of the free lump l: what lies in front of it and
+// behind it become free lumps of their own.
+void *umLumpTake(_uheap *h, _um_bucket *bucket, _um_lump *l, size_t f, size_t n, size_t skip, unsigned flags)
+{
+    size_t g = l->size + 12;
+    _um_seg *seg = umParent<_um_seg>(l->parent_seg);
+    _um_lump_unlink_bucket(bucket, l);
+    _um_lump *block = umLumpPlus(l, skip);
+    block->size = n;
+    block->parent_seg = reinterpret_cast<uintptr_t>(seg) | ((flags & _UMFI_CRATE) ? _UMS_CRATE : _UMS_USER);
+    *umTrailer(block, f) = n;
+    size_t rest = g - f - skip;
+    if (rest)
+        _um_lump_make_free(h, umLumpPlus(block, f), seg, rest);
+    if (skip)
+        _um_lump_make_free(h, l, seg, skip);
+    void *pv = umBlockOfLump(block);
+    if (flags & _UMFI_ZERO)
+        memset(pv, 0, n);
+    return pv;
+}
+
+// Lumps of the bucket of f looked at before the buckets above it.
+constexpr unsigned kOwnBucketProbes = 8;
+
+// Looks for a free lump that holds a block of footprint f and cuts the
+// block out of it. The bucket of f also holds lumps too small for f: the
+// first few of it are tried, then the buckets above (where every lump is
+// large enough), then the rest of it, so that a long list of small lumps
+// does not have to be walked while a larger one is at hand.
 void *umLumpSearch(_uheap *h, size_t f, size_t n, size_t a, unsigned flags)
 {
     if (f >= _UM_MAX_FOOTPRINT)
         return nullptr;
-    for (unsigned k = umBucketIndex(f); k < _UM_BUCKETS; k++) {
-        _um_bucket *bucket = &h->buckets[k];
-        for (_um_lump *l = bucket->head; l; l = l->x.free.next) {
-            UM_ASSERT(umStatus(l->parent_seg) == _UMS_FREE);
-            size_t g = l->size + 12;
-            if (g < f)
-                continue;
-            uintptr_t data0 = reinterpret_cast<uintptr_t>(l) + _UM_LUMP_HEADER_SIZE;
-            uintptr_t data = umAlignUp(data0, a);
-            if (data < data0)
-                continue;
-            size_t skip = data - data0;
-            if (g - f < skip)
-                continue;
-            if (flags & _UMFI_TILED) {
-                if (n > _UM_TILE_LIMIT || data > _UM_TILE_LIMIT - n)
-                    continue;
-                if (!_UM_TILE_OK(data, n)) {
-                    data = umAlignUp(data + 1, a > 0x10000 ? a : 0x10000);
-                    if (data < data0)
-                        continue;
-                    skip = data - data0;
-                    if (g - f < skip || n > _UM_TILE_LIMIT || data > _UM_TILE_LIMIT - n)
-                        continue;
-                }
-            }
-            UM_ASSERT(skip % _UM_PAGE_SIZE == 0);
-
-            _um_seg *seg = umParent<_um_seg>(l->parent_seg);
-            _um_lump_unlink_bucket(bucket, l);
-            _um_lump *block = umLumpPlus(l, skip);
-            block->size = n;
-            block->parent_seg = reinterpret_cast<uintptr_t>(seg) | ((flags & _UMFI_CRATE) ? _UMS_CRATE : _UMS_USER);
-            *umTrailer(block, f) = n;
-            size_t rest = g - f - skip;
-            if (rest)
-                _um_lump_make_free(h, umLumpPlus(block, f), seg, rest);
-            if (skip)
-                _um_lump_make_free(h, l, seg, skip);
-            void *pv = umBlockOfLump(block);
-            if (flags & _UMFI_ZERO)
-                memset(pv, 0, n);
-            return pv;
+    unsigned k0 = umBucketIndex(f);
+    size_t skip;
+    _um_bucket *own = &h->buckets[k0];
+    _um_lump *resume = nullptr;
+    unsigned c = 0;
+    for (_um_lump *l = own->head; l; l = l->x.free.next) {
+        if (++c > kOwnBucketProbes) {
+            resume = l;
+            break;
         }
+        if (umLumpFits(l, f, n, a, flags, &skip))
+            return umLumpTake(h, own, l, f, n, skip, flags);
     }
+    for (unsigned k = k0 + 1; k < _UM_BUCKETS; k++) {
+        _um_bucket *bucket = &h->buckets[k];
+        for (_um_lump *l = bucket->head; l; l = l->x.free.next)
+            if (umLumpFits(l, f, n, a, flags, &skip))
+                return umLumpTake(h, bucket, l, f, n, skip, flags);
+    }
+    for (_um_lump *l = resume; l; l = l->x.free.next)
+        if (umLumpFits(l, f, n, a, flags, &skip))
+            return umLumpTake(h, own, l, f, n, skip, flags);
     return nullptr;
 }
 
