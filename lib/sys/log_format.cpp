@@ -26,9 +26,10 @@ public:
     }
     void pad(char c, long n)
     {
-        while (n-- > 0)
+        while (n-- > 0 && left_)
             put(c);
     }
+    bool full() const { return left_ == 0; }
     size_t finish(size_t size)
     {
         if (size)
@@ -56,11 +57,17 @@ struct Spec {
 constexpr char kLowerDigits[] = "0123456789abcdef";
 constexpr char kUpperDigits[] = "0123456789ABCDEF";
 
+// Widths and precisions beyond any buffer are all the same.
+constexpr long kLargestWidth = 0x1000000;
+
 long readNumber(const char *&f)
 {
     long n = 0;
-    while (*f >= '0' && *f <= '9')
+    while (*f >= '0' && *f <= '9') {
         n = n * 10 + (*f++ - '0');
+        if (n > kLargestWidth)
+            n = kLargestWidth;
+    }
     return n;
 }
 
@@ -133,7 +140,7 @@ void putDump(Sink &out, const Spec &spec, const unsigned char *p)
         return;
     }
     long count = spec.precision >= 0 ? spec.precision : spec.width >= 0 ? spec.width : 4;
-    for (long i = 0; i < count; ++i) {
+    for (long i = 0; i < count && !out.full(); ++i) {
         if (i)
             out.put(' ');
         out.put(kLowerDigits[p[i] >> 4]);
@@ -178,9 +185,9 @@ size_t formatV(char *buffer, size_t size, const char *format, va_list args)
             long w = va_arg(args, int);
             if (w < 0) {
                 spec.left = true;
-                w = -w;
+                w = w < -kLargestWidth ? kLargestWidth : -w;
             }
-            spec.width = w;
+            spec.width = w > kLargestWidth ? kLargestWidth : w;
         } else if (*f >= '0' && *f <= '9') {
             spec.width = readNumber(f);
         }
@@ -189,7 +196,7 @@ size_t formatV(char *buffer, size_t size, const char *format, va_list args)
             if (*f == '*') {
                 ++f;
                 long p = va_arg(args, int);
-                spec.precision = p < 0 ? -1 : p;
+                spec.precision = p < 0 ? -1 : p > kLargestWidth ? kLargestWidth : p;
             } else {
                 spec.precision = readNumber(f);
             }

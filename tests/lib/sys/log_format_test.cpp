@@ -108,6 +108,11 @@ TEST(LogFormat, StopsOneBeforeTheEndAndTerminates)
     EXPECT_EQ(format(0, "abc"), "");
     std::string exact = format(7, "%d", 123456);
     EXPECT_EQ(exact, "123456");
+    // Huge widths and precisions fill the buffer and stop.
+    EXPECT_EQ(format(8, "%99999999999d|", 5), "       ");
+    EXPECT_EQ(format(8, "%*d", -2147483647 - 1, 5), "5      ");
+    EXPECT_EQ(format(8, "%.*d", 2147483647, 5), "0000000");
+    EXPECT_EQ(format(8, "%-2000000000s|", "ab"), "ab     ");
     std::string longer(600, 'x');
     EXPECT_EQ(format(512, "%s", longer.c_str()).size(), 511u);
 }
