@@ -316,3 +316,47 @@ TEST(DefaultHeaps, MallocFromSeveralThreadsAtOnce)
     HeapStats s{};
     EXPECT_EQ(lib_ustats(_um_regular_heap, &s), kHeapOk);
 }
+
+TEST(DefaultHeaps, LowHeapGrowsItsSegmentAlongTheBreak)
+{
+    // The low heap starts over 64 KiB of the break.
+    void *first = lib_lmalloc(16);
+    ASSERT_NE(first, nullptr);
+    char *brk0 = cur();
+    EXPECT_EQ(static_cast<char *>(_sys_top_heap_obj->base) + 0x10000, brk0);
+    // 100 KiB do not fit: the break moves by the footprint and 512 bytes,
+    // rounded up to 64 KiB, and the segment grows where it lies.
+    char *p = static_cast<char *>(lib_lmalloc(100 * 1024));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(cur(), brk0 + 0x20000);
+    HeapStats s{};
+    EXPECT_EQ(lib_ustats(_um_low_heap, &s), kHeapOk);
+    EXPECT_EQ(s.segments, 1u);
+    // Growing the last block of the newest segment extends the segment
+    // in place through the break.
+    memset(p, 0x33, 100 * 1024);
+    EXPECT_EQ(lib_realloc(p, 400 * 1024), p);
+    EXPECT_GE(cur(), p + 400 * 1024);
+    EXPECT_EQ(static_cast<unsigned char>(p[100 * 1024 - 1]), 0x33u);
+    EXPECT_EQ(lib_uheapchk(_um_low_heap), kHeapOk);
+    // Freed, the tail goes back to the break.
+    lib_free(p);
+    EXPECT_EQ(lib_uheapmin(_um_low_heap), 0);
+    EXPECT_EQ(cur(), brk0);
+    EXPECT_EQ(lib_uheapchk(_um_low_heap), kHeapOk);
+    lib_free(first);
+}
+
+// The panic ends the process with exit code 127 and its report on
+// standard error. (The forked child of the "fast" style keeps the platform
+// of this process; the re-executed one of "threadsafe" would not.)
+TEST(DefaultHeapsDeathTest, FreeingTwiceEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    void *p = lib_lmalloc(100);
+    lib_free(p);
+    EXPECT_EXIT(lib_free(p), testing::ExitedWithCode(127), "Tried to free block twice");
+    void *q = lib_lmalloc(8);
+    lib_free(q);
+    EXPECT_EXIT(lib_realloc(q, 50), testing::ExitedWithCode(127), "Tried to reallocate freed block");
+}

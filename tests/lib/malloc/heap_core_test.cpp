@@ -2,6 +2,7 @@
 // library's exports on heaps over memory the test gives.
 #include <gtest/gtest.h>
 #include <os2/memory.h>
+#include <os2/process.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "corvx0_heap.h"
+#include "os2test.h"
+#include "programs/shared_heap.h"
 
 using heaplayout::footprint;
 using heaplayout::parentMagic;
@@ -486,4 +489,38 @@ TEST_F(UserHeap, AddedMemoryExtendsOrJoins)
     EXPECT_NE(p, nullptr);
     EXPECT_EQ(lib_uheapchk(h), kHeapOk);
     EXPECT_GT(stats(h).provided, cbBefore + 7000);
+}
+
+// A heap in memory that two processes share: the child opens it, allocates
+// and frees, and leaves blocks that the parent reads and frees.
+TEST(SharedHeap, TwoProcessesUseOneHeap)
+{
+    PVOID pv = nullptr;
+    ASSERT_EQ(DosAllocSharedMem(&pv, kSharedHeapName, kSharedHeapSize, PAG_READ | PAG_WRITE | PAG_COMMIT), 0u);
+    auto *area = static_cast<SharedHeapArea *>(pv);
+    area->heap = lib_ucreate(area + 1, kSharedHeapSize - sizeof(*area), 0, kRegular | kShared, nullptr, nullptr);
+    ASSERT_NE(area->heap, nullptr);
+    void *mine = lib_umalloc(area->heap, 1000);
+    RESULTCODES rc{};
+    char fail[64] = "";
+    ASSERT_EQ(DosExecPgm(fail, sizeof(fail), EXEC_SYNC, "shared_heap_child\0\0", nullptr, &rc,
+                         os2test::program("shared_heap_child").c_str()),
+              0u)
+        << fail;
+    EXPECT_EQ(rc.codeTerminate, 0u);
+    EXPECT_EQ(rc.codeResult, 0u);
+    EXPECT_EQ(lib_uheapchk(area->heap), kHeapOk);
+    for (unsigned i = 0; i < kSharedBlocks; i++) {
+        auto *p = static_cast<unsigned char *>(area->apvBlocks[i]);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(lib_msize(p), sharedBlockSize(i));
+        EXPECT_EQ(p[0], sharedBlockFill(i));
+        EXPECT_EQ(p[sharedBlockSize(i) - 1], sharedBlockFill(i));
+        lib_free(p);
+    }
+    lib_free(mine);
+    EXPECT_EQ(lib_uheapchk(area->heap), kHeapOk);
+    EXPECT_EQ(stats(area->heap).used, 0u);
+    EXPECT_EQ(lib_udestroy(area->heap, 0), 0);
+    DosFreeMem(pv);
 }
