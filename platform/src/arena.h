@@ -108,6 +108,9 @@ struct AddressSpace {
 };
 
 AddressSpace &space();
+// False in a host tool that links the platform without starting it: the
+// calls then refuse with an error.
+bool arenasReady();
 
 class SpaceLock {
 public:

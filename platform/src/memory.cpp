@@ -49,7 +49,7 @@ OS2API APIRET APIENTRY DosAllocMem(PPVOID ppb, ULONG cb, ULONG flag)
         return ERROR_INVALID_PARAMETER;
     if (cb == 0)
         return ERROR_INVALID_PARAMETER;
-    if (!roundedSize(cb, &size))
+    if (!roundedSize(cb, &size) || !arenasReady())
         return ERROR_NOT_ENOUGH_MEMORY;
     uintptr_t base = 0;
     {

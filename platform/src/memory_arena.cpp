@@ -55,6 +55,8 @@ void reserveOrDie(uintptr_t a, size_t size)
 
 AddressSpace &space() { return *gSpace; }
 
+bool arenasReady() { return gSpace != nullptr; }
+
 void arenaStart()
 {
     gSpace = new AddressSpace;
@@ -98,12 +100,16 @@ void arenaStart()
 
 bool inArenas(uintptr_t a)
 {
+    if (!gSpace)
+        return false;
     const AddressSpace &s = space();
     return s.lowPrivate.contains(a) || (a >= kSharedArenaBase && a < s.top);
 }
 
 bool inSharedArenas(uintptr_t a)
 {
+    if (!gSpace)
+        return false;
     const AddressSpace &s = space();
     return s.shared.contains(a) || s.highShared.contains(a);
 }
@@ -198,6 +204,8 @@ void *arenaAllocPrivateLow(size_t size, ULONG pageFlags)
     if (size == 0 || size > kLowArenaEnd - kLowArenaBase || (pageFlags & ~ULONG(kPageAccessMask)) ||
         !(pageFlags & (PAG_READ | PAG_WRITE | PAG_EXECUTE)))
         return nullptr;
+    if (!gSpace)
+        return nullptr;
     size = alignUp(size, kPageSize);
     SpaceLock lock;
     uintptr_t base = findPrivateRange(space().lowPrivate, size);
@@ -209,6 +217,8 @@ void *arenaAllocPrivateLow(size_t size, ULONG pageFlags)
 
 void arenaFreePrivate(void *base)
 {
+    if (!gSpace)
+        return;
     SpaceLock lock;
     freePrivateObjectLocked(reinterpret_cast<uintptr_t>(base));
 }

@@ -118,6 +118,8 @@ bool nextMapping(const char **p, HostMapping *m)
 // The next arena at or above a, so that a free host run stops there.
 uint64_t nextArenaFrom(uintptr_t a)
 {
+    if (!arenasReady())
+        return kAddressSpaceEnd;
     const AddressSpace &s = space();
     const AddressRange arenas[] = {s.lowPrivate, s.shared, s.highPrivate, s.highShared};
     uint64_t next = kAddressSpaceEnd;

@@ -451,7 +451,7 @@ OS2API APIRET APIENTRY DosAllocSharedMem(PPVOID ppb, PCSZ pszName, ULONG cb, ULO
     } else if (!(flag & fSHARE)) {
         return ERROR_INVALID_PARAMETER;  // an unnamed object must be gettable or giveable
     }
-    if (cb > 0xFFFFFFFFul - (kPageSize - 1))
+    if (cb > 0xFFFFFFFFul - (kPageSize - 1) || !gDirectory || !arenasReady())
         return ERROR_NOT_ENOUGH_MEMORY;
     size_t size = (size_t(cb) + kPageSize - 1) & ~size_t(kPageSize - 1);
     uintptr_t base = 0;
@@ -524,6 +524,8 @@ OS2API APIRET APIENTRY DosGetNamedSharedMem(PPVOID ppb, PCSZ pszName, ULONG flag
     char name[kMaxNameLength + 1];
     if (APIRET rc = normaliseName(pszName, name))
         return rc;
+    if (!gDirectory || !arenasReady())
+        return ERROR_FILE_NOT_FOUND;
     uintptr_t base;
     {
         InstanceLock ilock;

@@ -13,6 +13,7 @@
 #include <stddef.h>
 
 #include "layout.h"
+#include "processstate.h"
 #include "threadblock.h"
 
 namespace os2 {
@@ -45,6 +46,8 @@ OS2API APIRET APIENTRY DosAllocThreadLocalMemory(ULONG cb, PULONG *p)
 {
     if (!p || cb == 0 || cb > kTlmWords)
         return ERROR_INVALID_PARAMETER;
+    if (!gProcess.ready)
+        return ERROR_NOT_ENOUGH_MEMORY;  // no thread blocks: the platform has not started
     unsigned first = kTlmWords;
     pthread_mutex_lock(&gTlmLock);
     for (unsigned i = 0; i + cb <= kTlmWords; ++i) {

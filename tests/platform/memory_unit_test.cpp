@@ -1,7 +1,8 @@
 // The refusal of buffers above the 512 MB line, which the file, pipe and
-// country services ask for before they make their calls.
+// country services ask for before they make their calls; and the memory
+// calls in a host tool that links the platform without starting it.
 #include <gtest/gtest.h>
-#include <os2/errors.h>
+#include <os2.h>
 #include <stdlib.h>
 
 #include "arena.h"
@@ -43,4 +44,19 @@ TEST(HighBuffers, AcceptedByDefault)
     unsetenv("OS2_REFUSE_HIGH");
     EXPECT_EQ(checkLowBuffer(at(0x20000000), 16), NO_ERROR);
     EXPECT_EQ(checkLowBuffer(at(0x40000000), 4096), NO_ERROR);
+}
+
+TEST(UnstartedPlatform, MemoryCallsRefuseAndTheHostViewStillAnswers)
+{
+    PVOID p = nullptr;
+    PULONG word = nullptr;
+    EXPECT_EQ(DosAllocMem(&p, 0x1000, PAG_COMMIT | PAG_READ), ULONG(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_EQ(DosAllocSharedMem(&p, nullptr, 0x1000, OBJ_GETTABLE | PAG_COMMIT | PAG_READ), ULONG(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_EQ(DosGetNamedSharedMem(&p, "\\SHAREMEM\\X", PAG_READ), ULONG(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(DosFreeMem(reinterpret_cast<PVOID>(0x10000000)), ULONG(ERROR_INVALID_ADDRESS));
+    EXPECT_EQ(DosAllocThreadLocalMemory(1, &word), ULONG(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_EQ(arenaAllocPrivateLow(0x1000, PAG_READ), nullptr);
+    ULONG local = 0, cb = 4, fl = 0;
+    ASSERT_EQ(DosQueryMem(&local, &cb, &fl), NO_ERROR);
+    EXPECT_EQ(fl, PAG_COMMIT | PAG_READ | PAG_WRITE);
 }
