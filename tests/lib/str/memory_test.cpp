@@ -402,3 +402,17 @@ TEST(MemoryBinding, CompilerHelpersStayInside)
     }
     dlclose(lib);
 }
+
+// Every routine the drivers call is the library's: the host's C library
+// defines several of the same names (bzero, index, __strndup and more),
+// and one missing from the library's exports would be tested in its place.
+TEST(MemoryBinding, EveryRoutineIsTheLibrarysOwn)
+{
+    for (const char *name : kCorvx0StringSymbols) {
+        void *sym = dlsym(RTLD_DEFAULT, name);
+        ASSERT_NE(sym, nullptr) << name;
+        Dl_info info;
+        ASSERT_TRUE(dladdr(sym, &info)) << name;
+        EXPECT_NE(std::strstr(info.dli_fname, "corvx0.dll"), nullptr) << name << " comes from " << info.dli_fname;
+    }
+}

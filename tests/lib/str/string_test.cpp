@@ -512,6 +512,42 @@ TEST(StringTokens, Strsep)
     EXPECT_EQ(p, nullptr);
 }
 
+// --- copies in new blocks ----------------------------------------------
+
+TEST(StringDuplicate, CopiesInBlocksOfTheLibrary)
+{
+    struct Case {
+        const char *s;
+        size_t n;  // for __strndup
+        const char *bounded;
+    } cases[] = {
+        {"", 0, ""},
+        {"", 5, ""},
+        {"abc", 0, ""},
+        {"abc", 2, "ab"},
+        {"abc", 3, "abc"},
+        {"abc", 100, "abc"},
+        {"abc", static_cast<size_t>(-1), "abc"},  // no limit: only the string's length counts
+        {"a\xff\x80", 2, "a\xff"},
+    };
+    for (auto &c : cases) {
+        char *full = lib_strdup(c.s);
+        ASSERT_NE(full, nullptr);
+        EXPECT_NE(full, c.s);
+        EXPECT_STREQ(full, c.s);
+        char *bounded = lib_strndup(c.s, c.n);
+        ASSERT_NE(bounded, nullptr);
+        EXPECT_STREQ(bounded, c.bounded) << c.s << " n=" << c.n;
+        lib_free(full);
+        lib_free(bounded);
+    }
+    std::string big(100000, 'q');
+    char *copy = lib_strdup(big.c_str());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(std::string(copy), big);
+    lib_free(copy);
+}
+
 // --- in-place changes ----------------------------------------------------
 
 TEST(StringInPlace, SetAndReverse)
