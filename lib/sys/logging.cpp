@@ -65,11 +65,11 @@ void writeErrorPosition(const Report &r, unsigned fGroupAndFlags, unsigned uDept
     char szLine[kLineSize];
     size_t n;
     if (!fElapsed)
-        n = snprintf(szLine, sizeof(szLine), "%08x %02x %02x %04x %s %04x %s: %s(%d):\n", r.uTS, r.tid(), uDepth,
-                     r.uGroup, pszType, r.errNo(), pszFunction, pszFile, uLine);
+        n = formatLine(szLine, "%08x %02x %02x %04x %s %04x %s: %s(%d):\n", r.uTS, r.tid(), uDepth, r.uGroup,
+                       pszType, r.errNo(), pszFunction, pszFile, uLine);
     else
-        n = snprintf(szLine, sizeof(szLine), "%08x %02x %02x %04x %s %04x %s (%d ms): %s(%d):\n", r.uTS, r.tid(),
-                     uDepth, r.uGroup, pszType, r.errNo(), pszFunction, r.elapsed(uEnterTS), pszFile, uLine);
+        n = formatLine(szLine, "%08x %02x %02x %04x %s %04x %s (%d ms): %s(%d):\n", r.uTS, r.tid(), uDepth,
+                       r.uGroup, pszType, r.errNo(), pszFunction, r.elapsed(uEnterTS), pszFile, uLine);
     writeLine(r.pInst, fGroupAndFlags, szLine, n);
 }
 

@@ -75,6 +75,11 @@ Instance *openInstance(Instance *pInst, __libc_PLOGGROUPS pGroups, const char *p
 // The default instance as it stands, without opening it.
 Instance *currentDefault();
 
+// Formats a whole line into a kLineSize buffer and makes sure it ends with
+// a newline, also when it was cut. Returns the length.
+size_t formatLine(char *line, const char *pszFormat, ...);
+size_t formatLineV(char *line, const char *pszFormat, va_list args);
+
 // Formats the prefix (with its own arguments) and then the message into a
 // kLineSize buffer, and ends the line with a newline. Returns the length.
 size_t buildMsg(char *line, const char *pszFormatMsg, va_list args, const char *pszFormatPrefix, ...);

@@ -28,23 +28,43 @@ void echoToStdErr(const char *pch, size_t cch)
         DosWrite(HF_STDERR, pch + start, ULONG(end - start), &done);
 }
 
+// One byte of a line buffer stays free for the newline that ends the line.
+constexpr size_t kTextSize = kLineSize - 1;
+
+size_t endLine(char *line, size_t n)
+{
+    if (n == 0 || line[n - 1] != '\n') {
+        line[n++] = '\n';
+        line[n] = '\0';
+    }
+    return n;
+}
+
 }  // namespace
+
+size_t formatLineV(char *line, const char *pszFormat, va_list args)
+{
+    return endLine(line, vsnprintf(line, kTextSize, pszFormat, args));
+}
+
+size_t formatLine(char *line, const char *pszFormat, ...)
+{
+    va_list args;
+    va_start(args, pszFormat);
+    size_t n = formatLineV(line, pszFormat, args);
+    va_end(args);
+    return n;
+}
 
 size_t buildMsg(char *line, const char *pszFormatMsg, va_list args, const char *pszFormatPrefix, ...)
 {
-    // One byte of the buffer stays free for the newline that ends the line.
-    constexpr size_t kTextSize = kLineSize - 1;
     va_list prefixArgs;
     va_start(prefixArgs, pszFormatPrefix);
     size_t n = vsnprintf(line, kTextSize, pszFormatPrefix, prefixArgs);
     va_end(prefixArgs);
     if (pszFormatMsg)
         n += vsnprintf(line + n, kTextSize - n, pszFormatMsg, args);
-    if (n == 0 || line[n - 1] != '\n') {
-        line[n++] = '\n';
-        line[n] = '\0';
-    }
-    return n;
+    return endLine(line, n);
 }
 
 void write(Instance *pInst, unsigned fGroupAndFlags, const char *pch, size_t cch, bool fStdErr)

@@ -31,7 +31,7 @@ void writeAssertLine(Instance *pInst, unsigned fGroupAndFlags, bool fStdErr, con
     char szLine[kLineSize];
     va_list args;
     va_start(args, pszFormat);
-    size_t n = vsnprintf(szLine, sizeof(szLine), pszFormat, args);
+    size_t n = formatLineV(szLine, pszFormat, args);
     va_end(args);
     write(pInst, fGroupAndFlags, szLine, n, fStdErr);
 }

@@ -112,6 +112,13 @@ __libc_logInit: addr 0x[0-9a-f]{8} iObj=\d+ offObj=0x[0-9a-f]+
     size_t start = log.rfind('\n', at) + 1;
     size_t end = log.find('\n', at);
     EXPECT_EQ(end - start, 510u);
+    // So is an error's source line with a long file name.
+    at = log.find(" 001d longfile: abcdefghij");
+    ASSERT_NE(at, std::string::npos);
+    start = log.rfind('\n', at) + 1;
+    end = log.find('\n', at);
+    EXPECT_EQ(end - start, 510u);
+    EXPECT_EQ(log.compare(end + 1, 22, log.substr(start, 20) + "Er"), 0) << log.substr(start, 600);
 
     // The dump: 16 bytes a line, the blank after the ninth byte a dash,
     // characters from column 50 of the hex part.

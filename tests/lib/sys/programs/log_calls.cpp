@@ -63,6 +63,7 @@ void trace()
     for (unsigned i = 0; i + 1 < sizeof(longText); ++i)
         longText[i] = char('a' + i % 26);
     __libc_LogMsg(__LIBC_LOG_NO_TS, nullptr, __LIBC_LOG_GRP_MISC, "long", "%s", longText);
+    __libc_LogError(__LIBC_LOG_NO_TS, nullptr, __LIBC_LOG_GRP_MISC, "longfile", longText, 1, "short\n");
 
     static const unsigned char data[20] = {0x00, 0x01, 0x30, 0x41, 0x7f, 0x80, 0xff, 0x20, 0x39,
                                            0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69,
