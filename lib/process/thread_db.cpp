@@ -2,7 +2,7 @@
 // a callback or enumerated, with the blocks of ended threads whose id the
 // system reused kept as zombies until their last reference goes. One
 // static block serves the first thread (and any later one while it is
-// free); the others come from the block memory.
+// free); the others come from the high-memory heap.
 #include <assert.h>
 #include <errno.h>
 #include <os2/errors.h>
@@ -286,7 +286,6 @@ int threadForkChild1(__LIBC_PFORKHANDLE pForkHandle, __LIBC_FORKOP enmOperation)
     gmtxThrdDB.Owner = 0;
     gmtxThrdDB.fs = _FMS_AVAILABLE;
     resetTermCallbacksInForkChild();
-    resetBlockMemoryInForkChild();
     gfPreAllocThrd = 0;
     setCurrent(nullptr);
     gpThrdDB = nullptr;

@@ -8,8 +8,6 @@ namespace corvx0::threads {
 // Memory for thread blocks beyond the static one; NULL when exhausted.
 __LIBC_PTHREAD allocateBlock();
 void freeBlock(__LIBC_PTHREAD pThrd);
-// Forgets the parent's block memory in a fork child, which does not have it.
-void resetBlockMemoryInForkChild();
 
 // Empties the termination-callback registry in a fork child.
 void resetTermCallbacksInForkChild();
