@@ -12,9 +12,10 @@ extern "C" {
 int posix_memalign(void **ppv, size_t cbAlign, size_t cb)
 {
     unsigned uTS = __libc_LogEnter(0, __LIBC_LOG_GRP_HEAP, __func__, "ppv=%p cbAlign=%u cb=%u\n", ppv, cbAlign, cb);
-    *ppv = nullptr;
     int rc = 0;
-    if (cbAlign < 4 || !umAlignmentUsable(cb, cbAlign)) {
+    if (ppv)
+        *ppv = nullptr;
+    if (!ppv || cbAlign < 4 || !umAlignmentUsable(cb, cbAlign)) {
         rc = EINVAL;
     } else {
         Heap_t h = _um_init_default_regular_heap();

@@ -64,7 +64,7 @@ void *_utcalloc(Heap_t h, size_t count, size_t size)
 
 unsigned _uheap_type(Heap_t h)
 {
-    return h->type;
+    return h && h->magic == _UM_MAGIC_HEAP ? h->type : 0;
 }
 
 }  // extern "C"

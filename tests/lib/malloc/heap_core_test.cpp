@@ -524,3 +524,167 @@ TEST(SharedHeap, TwoProcessesUseOneHeap)
     EXPECT_EQ(lib_udestroy(area->heap, 0), 0);
     DosFreeMem(pv);
 }
+
+TEST_F(UserHeap, CratesFillUpBeforeTheNextOne)
+{
+    Heap h = make();
+    // A crate of the 4-byte class has 666 cells.
+    std::vector<void *> crumbs;
+    for (int i = 0; i < 666; i++)
+        crumbs.push_back(lib_umalloc(h, 3));
+    EXPECT_EQ(stats(h).crates, 1u);
+    crumbs.push_back(lib_umalloc(h, 4));
+    EXPECT_EQ(stats(h).crates, 2u);
+    EXPECT_EQ(lib_uheapchk(h), kHeapOk);
+    // A freed crumb is reused first.
+    void *again = crumbs[100];
+    lib_free(again);
+    EXPECT_EQ(lib_umalloc(h, 1), again);
+    for (void *p : crumbs)
+        lib_free(p);
+    EXPECT_EQ(stats(h).crates, 0u);
+    EXPECT_EQ(lib_uheapchk(h), kHeapOk);
+}
+
+TEST_F(UserHeap, GrowingBlockMovesDownIntoTheFreeLumpInFront)
+{
+    Heap h = make(kRegular, false, sizeof(initial_));
+    char *a = static_cast<char *>(lib_umalloc(h, 200));
+    char *b = static_cast<char *>(lib_umalloc(h, 200));
+    void *c = lib_umalloc(h, 200);
+    memset(b, 0x77, 200);
+    lib_free(a);
+    char *moved = static_cast<char *>(lib_realloc(b, 400));
+    EXPECT_EQ(moved, a);
+    EXPECT_EQ(moved[0], 0x77);
+    EXPECT_EQ(moved[199], 0x77);
+    EXPECT_EQ(lib_uheapchk(h), kHeapOk);
+    lib_free(moved);
+    lib_free(c);
+    EXPECT_EQ(stats(h).used, 0u);
+}
+
+TEST_F(UserHeap, CallocZeroesReusedMemory)
+{
+    Heap h = make();
+    for (size_t cb : {size_t(6), size_t(100), size_t(5000)}) {
+        auto *p = static_cast<unsigned char *>(lib_umalloc(h, cb));
+        memset(p, 0xff, cb);
+        lib_free(p);
+        auto *z = static_cast<unsigned char *>(lib_ucalloc(h, 1, cb));
+        ASSERT_NE(z, nullptr);
+        for (size_t i = 0; i < cb; i++)
+            ASSERT_EQ(z[i], 0) << cb << " " << i;
+        lib_free(z);
+        auto *t = static_cast<unsigned char *>(lib_utcalloc(h, cb, 1));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t[cb - 1], 0);
+        lib_free(t);
+    }
+    // Tiled blocks come from no high-memory heap.
+    Heap hHigh = lib_ucreate(initial_ + 8192, 8192, 0, kRegular | kHighMem, nullptr, nullptr);
+    ASSERT_NE(hHigh, nullptr);
+    EXPECT_EQ(lib_utmalloc(hHigh, 10), nullptr);
+    EXPECT_EQ(lib_utcalloc(hHigh, 1, 10), nullptr);
+}
+
+TEST_F(UserHeap, ThreadDefaultsSwitchAndReport)
+{
+    Heap h = make();
+    Heap hRegular = lib_udefault(h);
+    EXPECT_EQ(lib_udefault(nullptr), h);
+    void *p = lib_malloc(50);
+    EXPECT_EQ(lib_mheap(p), h);
+    lib_free(p);
+    Heap hTiled = lib_utdefault(h);
+    EXPECT_EQ(lib_utdefault(nullptr), h);
+    void *t = lib_tmalloc(50);
+    EXPECT_EQ(lib_mheap(t), h);
+    lib_tfree(t);
+    // A heap that is not live changes nothing.
+    char notAHeap[64] = {};
+    EXPECT_EQ(lib_udefault(reinterpret_cast<Heap>(notAHeap)), nullptr);
+    EXPECT_EQ(lib_udefault(nullptr), h);
+    lib_udefault(hRegular);
+    lib_utdefault(hTiled);
+    EXPECT_EQ(lib_uheap_type(nullptr), 0u);
+}
+
+namespace {
+
+// A provider over one reservation that grows and shrinks at its end, like
+// the program break.
+struct ArenaProvider {
+    static inline char *base, *end;
+    static inline size_t cbReserved;
+    static void *alloc(Heap, size_t *pcb, int *pfClean)
+    {
+        size_t cb = (*pcb + 0xffff) & ~size_t(0xffff);
+        if (size_t(base + cbReserved - end) < cb)
+            return nullptr;
+        char *pv = end;
+        end += cb;
+        *pcb = cb;
+        *pfClean = 0;
+        return pv;
+    }
+    static int expand(Heap, void *pv, size_t cbOld, size_t *pcbNew, int *)
+    {
+        if (static_cast<char *>(pv) + cbOld != end || size_t(base + cbReserved - end) < *pcbNew - cbOld)
+            return 0;
+        end += *pcbNew - cbOld;
+        return 1;
+    }
+    static void shrink(Heap, void *pv, size_t cbOld, size_t *pcbNew)
+    {
+        if (static_cast<char *>(pv) + cbOld == end)
+            end -= cbOld - *pcbNew;
+        else
+            *pcbNew = cbOld;
+    }
+};
+
+}  // namespace
+
+TEST_F(UserHeap, HeapminTrimsTheNewestSegmentButNotBelowItsCreationSize)
+{
+    LowMemory mem(8 << 20);
+    ArenaProvider::base = mem.get();
+    ArenaProvider::cbReserved = 8 << 20;
+    ArenaProvider::end = mem.get() + 0x10000;
+    Heap h = lib_ucreate2(mem.get(), 0x10000, 0, kRegular, ArenaProvider::alloc, nullptr, ArenaProvider::expand,
+                          ArenaProvider::shrink);
+    ASSERT_NE(h, nullptr);
+    // Growth joins the creation segment: the provider's memory follows it.
+    char *p = static_cast<char *>(lib_umalloc(h, 300000));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(stats(h).segments, 1u);
+    EXPECT_EQ(lib_realloc(p, 600000), p);
+    EXPECT_GE(ArenaProvider::end, p + 600000);
+    lib_free(p);
+    EXPECT_EQ(lib_uheapmin(h), 0);
+    EXPECT_EQ(ArenaProvider::end, mem.get() + 0x10000);
+    EXPECT_EQ(lib_uheapchk(h), kHeapOk);
+    EXPECT_EQ(stats(h).max_free + 12, stats(h).provided);
+    // Nothing more to give: the heap stays as it is.
+    EXPECT_EQ(lib_uheapmin(h), 0);
+    EXPECT_EQ(ArenaProvider::end, mem.get() + 0x10000);
+    EXPECT_NE(lib_umalloc(h, 1000), nullptr);
+}
+
+TEST_F(UserHeap, OpenAndCloseRefuseWhatIsNoUserHeap)
+{
+    Heap h = make();
+    EXPECT_EQ(lib_uopen(h), 0);
+    EXPECT_EQ(lib_uclose(h), 0);
+    EXPECT_EQ(lib_uopen(nullptr), -1);
+    char notAHeap[64] = {};
+    EXPECT_EQ(lib_uclose(reinterpret_cast<Heap>(notAHeap)), -1);
+    void *p = lib_malloc(10);
+    Heap hDefault = lib_mheap(p);
+    lib_free(p);
+    if (hDefault == _um_regular_heap) {
+        EXPECT_EQ(lib_uopen(hDefault), -1);
+        EXPECT_EQ(lib_udestroy(hDefault, 1), -1);
+    }
+}
