@@ -169,6 +169,30 @@ TEST(Fmutex, NoWaitRequestOnAnOwnedMutexKeepsTheWaitersMark)
     _fmutex_close(&m);
 }
 
+TEST(Fmutex, WaiterWhosePostWentMissingTakesTheFreedMutex)
+{
+    // Owned in the state only (no owner stored), then freed without a
+    // post: the waiter's timeout finds no owner and tries again rather
+    // than fail.
+    LibFmutex m;
+    ASSERT_EQ(_fmutex_create2(&m, 0, "missed post"), 0u);
+    m.fs = kFsOwned;
+    std::atomic<int> done{0};
+    std::atomic<unsigned> rc{~0u};
+    Os2Thread waiter([&] {
+        rc = request(&m);
+        done = 1;
+    });
+    ASSERT_TRUE(eventually([&] { return m.fs == kFsOwnedWaiters; }));
+    DosSleep(50);
+    __atomic_store_n(&m.fs, kFsAvailable, __ATOMIC_SEQ_CST);
+    waiter.join();
+    EXPECT_EQ(rc.load(), 0u);
+    EXPECT_EQ(m.fs, kFsOwnedWaiters);
+    EXPECT_EQ(release(&m), 0u);
+    _fmutex_close(&m);
+}
+
 TEST(Fmutex, UninitialisedMutexIsRefused)
 {
     LibFmutex m = {};
@@ -239,6 +263,13 @@ TEST(Fmutex, AbortNamesTheMutex)
 {
     ChildRun r = runProgram("fmx_calls", "abort-named");
     EXPECT_EQ(r.err, "\r\n_fmutex operation failed: named one release\r\n");
+    EXPECT_EQ(r.result.codeResult, 3u);
+}
+
+TEST(Fmutex, CheckedOperationFailureIsFatal)
+{
+    ChildRun r = runProgram("fmx_calls", "checked-open");
+    EXPECT_EQ(r.err, "\r\n_fmutex operation failed: closed open\r\n");
     EXPECT_EQ(r.result.codeResult, 3u);
 }
 

@@ -1,6 +1,6 @@
 // Fast mutex cases that end the process, chosen by the first word of the
 // command tail: recursive, recursive-ending, dead-owner,
-// dead-owner-ending, abort, abort-named.
+// dead-owner-ending, abort, abort-named, checked-open.
 #include <os2.h>
 #include <sys/fmutex.h>
 #include <string.h>
@@ -84,6 +84,13 @@ int main()
     if (is("abort-named")) {
         _fmutex_create2(&gMutex, 0, "named one");
         _fmutex_abort(&gMutex, "release");
+    }
+    if (is("checked-open")) {
+        // The semaphore of a closed shared mutex is gone.
+        _fmutex_create2(&gMutex, _FMC_SHARED, "closed");
+        _fmutex_close(&gMutex);
+        _fmutex_checked_open(&gMutex);
+        out("opened\n");
     }
     return 1;
 }
