@@ -33,6 +33,7 @@ __LIBC_STD(char *, strpbrk, (const char *, const char *));
 __LIBC_STD(size_t, strspn, (const char *, const char *));
 __LIBC_STD(size_t, strcspn, (const char *, const char *));
 __LIBC_STD(char *, strdup, (const char *));
+__LIBC_STD(char *, strtok, (char *__restrict, const char *__restrict));
 __LIBC_STD(char *, strtok_r, (char *__restrict, const char *__restrict, char **__restrict));
 __LIBC_STD(char *, strerror, (int));
 __LIBC_STD(int, strerror_r, (int, char *, size_t));

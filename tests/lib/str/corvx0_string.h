@@ -53,6 +53,7 @@
     X(char *, strpbrk, "_std_strpbrk", (const char *, const char *)) \
     X(size_t, strspn, "_std_strspn", (const char *, const char *)) \
     X(size_t, strcspn, "_std_strcspn", (const char *, const char *)) \
+    X(char *, strtok, "_std_strtok", (char *, const char *)) \
     X(char *, strtok_r, "_std_strtok_r", (char *, const char *, char **)) \
     X(char *, strsep, "strsep", (char **, const char *)) \
     X(char *, strset, "strset", (char *, int)) \

@@ -1,6 +1,7 @@
 // The string routines of corvx0: tables of edge cases, and randomised
 // lengths and alignments compared with plain loops.
 #include <gtest/gtest.h>
+#include <os2.h>
 
 #include <cstring>
 #include <string>
@@ -488,6 +489,36 @@ TEST(StringTokens, StrtokR)
     EXPECT_STREQ(lib_strtok_r(w, ";", &pos), "a");
     EXPECT_STREQ(lib_strtok_r(nullptr, " ", &pos), "b");
     EXPECT_STREQ(lib_strtok_r(nullptr, " ", &pos), "c");
+}
+
+// strtok keeps its position in the calling thread's block: a second
+// thread starts with none and does not move the first thread's scan.
+TEST(StringTokens, StrtokKeepsOnePositionPerThread)
+{
+    char mine[] = "a1 a2;a3";
+    EXPECT_STREQ(lib_strtok(mine, " "), "a1");
+
+    static std::vector<std::string> theirs;
+    static char *firstWithoutString;
+    theirs.clear();
+    TID tid = 0;
+    ASSERT_EQ(DosCreateThread(&tid,
+                              [](ULONG) {
+                                  firstWithoutString = lib_strtok(nullptr, " ");
+                                  char s[] = ",b1,,b2";
+                                  for (char *t = lib_strtok(s, ","); t; t = lib_strtok(nullptr, ","))
+                                      theirs.push_back(t);
+                              },
+                              0, 0, 65536),
+              NO_ERROR);
+    ASSERT_EQ(DosWaitThread(&tid, DCWW_WAIT), NO_ERROR);
+    EXPECT_EQ(firstWithoutString, nullptr);
+    EXPECT_EQ(theirs, (std::vector<std::string>{"b1", "b2"}));
+
+    EXPECT_STREQ(lib_strtok(nullptr, ";"), "a2");
+    EXPECT_STREQ(lib_strtok(nullptr, ";"), "a3");
+    EXPECT_EQ(lib_strtok(nullptr, ";"), nullptr);
+    EXPECT_EQ(lib_strtok(nullptr, ";"), nullptr);  // and stays at the end
 }
 
 TEST(StringTokens, Strsep)
