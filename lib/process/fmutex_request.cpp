@@ -66,12 +66,17 @@ bool threadBeingPoked()
     return pThrd && pThrd->fSigBeingPoked;
 }
 
+// The log reports of the slow paths name the exported entry point.
+#define MUTEX_ASSERT(expr, ...) \
+    __libc_LogAssert(nullptr, __LIBC_LOG_GRP_MUTEX, pszFunction, __FILE__, __LINE__, #expr, __VA_ARGS__)
+#define MUTEX_MSG(...) __libc_LogMsg(__LIBC_LOG_NO_TS, nullptr, __LIBC_LOG_GRP_MUTEX, pszFunction, __VA_ARGS__)
+
 template <class Section>
-unsigned requestSlow(_fmutex *sem, unsigned fFlags, signed char fsOld, Section section)
+unsigned requestSlow(_fmutex *sem, unsigned fFlags, signed char fsOld, Section section, const char *pszFunction)
 {
     const unsigned long self = _fmutex_owner_self();
     if (fsOld == _FMS_UNINIT) {
-        __LIBC_ASSERTM(__LIBC_LOG_GRP_MUTEX, fsOld != _FMS_UNINIT, "Invalid handle, fs == _FMS_UNINIT\n");
+        MUTEX_ASSERT(fsOld != _FMS_UNINIT, "Invalid handle, fs == _FMS_UNINIT\n");
         section.leaveOnFailure();
         return ERROR_INVALID_HANDLE;
     }
@@ -81,9 +86,8 @@ unsigned requestSlow(_fmutex *sem, unsigned fFlags, signed char fsOld, Section s
         HEV hev = 0;
         APIRET rc = createEventSem(&hev, sem->flags & _FMC_SHARED);
         if (rc != NO_ERROR) {
-            __LIBC_ASSERTM(__LIBC_LOG_GRP_MUTEX, rc == NO_ERROR,
-                           "Failed to create event semaphore for fmutex '%s', rc=%d. flags=%#x\n", desc(sem), rc,
-                           sem->flags);
+            MUTEX_ASSERT(rc == NO_ERROR, "Failed to create event semaphore for fmutex '%s', rc=%d. flags=%#x\n",
+                         desc(sem), rc, sem->flags);
             // Nobody owns it: let the next request try the set-up again
             // rather than leave the mutex marked owned for good.
             if (fsOld == _FMS_STATIC_INIT) {
@@ -96,13 +100,11 @@ unsigned requestSlow(_fmutex *sem, unsigned fFlags, signed char fsOld, Section s
         }
         unsigned long hevNone = 0;
         if (__atomic_compare_exchange_n(&sem->hev, &hevNone, hev, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST)) {
-            __libc_LogMsg(__LIBC_LOG_NO_TS, nullptr, __LIBC_LOG_GRP_MUTEX, __func__,
-                          "auto initialized fmutex %p '%s'\n", sem, desc(sem));
+            MUTEX_MSG("auto initialized fmutex %p '%s'\n", sem, desc(sem));
             takeOwnership(sem, self);
             return NO_ERROR;
         }
-        __libc_LogMsg(__LIBC_LOG_NO_TS, nullptr, __LIBC_LOG_GRP_MUTEX, __func__,
-                      "lost auto initialization race for fmutex %p '%s'\n", sem, desc(sem));
+        MUTEX_MSG("lost auto initialization race for fmutex %p '%s'\n", sem, desc(sem));
         closeEventSem(hev);
     }
 
@@ -203,7 +205,7 @@ APIRET postWaiters(_fmutex *sem)
         DosSleep(0);
         return NO_ERROR;
     }
-    __libc_LogError(__LIBC_LOG_NO_TS, nullptr, __LIBC_LOG_GRP_MUTEX, __func__, __FILE__, __LINE__,
+    __libc_LogError(__LIBC_LOG_NO_TS, nullptr, __LIBC_LOG_GRP_MUTEX, "_fmutex_release_internal", __FILE__, __LINE__,
                     "DosPostEventSem(%#lx) of fmutex %p '%s' failed, rc=%d\n", sem->hev, sem, desc(sem), rc);
     return rc;
 }
@@ -222,13 +224,14 @@ extern "C" {
 
 unsigned _fmutex_request_internal(_fmutex *sem, unsigned fFlags, signed char fsOld)
 {
-    return requestSlow(sem, fFlags, fsOld, NoSection{});
+    return requestSlow(sem, fFlags, fsOld, NoSection{}, __func__);
 }
 
 unsigned _fmutex_request_internal_must_complete(_fmutex *sem, unsigned fFlags)
 {
+    const char *pszFunction = __func__;
     if (sem->fs == _FMS_UNINIT) {
-        __LIBC_ASSERTM(__LIBC_LOG_GRP_MUTEX, sem->fs != _FMS_UNINIT, "Invalid handle, fs == _FMS_UNINIT\n");
+        MUTEX_ASSERT(sem->fs != _FMS_UNINIT, "Invalid handle, fs == _FMS_UNINIT\n");
         return ERROR_INVALID_HANDLE;
     }
     ULONG cNesting = 0;
@@ -249,7 +252,7 @@ unsigned _fmutex_request_internal_must_complete(_fmutex *sem, unsigned fFlags)
         takeOwnership(sem, _fmutex_owner_self());
         return NO_ERROR;
     }
-    return requestSlow(sem, fFlags, fsOld, MustCompleteSection{});
+    return requestSlow(sem, fFlags, fsOld, MustCompleteSection{}, __func__);
 }
 
 unsigned _fmutex_release_internal(_fmutex *sem)
