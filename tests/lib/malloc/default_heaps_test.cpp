@@ -100,6 +100,34 @@ TEST(ProgramBreak, NewObjectsAnywhereUpToSixteen)
     EXPECT_EQ(pageFlags(pvSecond), PAG_FREE);
 }
 
+TEST(ProgramBreak, NewObjectsAboveTheTopOneInTheContiguousModel)
+{
+    lib_uflags(0x0c, 0x04);
+    _sys_heap_size = 0x10000;
+    char *start = cur();
+    // A hole below the top object: the system hands out the lowest free
+    // range first, so the break has to look past it.
+    PVOID pvHole = nullptr;
+    ASSERT_EQ(DosAllocMem(&pvHole, 0x10000, PAG_READ | PAG_WRITE), 0u);
+    bool fHoleBelow = pvHole < _sys_top_heap_obj->base;
+    ASSERT_EQ(DosFreeMem(pvHole), 0u);
+    size_t cbRoom = static_cast<char *>(_sys_top_heap_obj->end) - start;
+    ASSERT_EQ(lib_sbrk(int(cbRoom)), start);
+    for (int i = 0; i < 3; i++) {
+        void *pvOldEnd = _sys_top_heap_obj->end;
+        void *pvOld = lib_sbrk(0x10000);
+        ASSERT_NE(pvOld, kSbrkFailed);
+        EXPECT_EQ(pvOld, _sys_top_heap_obj->base);
+        EXPECT_GE(_sys_top_heap_obj->base, pvOldEnd);
+    }
+    if (fHoleBelow) {
+        PVOID pv = nullptr;
+        ASSERT_EQ(DosAllocMem(&pv, 0x10000, PAG_READ | PAG_WRITE), 0u);
+        EXPECT_EQ(pv, pvHole) << "the hole stayed free";
+        DosFreeMem(pv);
+    }
+}
+
 TEST(ProgramBreak, OneObjectOnlyInTheMonotonousModel)
 {
     lib_uflags(0x0c, 0x00);
