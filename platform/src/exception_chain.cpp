@@ -1,5 +1,11 @@
 // The exception-registration chain of a thread (fs:[0]): setting and
 // unsetting handlers, raising, unwinding, and the dispatch down the chain.
+//
+// A handler may leave by longjmp. As on OS/2, whoever jumps unwinds the
+// records it leaves behind first (DosUnwindException up to the record of
+// the frame it returns to, as the library's longjmp does); the platform's
+// own state of the dispatch it leaves needs nothing (see exception_faults
+// and async_events).
 #include <os2/errors.h>
 #include <os2/exception.h>
 #include <os2/process.h>
@@ -17,6 +23,9 @@ namespace {
 
 using Record = EXCEPTIONREGISTRATIONRECORD;
 
+// Longer chains are taken for broken ones (a record linked to itself).
+constexpr unsigned kMaxChain = 4096;
+
 Record *&chainHead(ThreadBlock *tb)
 {
     return reinterpret_cast<Record *&>(tb->tib.tib_pexchain);
@@ -27,27 +36,25 @@ bool endOfChain(const Record *r)
     return r == END_OF_CHAIN || r == nullptr;
 }
 
-// Registration records live in their owners' stack frames. A record on the
-// thread's stack below the stack pointer belongs to a frame that is gone
-// (its owner left by longjmp without unwinding): it is dropped, so the
-// chain stays consistent.
-void dropAbandonedRecords(ThreadBlock *tb, uintptr_t sp)
-{
-    auto lo = reinterpret_cast<uintptr_t>(tb->tib.tib_pstack);
-    auto hi = reinterpret_cast<uintptr_t>(tb->tib.tib_pstacklimit);
-    Record *&head = chainHead(tb);
-    while (!endOfChain(head)) {
-        auto at = reinterpret_cast<uintptr_t>(head);
-        if (at < lo || at >= hi || at >= sp)
-            break;
-        head = head->prev_structure;
-    }
-}
-
 // A record the dispatcher can follow: readable, with a handler.
 bool usableRecord(const Record *r)
 {
     return (reinterpret_cast<uintptr_t>(r) & 3) == 0 && probeRead(r, sizeof(*r)) && r->ExceptionHandler;
+}
+
+// Takes a record out of the chain; false when it is not in it.
+bool unlinkRecord(ThreadBlock *tb, Record *reg)
+{
+    unsigned n = 0;
+    for (Record **link = &chainHead(tb); !endOfChain(*link) && n < kMaxChain; link = &(*link)->prev_structure, ++n) {
+        if (*link == reg) {
+            *link = reg->prev_structure;
+            return true;
+        }
+        if (!usableRecord(*link))
+            break;
+    }
+    return false;
 }
 
 const char *exceptionName(ULONG num)
@@ -110,8 +117,8 @@ void reportTrap(PEXCEPTIONREPORTRECORD rep, PCONTEXTRECORD c)
 bool dispatchException(PEXCEPTIONREPORTRECORD rep, PCONTEXTRECORD ctx)
 {
     ThreadBlock *tb = currentThreadBlock();
-    dropAbandonedRecords(tb, ctx->ctx_RegEsp);
-    for (Record *r = chainHead(tb); !endOfChain(r); r = r->prev_structure) {
+    unsigned n = 0;
+    for (Record *r = chainHead(tb); !endOfChain(r) && n < kMaxChain; r = r->prev_structure, ++n) {
         if (!usableRecord(r))
             break;  // a broken chain ends the search
         ULONG answer = r->ExceptionHandler(rep, r, ctx, nullptr);
@@ -144,7 +151,7 @@ extern "C" __attribute__((used)) APIRET os2UnwindChain(PEXCEPTIONREGISTRATIONREC
     bool all = upTo == END_OF_CHAIN || upTo == nullptr;
     if (!all) {
         Record *r = head;
-        while (!endOfChain(r) && r != upTo && usableRecord(r))
+        for (unsigned n = 0; !endOfChain(r) && r != upTo && usableRecord(r) && n < kMaxChain; ++n)
             r = r->prev_structure;
         if (r != upTo)
             return ERROR_INVALID_PARAMETER;  // not in the chain: nothing is unwound
@@ -160,7 +167,7 @@ extern "C" __attribute__((used)) APIRET os2UnwindChain(PEXCEPTIONREGISTRATIONREC
     rep->fHandlerFlags |= all ? EH_EXIT_UNWIND : EH_UNWINDING;
     CONTEXTRECORD ctx;
     captureContext(&ctx, returnAddress, callerFrame);
-    while (!endOfChain(head) && head != upTo && usableRecord(head)) {
+    for (unsigned n = 0; !endOfChain(head) && head != upTo && usableRecord(head) && n < kMaxChain; ++n) {
         Record *r = head;
         r->ExceptionHandler(rep, r, &ctx, nullptr);
         head = r->prev_structure;
@@ -181,7 +188,7 @@ asm(R"(
 DosUnwindException:
     pushl   %ebp
     movl    %esp, %ebp
-    pushl   0(%ebp)
+    pushl   %ebp
     pushl   4(%ebp)
     pushl   16(%ebp)
     pushl   8(%ebp)
@@ -208,7 +215,9 @@ OS2API APIRET APIENTRY DosSetExceptionHandler(PEXCEPTIONREGISTRATIONRECORD reg)
     if (!reg || !probeWrite(reg, sizeof(*reg)))
         return ERROR_INVALID_ADDRESS;
     ThreadBlock *tb = currentThreadBlock();
-    dropAbandonedRecords(tb, reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) + 8);
+    // A record registered again (its frame registers it once more after
+    // leaving by longjmp) moves to the head instead of linking to itself.
+    unlinkRecord(tb, reg);
     Record *&head = chainHead(tb);
     reg->prev_structure = head;
     head = reg;
@@ -220,16 +229,7 @@ OS2API APIRET APIENTRY DosUnsetExceptionHandler(PEXCEPTIONREGISTRATIONRECORD reg
     if (!reg || endOfChain(reg))
         return ERROR_INVALID_ADDRESS;
     ThreadBlock *tb = currentThreadBlock();
-    dropAbandonedRecords(tb, reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) + 8);
-    for (Record **link = &chainHead(tb); !endOfChain(*link); link = &(*link)->prev_structure) {
-        if (*link == reg) {
-            *link = reg->prev_structure;
-            return NO_ERROR;
-        }
-        if (!usableRecord(*link))
-            break;
-    }
-    return ERROR_INVALID_ADDRESS;
+    return unlinkRecord(tb, reg) ? NO_ERROR : ERROR_INVALID_ADDRESS;
 }
 
 OS2API APIRET APIENTRY DosRaiseException(PEXCEPTIONREPORTRECORD rep)

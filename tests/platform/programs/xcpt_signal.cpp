@@ -1,0 +1,41 @@
+// Signal exceptions on thread 1. Its handler reports each XCPT_SIGNAL,
+// acknowledges it, continues after an interrupt or break, and lets a kill
+// end the process.
+//   0: sleeps, reporting every sleep an event ends;
+//   1: runs a must-complete section of 300 ms, then ends.
+#include "out.h"
+
+static ULONG APIENTRY onSignal(PEXCEPTIONREPORTRECORD rep, PEXCEPTIONREGISTRATIONRECORD, PCONTEXTRECORD, PVOID)
+{
+    if (rep->ExceptionNum != XCPT_SIGNAL || (rep->fHandlerFlags & (EH_UNWINDING | EH_EXIT_UNWIND)))
+        return XCPT_CONTINUE_SEARCH;
+    ULONG n = rep->ExceptionInfo[0];
+    out("signal ");
+    outHex(n);
+    out("\n");
+    DosAcknowledgeSignalException(n);
+    return n == XCPT_SIGNAL_KILLPROC ? XCPT_CONTINUE_SEARCH : XCPT_CONTINUE_EXECUTION;
+}
+
+int main()
+{
+    EXCEPTIONREGISTRATIONRECORD reg = {nullptr, onSignal};
+    DosSetExceptionHandler(&reg);
+    if (parseNumber(commandTail()) == 1) {
+        ULONG n;
+        DosEnterMustComplete(&n);
+        out("in\n");
+        DosSleep(300);
+        out("out\n");
+        DosExitMustComplete(&n);
+        out("ended\n");
+        return 0;
+    }
+    out("ready\n");
+    for (;;) {
+        APIRET rc = DosSleep(SEM_INDEFINITE_WAIT);
+        out("woke ");
+        outHex(rc);
+        out("\n");
+    }
+}
