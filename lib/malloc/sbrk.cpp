@@ -91,7 +91,7 @@ void *_sys_expand_heap_obj_by(size_t incr)
     return toPtr(brk);
 }
 
-// Lowers the top object's break to b, decommitting the pages it leaves.
+// Lowers the top object's break by decr, decommitting the pages it leaves.
 void *_sys_shrink_heap_obj_by(size_t decr)
 {
     heap_obj *top = _sys_top_heap_obj;
@@ -173,20 +173,8 @@ void *_sys_shrink_heap_by(size_t decr, unsigned model)
     return _sys_shrink_heap_to(toAddr(top->brk) - decr, model);
 }
 
-// Holds the break's mutex for a scope; ok() is false when it could not be taken.
-class BreakLock {
-public:
-    BreakLock() : ok_(_fmutex_request(&_sys_heap_fmutex, _FMR_IGNINT) == 0) {}
-    ~BreakLock()
-    {
-        if (ok_)
-            _fmutex_release(&_sys_heap_fmutex);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    bool ok_;
-};
+bool breakLock() { return _fmutex_request(&_sys_heap_fmutex, _FMR_IGNINT) == 0; }
+bool breakUnlock() { return _fmutex_release(&_sys_heap_fmutex) == 0; }
 
 }  // namespace
 
@@ -194,39 +182,35 @@ extern "C" {
 
 void *_std_sbrk(int incr)
 {
-    void *pvOld;
-    {
-        BreakLock lock;
-        if (!lock.ok())
-            return reinterpret_cast<void *>(-1);
-        unsigned model = _sys_uflags & _UF_SBRK_MASK;
-        pvOld = incr >= 0 ? _sys_expand_heap_by(size_t(incr), model)
-                          : _sys_shrink_heap_by(size_t(0) - size_t(incr), model);
-    }
+    void *const pvFailed = reinterpret_cast<void *>(-1);
+    if (!breakLock())
+        return pvFailed;
+    unsigned model = _sys_uflags & _UF_SBRK_MASK;
+    void *pvOld = incr >= 0 ? _sys_expand_heap_by(size_t(incr), model)
+                            : _sys_shrink_heap_by(size_t(0) - size_t(incr), model);
+    if (!breakUnlock())
+        return pvFailed;
     if (!pvOld) {
         errno = ENOMEM;
-        return reinterpret_cast<void *>(-1);
+        return pvFailed;
     }
     return pvOld;
 }
 
 int _std_brk(const void *pvAddr)
 {
+    if (!breakLock())
+        return -1;
     void *pvOld = nullptr;
-    {
-        BreakLock lock;
-        if (!lock.ok())
-            return -1;
-        heap_obj *top = _sys_top_heap_obj;
+    if (heap_obj *top = _sys_top_heap_obj) {
         uintptr_t a = reinterpret_cast<uintptr_t>(pvAddr);
-        unsigned model = _sys_uflags & _UF_SBRK_MASK;
-        if (top) {
-            if (a >= toAddr(top->brk) && a <= toAddr(top->end))
-                pvOld = _sys_expand_heap_obj_by(a - toAddr(top->brk));
-            else
-                pvOld = _sys_shrink_heap_to(a, model);
-        }
+        if (a >= toAddr(top->brk) && a <= toAddr(top->end))
+            pvOld = _sys_expand_heap_obj_by(a - toAddr(top->brk));
+        else
+            pvOld = _sys_shrink_heap_to(a, _sys_uflags & _UF_SBRK_MASK);
     }
+    if (!breakUnlock())
+        return -1;
     if (!pvOld) {
         errno = ENOMEM;
         return -1;
@@ -243,11 +227,11 @@ unsigned _uflags(unsigned mask, unsigned newFlags)
 
 unsigned long __libc_back_heapRoom(void)
 {
-    BreakLock lock;
-    if (!lock.ok())
+    if (!breakLock())
         return (unsigned long)-1;
     heap_obj *top = _sys_top_heap_obj;
-    return top ? toAddr(top->end) - toAddr(top->brk) : 0;
+    unsigned long cbRoom = top ? toAddr(top->end) - toAddr(top->brk) : 0;
+    return breakUnlock() ? cbRoom : (unsigned long)-1;
 }
 
 }  // extern "C"
