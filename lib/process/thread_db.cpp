@@ -63,6 +63,10 @@ void setCurrent(__LIBC_PTHREAD pThrd)
     os2TlmSetPointer(__libc_gpTLS, pThrd);
 }
 
+// The database's own consistency checks end the process whatever NDEBUG
+// says.
+#define THREAD_DB_CHECK(expr) ((expr) ? (void)0 : _assert(#expr, __FILE__, __LINE__))
+
 }  // namespace
 
 extern "C" {
@@ -87,10 +91,9 @@ __LIBC_PTHREAD __libc_threadCurrentSlow(void)
         pThrd = &gPreAllocThrd;
     else
         pThrd = allocateBlock();
-    if (!pThrd) {
+    if (!pThrd)
         setCurrent(nullptr);
-        assert(pThrd);
-    }
+    THREAD_DB_CHECK(pThrd);
     memcpy(pThrd, &Tmp, sizeof(*pThrd));
     __libc_threadUse(pThrd);
     logThread(__func__, "Created thread block %p\n", pThrd);
@@ -114,7 +117,7 @@ __LIBC_PTHREAD __libc_threadAlloc(void)
 
 void __libc_threadUse(__LIBC_PTHREAD pThrd)
 {
-    assert(!pThrd->pNext && !pThrd->tid);
+    THREAD_DB_CHECK(!pThrd->pNext && !pThrd->tid);
     setCurrent(pThrd);
     pThrd->tid = _gettid();
 
@@ -167,7 +170,7 @@ void __libc_threadDereference(__LIBC_PTHREAD pThrd)
         } else {
             _fmutex_release(&gmtxThrdDB);
             const void *p = pThrd;
-            assert(!p);
+            THREAD_DB_CHECK(!p);
         }
     }
     _fmutex_release(&gmtxThrdDB);

@@ -320,3 +320,11 @@ TEST(ThreadDb, BlockFieldsAsTheLibrarySeesThem)
     EXPECT_EQ(os2test::field(r.out, "no_parent_mask"), "1") << r.out;
     EXPECT_EQ(r.result.codeResult, 0u);
 }
+
+TEST(ThreadDb, EnteringABlockTwiceIsFatal)
+{
+    ChildRun r = runProgram("thread_block", "use-twice");
+    EXPECT_EQ(r.out.find("entered twice"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("Assertion failed: !pThrd->pNext && !pThrd->tid, file "), 0u) << r.err;
+    EXPECT_EQ(r.result.codeResult, 3u);
+}

@@ -1,9 +1,11 @@
 // The thread block seen from inside a program of the runtime: errno is
 // its first field, a block made for a new thread starts with its
-// creator's signal mask, and _threadstore points into it.
+// creator's signal mask, and _threadstore points into it ("use-twice":
+// entering a block a second time is fatal).
 #include <errno.h>
 #include <os2.h>
 #include <PellanLIBC/thread.h>
+#include <string.h>
 
 #include "../../../platform/programs/out.h"
 
@@ -28,6 +30,12 @@ void APIENTRY allocFromThreadWithoutBlock(ULONG)
 int main()
 {
     __LIBC_PTHREAD pCur = __libc_threadCurrent();
+    if (!strcmp(commandTail(), "use-twice")) {
+        // A block that is already a thread's own cannot be entered again.
+        __libc_threadUse(pCur);
+        out("entered twice\n");
+        return 0;
+    }
     report("errno_is_block", pCur && reinterpret_cast<void *>(&errno) == pCur &&
                                  reinterpret_cast<void *>(&pCur->iErrNo) == pCur);
     report("tid", pCur->tid == _gettid() && pCur->tid == 1);
