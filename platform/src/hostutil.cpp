@@ -4,7 +4,10 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <time.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include "layout.h"
 
 namespace os2 {
 
@@ -46,6 +49,15 @@ size_t argumentBlockLength(const char *block)
     while (block[i - 1] || block[i])
         ++i;
     return i + 1;
+}
+
+void raiseDescriptorLimit()
+{
+    struct rlimit rl;
+    if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur < rlim_t(kFdLimit)) {
+        rl.rlim_cur = rl.rlim_max == RLIM_INFINITY || rl.rlim_max >= rlim_t(kFdLimit) ? kFdLimit : rl.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &rl);
+    }
 }
 
 uint64_t monotonicMs()

@@ -32,6 +32,10 @@ uint64_t monotonicMs();
 bool writeAll(int fd, const void *buf, size_t len);
 bool readAll(int fd, void *buf, size_t len);
 
+// Raises the soft descriptor limit to kFdLimit (or the hard limit), so that
+// the platform's fixed descriptors fit.
+void raiseDescriptorLimit();
+
 // The OS/2 error code for a host errno value.
 unsigned long apiretFromErrno(int err);
 

@@ -24,7 +24,8 @@ constexpr uint32_t kVersion = 1;
 constexpr uint32_t kInstanceSize = 64u << 20;  // sparse; pages appear as they are used
 
 InstanceHeader *gInstance;
-char gKey[64];
+char gKey[200];
+int gInstanceFd = -1;
 ProcessSweeper gSweepers[16];
 unsigned gSweeperCount;
 
@@ -73,7 +74,7 @@ void attach()
         gKey[n++] = (isalnumAscii(*p) || *p == '-' || *p == '_' || *p == '.') ? *p : '_';
     gKey[n] = 0;
 
-    char name[128];
+    char name[sizeof(gKey) + 32];
     snprintf(name, sizeof(name), "/os2-%u-%s", static_cast<unsigned>(getuid()), gKey);
     int fd = shm_open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -101,6 +102,16 @@ void attach()
     }
     while (flock(fd, LOCK_SH) != 0 && errno == EINTR) {
     }
+    // A launcher that became this process (os2run) kept its hold across the
+    // exec so that the instance was never left alone; this process holds
+    // its own now, in the launcher's place.
+    struct stat held;
+    if (fd != kInstanceFd && fstat(kInstanceFd, &held) == 0 && held.st_dev == st.st_dev && held.st_ino == st.st_ino &&
+        dup3(fd, kInstanceFd, O_CLOEXEC) == kInstanceFd) {
+        close(fd);
+        fd = kInstanceFd;
+    }
+    gInstanceFd = fd;
     gInstance = h;
 }
 
@@ -116,6 +127,18 @@ InstanceHeader &instance()
         pthread_mutex_unlock(&once);
     }
     return *gInstance;
+}
+
+void keepInstanceAcrossExec()
+{
+    instance();
+    if (gInstanceFd < 0)
+        return;
+    if (gInstanceFd != kInstanceFd && dup2(gInstanceFd, kInstanceFd) == kInstanceFd) {
+        close(gInstanceFd);
+        gInstanceFd = kInstanceFd;
+    }
+    fcntl(gInstanceFd, F_SETFD, 0);
 }
 
 const char *instanceKey()

@@ -97,6 +97,11 @@ void sweepDeadProcessesLocked();
 using ProcessSweeper = void (*)(uint16_t deadPid);
 void registerProcessSweeper(ProcessSweeper fn);
 
+// For a launcher that replaces itself with a program: keeps its hold on the
+// instance (at kInstanceFd) across the exec, so that the program does not
+// find the instance without holders and start it afresh.
+void keepInstanceAcrossExec();
+
 // The instance key of this process (OS2_INSTANCE).
 const char *instanceKey();
 

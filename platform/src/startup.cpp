@@ -182,11 +182,7 @@ void platformStart(int argc, char **argv, char **envp)
 
     // OS/2 has no broken-pipe signal: writes report ERROR_BROKEN_PIPE.
     signal(SIGPIPE, SIG_IGN);
-    struct rlimit rl;
-    if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur < rlim_t(kFdLimit)) {
-        rl.rlim_cur = rl.rlim_max == RLIM_INFINITY || rl.rlim_max >= rlim_t(kFdLimit) ? kFdLimit : rl.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &rl);
-    }
+    raiseDescriptorLimit();
 
     StartInfo si;
     bool started = readStartBlock(si);

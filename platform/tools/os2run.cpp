@@ -43,6 +43,7 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: os2run program [arguments...]\n");
         return 2;
     }
+    raiseDescriptorLimit();
     std::string path = argv[1];
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
@@ -90,6 +91,7 @@ int main(int argc, char **argv)
         slot->sessionId = parent ? parent->sessionId : instance().nextSession++;
         pid = slot->pid;
     }
+    keepInstanceAcrossExec();
     int startFd = makeStartBlock(pid, ppid, os2Path, args.data(), args.size(), env.data(), env.size());
     static HostCommand cmd;
     buildHostCommand(&cmd, hostPath, env.data());

@@ -19,6 +19,10 @@ int main()
     out(os2CurrentTib() == tib && tib->tib_ptib2->tib2_ultid == 1 ? "1" : "0");
     out("\nlis=");
     out(os2LocalInfo()->pidCurrent == pib->pib_ulpid && os2LocalInfo()->pidParent == pib->pib_ulppid ? "1" : "0");
+    ULONG limit = 0;
+    DosQuerySysInfo(QSV_VIRTUALADDRESSLIMIT, QSV_VIRTUALADDRESSLIMIT, &limit, sizeof(limit));
+    out("\nvalimit=");
+    outHex(limit);
     out("\naddr=");
     outHex((ULONG)(void *)&main);
     out(" ");
