@@ -182,6 +182,25 @@ TEST(MemoryCopy, Memccpy)
     }
 }
 
+TEST(MemoryCopy, MemccpyRandom)
+{
+    Random rnd(8);
+    for (int round = 0; round < 800; ++round) {
+        size_t n = rnd.length(600);
+        Guarded src(n, rnd.below(8)), dst(n, rnd.below(8));
+        rnd.fill(src.data(), n, 16);
+        int c = 'a' + static_cast<int>(rnd.below(20));
+        const unsigned char *hit = refFind(src.data(), c, n);
+        size_t copied = hit ? static_cast<size_t>(hit - src.data()) + 1 : n;
+        void *got = lib_memccpy(dst.data(), src.data(), c, n);
+        ASSERT_EQ(got, hit ? dst.data() + copied : nullptr) << "n=" << n;
+        ASSERT_EQ(refCompare(dst.data(), src.data(), copied), 0);
+        for (size_t i = copied; i < n; ++i)
+            ASSERT_EQ(dst.data()[i], Guarded::kPattern) << "copied past c at " << i;
+        ASSERT_TRUE(dst.guardsIntact());
+    }
+}
+
 // --- fills ---------------------------------------------------------------
 
 TEST(MemoryFill, RandomLengthsAndAlignments)

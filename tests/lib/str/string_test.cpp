@@ -233,6 +233,21 @@ TEST(StringAppend, EdgeCases)
         ASSERT_EQ(lib_strncat(dst.chars(), b.s(), n), dst.chars());
         ASSERT_EQ(std::string(dst.chars()), std::string(a.s()) + std::string(b.s(), take));
         ASSERT_TRUE(dst.guardsIntact());
+
+        // strlcat into a buffer of size bytes: what fits of b after a.
+        size_t size = rnd.length(420);
+        Guarded bounded(size, rnd.below(8));
+        size_t start = la < size ? la : size;  // a is cut to fit, or fills the buffer without a NUL
+        std::memcpy(bounded.chars(), a.s(), start);
+        if (start < size)
+            bounded.chars()[start] = 0;
+        size_t want = start < size ? la + lb : size + lb;
+        ASSERT_EQ(lib_strlcat(bounded.chars(), b.s(), size), want) << "la=" << la << " lb=" << lb << " size=" << size;
+        if (start < size) {
+            size_t fits = std::min(lb, size - start - 1);
+            ASSERT_EQ(std::string(bounded.chars()), std::string(a.s()) + std::string(b.s(), fits));
+        }
+        ASSERT_TRUE(bounded.guardsIntact());
     }
 }
 
