@@ -140,24 +140,27 @@ TEST(ProgramBreak, OneObjectOnlyInTheMonotonousModel)
     EXPECT_EQ(lib_sbrk(1), kSbrkFailed);
 }
 
-TEST(HighMemoryProvider, CommitsSixtyFourKiBStepsOfASixteenMiBChunk)
+TEST(HighMemoryProvider, ReservesInSixteenMiBStepsAndCommitsSixtyFourKiBSteps)
 {
     ASSERT_EQ(lib_has_high_mem(), 1);
-    // A request no chunk can serve yet makes a new reservation of 16 MiB.
-    size_t cb = 0xf00000;
+    // More than any chunk can have left (at most 16 MiB less 64 KiB): a new
+    // reservation of 32 MiB, committed as far as asked.
+    const size_t cbFirst = 0x1010000;
+    size_t cb = cbFirst - 100;
     int fClean = 0;
     char *pvChunk = static_cast<char *>(lib_himem_alloc(nullptr, &cb, &fClean));
     ASSERT_NE(pvChunk, nullptr);
     EXPECT_TRUE(above512(pvChunk));
-    EXPECT_EQ(cb, 0xf00000u);
+    EXPECT_EQ(cb, cbFirst);
     EXPECT_EQ(fClean, 1);
     EXPECT_NE(pageFlags(pvChunk + cb - 4096) & PAG_COMMIT, 0u);
     EXPECT_EQ(pageFlags(pvChunk + cb) & (PAG_COMMIT | PAG_FREE), 0u);
+    EXPECT_EQ(pageFlags(pvChunk + 0x2000000 - 4096) & (PAG_COMMIT | PAG_FREE), 0u);
     // The next requests go on in the same chunk, 64 KiB at a time.
     cb = 100;
     fClean = 0;
     char *pvNext = static_cast<char *>(lib_himem_alloc(nullptr, &cb, &fClean));
-    EXPECT_EQ(pvNext, pvChunk + 0xf00000);
+    EXPECT_EQ(pvNext, pvChunk + cbFirst);
     EXPECT_EQ(cb, 0x10000u);
     EXPECT_EQ(fClean, 0);
     // Giving the tail back decommits it and keeps the chunk.
@@ -167,12 +170,13 @@ TEST(HighMemoryProvider, CommitsSixtyFourKiBStepsOfASixteenMiBChunk)
     cb = 0x10000;
     EXPECT_EQ(lib_himem_alloc(nullptr, &cb, &fClean), pvNext);
     // Giving the whole committed part back frees the reservation.
-    lib_himem_release(nullptr, pvChunk, 0xf10000);
+    lib_himem_release(nullptr, pvChunk, cbFirst + 0x10000);
     EXPECT_EQ(pageFlags(pvChunk), PAG_FREE);
 }
 
 TEST(HighMemoryProvider, ReleaseCanCoverAdjacentChunks)
 {
+    // Whole reservations, larger than what any chunk has left.
     size_t cb1 = 0x1000000, cb2 = 0x1000000;
     int fClean = 0;
     char *pv1 = static_cast<char *>(lib_himem_alloc(nullptr, &cb1, &fClean));
