@@ -322,6 +322,54 @@ TEST(Exceptions, HostFaultsBecomeTheirOs2Numbers)
     EXPECT_EQ(gSeen.ctx.ctx_RegEip, reinterpret_cast<ULONG>(xfBreakpoint_resume));
 }
 
+namespace {
+
+struct GuardFacts {
+    char *page;
+    int first, second;
+};
+GuardFacts gGuard;
+
+ULONG APIENTRY recordGuard(PEXCEPTIONREPORTRECORD rep, PEXCEPTIONREGISTRATIONRECORD, PCONTEXTRECORD, PVOID)
+{
+    if (rep->fHandlerFlags & (EH_UNWINDING | EH_EXIT_UNWIND))
+        return XCPT_CONTINUE_SEARCH;
+    ++gSeen.calls;
+    gSeen.number = rep->ExceptionNum;
+    memcpy(gSeen.info, rep->ExceptionInfo, sizeof(gSeen.info));
+    return XCPT_CONTINUE_EXECUTION;  // the guard is gone: the access runs again
+}
+
+void APIENTRY touchGuardPages(ULONG)
+{
+    EXCEPTIONREGISTRATIONRECORD reg{nullptr, recordGuard};
+    DosSetExceptionHandler(&reg);
+    gGuard.page[0x10] = 7;           // the handler sees the guard page
+    gGuard.first = gSeen.calls;
+    gGuard.page[0x20] = 8;           // no guard any more
+    gGuard.second = gSeen.calls;
+    DosUnsetExceptionHandler(&reg);
+    gGuard.page[0x1010] = 9;         // with no handler the access just goes on
+}
+
+}  // namespace
+
+TEST(Exceptions, AGuardPageRaisesItsExceptionOnce)
+{
+    PVOID p = nullptr;
+    ASSERT_EQ(DosAllocMem(&p, 0x2000, PAG_COMMIT | PAG_READ | PAG_WRITE | PAG_GUARD), NO_ERROR);
+    gGuard.page = static_cast<char *>(p);
+    gSeen = Seen{};
+    onThread(touchGuardPages);
+    EXPECT_EQ(gGuard.first, 1);
+    EXPECT_EQ(gGuard.second, 1);
+    EXPECT_EQ(gSeen.number, XCPT_GUARD_PAGE_VIOLATION);
+    EXPECT_EQ(gSeen.info[0], XCPT_WRITE_ACCESS);
+    EXPECT_EQ(gSeen.info[1], ULONG(gGuard.page) + 0x10);
+    EXPECT_EQ(gGuard.page[0x10] + gGuard.page[0x20] + gGuard.page[0x1010], 7 + 8 + 9);
+    DosFreeMem(p);
+}
+
 // ---- leaving by longjmp -------------------------------------------------------
 
 namespace {
