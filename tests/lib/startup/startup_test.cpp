@@ -7,7 +7,9 @@
 #include <os2.h>
 #include <string.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -47,7 +49,7 @@ struct ForkHandle {
     void *pfnDuplicatePages;
     int (*pfnInvoke)(ForkHandle *, int (*)(ForkHandle *, void *, size_t), void *, size_t);
     void *pfnFlush;
-    void *pfnCompletionCallback;
+    int (*pfnCompletionCallback)(ForkHandle *, void (*)(void *, int, int), void *, int);
 };
 
 int __init_dll(int, unsigned long);
@@ -60,6 +62,8 @@ int initdllForkChild1(ForkHandle *, int);
 int initdllForkTLM(ForkHandle *, void *, size_t);
 void _sys_get_clock(unsigned long *);
 int *_errno(void);
+void *__libc_threadLookup(unsigned);
+void __libc_threadDereference(void *);
 
 extern unsigned char _osmajor, _osminor;
 extern int _sys_pid, _sys_ppid;
@@ -358,4 +362,56 @@ TEST(Startup, ClockIsTheMillisecondCounter)
     EXPECT_GE(b - a, 30u);
     EXPECT_LT(b - a, 3000u);
     EXPECT_LE(_sys_clock0_ms, a);
+}
+
+TEST(Startup, ThreadDatabaseStaysLockedUntilTheParentsCompletion)
+{
+    Segment seg = libraryDataSegment();
+    ForkModule *mod = libraryForkRecord(seg);
+    ASSERT_NE(mod, nullptr);
+    ForkCallback *threadParent = nullptr;
+    for (ForkCallback *cb : setEntries(mod->papParent1))
+        if (cb->uPriority == 0xFFFFFF02)
+            threadParent = cb;
+    ASSERT_NE(threadParent, nullptr);
+
+    static struct {
+        void (*pfn)(void *, int, int) = nullptr;
+        void *arg = nullptr;
+        int ctx = -1;
+    } completion;
+    ForkHandle h = {};
+    h.pfnCompletionCallback = [](ForkHandle *, void (*pfn)(void *, int, int), void *pv, int ctx) {
+        completion.pfn = pfn;
+        completion.arg = pv;
+        completion.ctx = ctx;
+        return 0;
+    };
+    EXPECT_EQ(threadParent->pfnCallback(&h, kOpForkParent), 0);
+    EXPECT_EQ(completion.pfn, nullptr);
+    ASSERT_EQ(threadParent->pfnCallback(&h, kOpExecParent), 0);
+    ASSERT_NE(completion.pfn, nullptr);
+    EXPECT_EQ(completion.ctx, 2);  // both sides
+
+    // Held: a lookup on another thread waits for the parent's completion.
+    std::atomic<int> looked{0};
+    TID tid;
+    static std::atomic<int> *pLooked;
+    pLooked = &looked;
+    ASSERT_EQ(DosCreateThread(
+                  &tid,
+                  [](ULONG) {
+                      void *p = __libc_threadLookup(1);
+                      if (p)
+                          __libc_threadDereference(p);
+                      *pLooked = 1;
+                  },
+                  0, 0, 0x10000),
+              NO_ERROR);
+    DosSleep(100);
+    EXPECT_EQ(looked.load(), 0);
+    completion.pfn(completion.arg, 0, 1);  // the parent's completion
+    DosWaitThread(&tid, DCWW_WAIT);
+    EXPECT_EQ(looked.load(), 1);
+    completion.pfn(completion.arg, 0, 0);  // the other side: nothing left to do
 }
