@@ -64,6 +64,8 @@ void _sys_get_clock(unsigned long *);
 int *_errno(void);
 void *__libc_threadLookup(unsigned);
 void __libc_threadDereference(void *);
+void __libc_HeapEndVoting(void);
+int __libc_HeapGetResult(void);
 
 extern unsigned char _osmajor, _osminor;
 extern int _sys_pid, _sys_ppid;
@@ -225,6 +227,10 @@ TEST(Startup, SecondBootstrapOnlyVotes)
     EXPECT_EQ(__libc_gpTLS, tls);
     EXPECT_EQ(__init_dll(0, 0), 0);
     EXPECT_EQ(__libc_gfNoUnix, 1);  // the bit is only ever set
+    // The votes of these calls counted: a caller that needs its default
+    // heap in low memory got it.
+    __libc_HeapEndVoting();
+    EXPECT_EQ(__libc_HeapGetResult(), 0);
 }
 
 TEST(Startup, ConstructorListsRunInBothForms)
