@@ -248,6 +248,47 @@ TEST(Semaphores, MutexesAreRecursiveAndOwnedByAThread)
     EXPECT_EQ(count, 1u);
 }
 
+namespace {
+
+ULONG APIENTRY continueTermination(PEXCEPTIONREPORTRECORD rep, PEXCEPTIONREGISTRATIONRECORD, PCONTEXTRECORD, PVOID)
+{
+    return rep->ExceptionNum == XCPT_ASYNC_PROCESS_TERMINATE ? XCPT_CONTINUE_EXECUTION : XCPT_CONTINUE_SEARCH;
+}
+
+void APIENTRY requestMutexWithHandler(ULONG arg)
+{
+    EXCEPTIONREGISTRATIONRECORD reg{nullptr, continueTermination};
+    DosSetExceptionHandler(&reg);
+    requestMutex(arg);
+    DosUnsetExceptionHandler(&reg);
+}
+
+}  // namespace
+
+TEST(Semaphores, KillThreadInterruptsAMutexRequest)
+{
+    HMTX m;
+    ASSERT_EQ(DosCreateMutexSem(nullptr, &m, 0, TRUE), NO_ERROR);
+    Waiter w;
+    w.sem = m;
+    w.timeout = SEM_INDEFINITE_WAIT;
+    TID t[1];
+    startAll(&w, 1, requestMutexWithHandler, t);
+    ASSERT_EQ(DosKillThread(t[0]), NO_ERROR);
+    join(t[0]);
+    EXPECT_EQ(w.rc.load(), ERROR_INTERRUPT) << "its handler continued";
+
+    // Without a handler that continues, the thread ends inside its wait.
+    w.started = 0;
+    w.rc = 0xFFFF;
+    startAll(&w, 1, requestMutex, t);
+    ASSERT_EQ(DosKillThread(t[0]), NO_ERROR);
+    join(t[0]);
+    EXPECT_EQ(w.rc.load(), 0xFFFFu);
+    EXPECT_EQ(DosReleaseMutexSem(m), NO_ERROR);
+    EXPECT_EQ(DosCloseMutexSem(m), NO_ERROR) << "nobody waits on it any more";
+}
+
 TEST(Semaphores, NamesAreCheckedUniqueAndFoundWithoutRegardToCase)
 {
     HEV a, b;

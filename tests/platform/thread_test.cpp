@@ -131,6 +131,39 @@ TEST(Threads, WaitThreadForOneOrAnyAndItsErrors)
     EXPECT_EQ(w, t);
 }
 
+namespace {
+
+std::atomic<int> gAfterExit;
+
+__attribute__((noinline)) void endFromDeepDown(int depth)
+{
+    if (depth == 0)
+        DosExit(EXIT_THREAD, 5);
+    endFromDeepDown(depth - 1);
+    ++gAfterExit;
+}
+
+void APIENTRY exitThreadDeepDown(ULONG)
+{
+    endFromDeepDown(10);
+    ++gAfterExit;
+}
+
+}  // namespace
+
+TEST(Threads, ExitThreadEndsOnlyTheCallingThread)
+{
+    gAfterExit = 0;
+    TID t;
+    ASSERT_EQ(DosCreateThread(&t, exitThreadDeepDown, 0, 0, 0x8000), NO_ERROR);
+    join(t);
+    EXPECT_EQ(gAfterExit.load(), 0);
+    // Its id is free again.
+    ASSERT_EQ(DosCreateThread(&t, returnAtOnce, 0, 0, 0x4000), NO_ERROR);
+    EXPECT_EQ(t, 2u);
+    join(t);
+}
+
 TEST(Threads, CreateThreadRejectsBadArguments)
 {
     TID t;
