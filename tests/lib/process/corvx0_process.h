@@ -31,6 +31,8 @@ unsigned _fmutex_release_internal(LibFmutex *);
 unsigned _fmutex_release_internal_must_complete(LibFmutex *);
 extern PLINFOSEG __libc_GpFIBLIS;
 
+void _smutex_request_internal(volatile unsigned char *);
+
 int *_errno(void);
 void *__libc_threadCurrentSlow(void);
 void *__libc_threadLookup(unsigned);

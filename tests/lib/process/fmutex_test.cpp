@@ -280,3 +280,31 @@ TEST(Fmutex, SharedMutexExcludesAcrossProcesses)
     EXPECT_NE(r.out.find("counter=00001770\n"), std::string::npos) << r.out << r.err;  // 3 processes x 2000
     EXPECT_EQ(r.result.codeResult, 0u) << r.err;
 }
+
+TEST(Smutex, TakenLockWaitsForItsRelease)
+{
+    volatile unsigned char spin = 0;
+    std::atomic<int> held{0};
+    Os2Thread holder([&] {
+        __atomic_exchange_n(&spin, 1, __ATOMIC_ACQUIRE);
+        held = 1;
+        DosSleep(50);
+        __atomic_store_n(&spin, 0, __ATOMIC_RELEASE);
+    });
+    ASSERT_TRUE(eventually([&] { return held.load() == 1; }));
+    ULONG t0 = os2MsCount();
+    // The inline request found it taken: the slow path returns once it is
+    // the caller's.
+    ASSERT_NE(__atomic_exchange_n(&spin, 1, __ATOMIC_ACQUIRE), 0);
+    _smutex_request_internal(&spin);
+    EXPECT_GE(os2MsCount() - t0, 30u);
+    EXPECT_EQ(spin, 1);
+    holder.join();
+}
+
+TEST(Smutex, TakenLockWhileEndingPanics)
+{
+    ChildRun r = runProgram("fmx_calls", "smutex-ending");
+    EXPECT_EQ(r.out.find("spin lock taken"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("smutex deadlock: "), std::string::npos) << r.err;
+}

@@ -1,9 +1,10 @@
 // Fast mutex cases that end the process, chosen by the first word of the
 // command tail: recursive, recursive-ending, dead-owner,
-// dead-owner-ending, abort, abort-named, checked-open.
+// dead-owner-ending, abort, abort-named, checked-open, smutex-ending.
 #include <os2.h>
-#include <sys/fmutex.h>
 #include <string.h>
+#include <sys/fmutex.h>
+#include <sys/smutex.h>
 
 #include "../../../platform/programs/out.h"
 
@@ -40,6 +41,15 @@ void ownerThatEnds()
     DosCreateThread(&tid, takeAndEnd, 0, 0, 0x10000);
     DosWaitThread(&tid, DCWW_WAIT);
     out("owner ended\n");
+}
+
+_smutex gSpin;
+
+void APIENTRY spinWhileEnding(ULONG)
+{
+    _smutex_request(&gSpin);
+    out("spin lock taken\n");
+    DosExitList(EXLST_EXIT, nullptr);
 }
 
 void APIENTRY requestWhileEnding(ULONG)
@@ -84,6 +94,11 @@ int main()
     if (is("abort-named")) {
         _fmutex_create2(&gMutex, 0, "named one");
         _fmutex_abort(&gMutex, "release");
+    }
+    if (is("smutex-ending")) {
+        _smutex_request(&gSpin);
+        DosExitList(EXLST_ADD, spinWhileEnding);
+        return 0;
     }
     if (is("checked-open")) {
         // The semaphore of a closed shared mutex is gone.
