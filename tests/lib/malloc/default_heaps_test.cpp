@@ -37,6 +37,52 @@ ULONG pageFlags(void *pv)
 
 }  // namespace
 
+// Gives every heap object back, so that the case starts without a break;
+// false when the low heap lives on the break already.
+bool breakFromScratch()
+{
+    if (_um_low_heap)
+        return false;
+    lib_uflags(0x0c, 0x08);
+    if (_sys_heap_obj_count)
+        EXPECT_EQ(lib_brk(_sys_heap_objs[0].base), 0);
+    return _sys_heap_obj_count == 0;
+}
+
+TEST(ProgramBreak, FirstObjectIsReservedOnFirstUse)
+{
+    if (!breakFromScratch())
+        GTEST_SKIP() << "the low heap lives on the break";
+    char *base = cur();
+    ASSERT_NE(base, kSbrkFailed);
+    ASSERT_EQ(_sys_heap_obj_count, 1u);
+    EXPECT_EQ(_sys_top_heap_obj->base, base);
+    EXPECT_EQ(static_cast<char *>(_sys_top_heap_obj->end) - base, 0x2000000);
+    EXPECT_EQ(pageFlags(base) & PAG_COMMIT, 0u);
+    EXPECT_EQ(lib_sbrk(1), base);
+    EXPECT_NE(pageFlags(base) & PAG_COMMIT, 0u);
+    EXPECT_EQ(pageFlags(base + 4096) & PAG_COMMIT, 0u);
+    // Back to the base: the object goes.
+    EXPECT_EQ(lib_sbrk(-1), base + 1);
+    EXPECT_EQ(_sys_heap_obj_count, 0u);
+    EXPECT_EQ(pageFlags(base), PAG_FREE);
+    libErrno() = 0;
+    EXPECT_EQ(lib_brk(base), -1);
+    EXPECT_EQ(libErrno(), ENOMEM);
+}
+
+TEST(ProgramBreak, LargeFirstIncrementSizesTheFirstObject)
+{
+    if (!breakFromScratch())
+        GTEST_SKIP() << "the low heap lives on the break";
+    const int cb = 0x2000000 + 0x12345;
+    char *base = static_cast<char *>(lib_sbrk(cb));
+    ASSERT_NE(base, kSbrkFailed);
+    EXPECT_EQ(static_cast<char *>(_sys_top_heap_obj->end) - base, 0x2020000);
+    EXPECT_EQ(cur(), base + cb);
+    base[cb - 1] = 1;
+}
+
 TEST(ProgramBreak, MovesUpAndDownWithinTheTopObject)
 {
     char *start = cur();
