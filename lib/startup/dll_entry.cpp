@@ -9,6 +9,7 @@
 #include <os2/file.h>
 #include <os2/module.h>
 #include <os2/process.h>
+#include <PellanLIBC/fib.h>
 #include <PellanLIBC/fork.h>
 #include <PellanLIBC/initterm.h>
 #include <string.h>
@@ -24,6 +25,10 @@ ULONG libraryEntry(HMODULE hmod, ULONG fFlag)
     __LIBC_PFORKMODULE pModule = &gLibraryDataHead.Module;
     switch (fFlag) {
     case 0: {
+        // Cache the information blocks before anything can take a fast
+        // mutex (the heaps may, as early as the bootstrap's heap vote):
+        // the owner value needs the process id.
+        __libc_back_fibInit(0);
         int rc = __libc_ForkRegisterModule(pModule, 0);
         if (rc > 0)
             return 1;
