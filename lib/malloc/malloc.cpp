@@ -1,6 +1,5 @@
 // The standard allocation functions over the calling thread's regular
 // default heap. Freeing and resizing follow the block to its own heap.
-#include <errno.h>
 #include <stdlib.h>
 #include <PellanLIBC/logging.h>
 

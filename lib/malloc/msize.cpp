@@ -1,6 +1,5 @@
 // What a block knows about itself: its recorded size and its heap, and
 // resizing it in place.
-#include <errno.h>
 #include <malloc.h>
 #include <PellanLIBC/logging.h>
 

@@ -41,7 +41,7 @@ void *_ucalloc(Heap_t h, size_t count, size_t size)
     size_t n;
     if (!umArraySize(count, size, &n))
         return nullptr;
-    return umAllocLocked(h, n, size == 0 ? 4 : umStandardAlignment(size),
+    return umAllocLocked(h, n, umStandardAlignment(size),
                          _UMFI_ZERO | ((h->type & _HEAP_TILED) ? _UMFI_TILED : 0));
 }
 

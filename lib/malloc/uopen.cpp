@@ -1,6 +1,5 @@
 // Opening, closing and destroying a heap.
 #include <errno.h>
-#include <string.h>
 
 #include "default_heaps.h"
 #include "heap_core.h"
