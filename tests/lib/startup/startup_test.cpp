@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 extern "C" {
@@ -64,6 +63,15 @@ void _sys_get_clock(unsigned long *);
 int *_errno(void);
 void *__libc_threadLookup(unsigned);
 void __libc_threadDereference(void *);
+int __libc_threadEnum(int (*)(void *, void *), void *);
+void **_threadstore(void);
+struct TermRec {
+    TermRec *pNext;
+    unsigned fFlags;
+    void (*pfnCallback)(TermRec *, unsigned);
+};
+int __libc_ThreadRegisterTermCallback(TermRec *);
+void __libc_threadTermination(unsigned);
 void __libc_HeapEndVoting(void);
 int __libc_HeapGetResult(void);
 
@@ -420,4 +428,46 @@ TEST(Startup, ThreadDatabaseStaysLockedUntilTheParentsCompletion)
     DosWaitThread(&tid, DCWW_WAIT);
     EXPECT_EQ(looked.load(), 1);
     completion.pfn(completion.arg, 0, 0);  // the other side: nothing left to do
+}
+
+TEST(Startup, ThreadDatabaseStartsAfreshInTheForkChild)
+{
+    Segment seg = libraryDataSegment();
+    ForkModule *mod = libraryForkRecord(seg);
+    ASSERT_NE(mod, nullptr);
+    ForkCallback *threadChild = nullptr;
+    for (ForkCallback *cb : setEntries(mod->papChild1))
+        if (cb->uPriority == 0xFFFFFF02)
+            threadChild = cb;
+    ASSERT_NE(threadChild, nullptr);
+
+    // State a child copies from its parent: another thread's block, errno,
+    // a thread-local value, a termination callback.
+    void *other = nullptr;
+    TID tid;
+    static void **pOther;
+    pOther = &other;
+    ASSERT_EQ(DosCreateThread(&tid, [](ULONG) { *pOther = _errno(); }, 0, 0, 0x10000), NO_ERROR);
+    DosWaitThread(&tid, DCWW_WAIT);
+    ASSERT_NE(other, nullptr);
+    *_errno() = 77;
+    *_threadstore() = reinterpret_cast<void *>(0x1234);
+    static int called;
+    static TermRec rec{nullptr, 0, [](TermRec *, unsigned) { ++called; }};
+    ASSERT_EQ(__libc_ThreadRegisterTermCallback(&rec), 0);
+
+    EXPECT_EQ(threadChild->pfnCallback(nullptr, kOpExecChild), 0);
+    EXPECT_EQ(*_errno(), 77);
+    EXPECT_EQ(threadChild->pfnCallback(nullptr, kOpForkChild), 0);
+
+    // The child's only thread has a fresh block, alone in the database.
+    EXPECT_EQ(*_errno(), 0);
+    EXPECT_EQ(*_threadstore(), nullptr);
+    int live = 0;
+    EXPECT_EQ(__libc_threadEnum([](void *, void *pv) { return ++*static_cast<int *>(pv), 0; }, &live), 0);
+    EXPECT_EQ(live, 1);
+    EXPECT_EQ(__libc_threadLookup(os2CurrentTid()), static_cast<void *>(_errno()));
+    called = 0;
+    __libc_threadTermination(0);
+    EXPECT_EQ(called, 0);
 }
