@@ -123,8 +123,12 @@ bool dispatchRunning(ThreadEvents &ev, uintptr_t sp)
 uint32_t deliverableBits(ThreadBlock *tb)
 {
     uint32_t bits = __atomic_load_n(&tb->events.pending, __ATOMIC_ACQUIRE) & ~kEventSuspend;
-    if (tb == gProcess.mainThread)
+    if (tb == gProcess.mainThread) {
         bits &= ~__atomic_load_n(&gUnacknowledged, __ATOMIC_ACQUIRE);
+        // A process that runs its exit list takes no more signals.
+        if (gProcess.pib->pib_flstatus & PS_ENDING_MASK)
+            bits &= ~(kSignalEvents | kEventProcessFlag);
+    }
     return bits;
 }
 

@@ -35,11 +35,14 @@ int xfHlt(void);
 int xfWrite10(void);
 int xfX87DivideByZero(void);
 int xfSingleStep(void);
+int xfX87Invalid(void);
+int xfX87StackCheck(void);
 extern char xfReadNull_at[], xfReadNull_resume[], xfDivide_at[], xfDivide_resume[], xfDivideOverflow_at[],
     xfDivideOverflow_resume[], xfInto_at[], xfInto_resume[], xfBound_at[], xfBound_resume[], xfBreakpoint_at[],
     xfBreakpoint_resume[], xfUd2_at[], xfUd2_resume[], xfLockNop_at[], xfLockNop_resume[], xfHlt_at[],
     xfHlt_resume[], xfWrite10_at[], xfWrite10_resume[], xfX87DivideByZero_at[], xfX87DivideByZero_resume[],
-    xfSingleStep_at[], xfSingleStep_resume[];
+    xfSingleStep_at[], xfSingleStep_resume[], xfX87Invalid_at[], xfX87Invalid_resume[], xfX87StackCheck_at[],
+    xfX87StackCheck_resume[];
 }
 
 asm(R"(
@@ -156,6 +159,42 @@ xfX87DivideByZero_resume:
     fnclex
     fldcw (%esp)
     fstp %st(0)
+    addl $8, %esp
+    ret
+
+    .globl xfX87Invalid, xfX87Invalid_at, xfX87Invalid_resume
+xfX87Invalid:
+    subl $8, %esp
+    fnstcw (%esp)
+    movw (%esp), %ax
+    andw $0xFFFE, %ax
+    movw %ax, 4(%esp)
+    fldcw 4(%esp)
+    fldz
+    fldz
+    fdivrp %st, %st(1)
+xfX87Invalid_at:
+    fwait
+xfX87Invalid_resume:
+    fninit
+    fldcw (%esp)
+    addl $8, %esp
+    ret
+
+    .globl xfX87StackCheck, xfX87StackCheck_at, xfX87StackCheck_resume
+xfX87StackCheck:
+    subl $8, %esp
+    fnstcw (%esp)
+    movw (%esp), %ax
+    andw $0xFFFE, %ax
+    movw %ax, 4(%esp)
+    fldcw 4(%esp)
+    fstp %st(0)
+xfX87StackCheck_at:
+    fwait
+xfX87StackCheck_resume:
+    fninit
+    fldcw (%esp)
     addl $8, %esp
     ret
 
@@ -301,6 +340,9 @@ TEST(Exceptions, HostFaultsBecomeTheirOs2Numbers)
         {"lock nop", xfLockNop, xfLockNop_at, xfLockNop_resume, XCPT_INVALID_LOCK_SEQUENCE, false},
         {"hlt", xfHlt, xfHlt_at, xfHlt_resume, XCPT_PRIVILEGED_INSTRUCTION, false},
         {"x87 1/0", xfX87DivideByZero, xfX87DivideByZero_at, xfX87DivideByZero_resume, XCPT_FLOAT_DIVIDE_BY_ZERO, false},
+        {"x87 0/0", xfX87Invalid, xfX87Invalid_at, xfX87Invalid_resume, XCPT_FLOAT_INVALID_OPERATION, false},
+        {"x87 pop of an empty stack", xfX87StackCheck, xfX87StackCheck_at, xfX87StackCheck_resume,
+         XCPT_FLOAT_STACK_CHECK, false},
         {"single step", xfSingleStep, xfSingleStep_at, xfSingleStep_resume, XCPT_SINGLE_STEP, false},
     };
     for (const Fault &f : faults) {
