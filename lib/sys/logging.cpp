@@ -13,10 +13,15 @@ struct Report {
     Instance *pInst;
     unsigned uGroup;
 
+    // The clock and the thread block are read only for a line that is
+    // written: a silent report costs one test.
     Report(void *pvInstance, unsigned fGroupAndFlags)
-        : uTS(os2MsCount()), pThread(currentThreadOrNull()), pInst(resolveInstance(pvInstance)),
-          uGroup(fGroupAndFlags & 0xFFFF)
+        : uTS(0), pThread(nullptr), pInst(resolveInstance(pvInstance)), uGroup(fGroupAndFlags & 0xFFFF)
     {
+        if (active(fGroupAndFlags)) {
+            uTS = os2MsCount();
+            pThread = currentThreadOrNull();
+        }
     }
 
     // Whether a line is written at all: an instance exists and the group
