@@ -1,9 +1,16 @@
 // Signal exceptions between processes and from the console: XCPT_SIGNAL on
 // thread 1 for DosKillProcess, DosSendSignalException, Ctrl-C (host SIGINT),
 // Ctrl-Break (host SIGQUIT, the terminal's Ctrl-\) and a host SIGTERM.
+//
+// The console's signals reach every process of the terminal's foreground
+// group; of the processes of one session that asked for the signal focus
+// (DosSetSignalExceptionFocus) only the one that asked last takes them,
+// and when none did, each takes them. The focus requests live in the
+// instance section "signalfocus".
 #include <errno.h>
 #include <os2/errors.h>
 #include <os2/exception.h>
+#include <pthread.h>
 #include <signal.h>
 #include <string.h>
 #include <unistd.h>
@@ -17,13 +24,87 @@ namespace os2 {
 
 namespace {
 
-uint32_t gFocusCount;
+constexpr uint32_t kMaxFocus = 256;
+
+struct FocusEntry {
+    uint32_t session;
+    uint32_t pid;           // 0: free
+    int32_t  hostPid;
+    uint32_t order;         // later requests have higher orders
+    uint64_t hostStart;
+};
+
+struct FocusSection {
+    pthread_mutex_t lock;   // robust: guards changes; the host handlers only read
+    uint32_t        ready;
+    uint32_t        nextOrder;
+    FocusEntry      entries[kMaxFocus];
+};
+
+FocusSection *gFocus;
+uint32_t gFocusCount;       // this process's requests
+
+uint32_t ownSession() { return gProcess.slot ? gProcess.slot->sessionId : 0; }
+
+bool entryAlive(const FocusEntry &e)
+{
+    char state = 0;
+    uint64_t start = hostStartTime(e.hostPid, &state);
+    return start != 0 && state != 'Z' && state != 'X' && start == e.hostStart;
+}
+
+// Does another live process of this session hold the focus? Read without
+// the lock: a host handler asks.
+bool focusElsewhere()
+{
+    if (!gFocus)
+        return false;
+    uint32_t session = ownSession();
+    const FocusEntry *holder = nullptr;
+    for (const FocusEntry &e : gFocus->entries) {
+        if (!__atomic_load_n(&e.pid, __ATOMIC_ACQUIRE) || e.session != session)
+            continue;
+        if ((!holder || e.order > holder->order) && (e.pid == gProcess.pid || entryAlive(e)))
+            holder = &e;
+    }
+    return holder && holder->pid != gProcess.pid;
+}
+
+// Records or drops this process's focus request.
+void setFocusEntry(bool on)
+{
+    if (!gFocus)
+        return;
+    lockRobust(&gFocus->lock);
+    FocusEntry *mine = nullptr, *free = nullptr;
+    for (FocusEntry &e : gFocus->entries) {
+        if (e.pid == gProcess.pid && e.hostPid == getpid())
+            mine = &e;
+        else if (!e.pid || !entryAlive(e))
+            free = free ? free : &e;
+    }
+    if (on) {
+        FocusEntry *e = mine ? mine : free;
+        if (e) {
+            e->session = ownSession();
+            e->hostPid = getpid();
+            e->hostStart = hostStartTime(getpid());
+            e->order = ++gFocus->nextOrder;
+            __atomic_store_n(&e->pid, gProcess.pid, __ATOMIC_RELEASE);
+        }
+    } else if (mine) {
+        __atomic_store_n(&mine->pid, 0, __ATOMIC_RELEASE);
+    }
+    unlockRobust(&gFocus->lock);
+}
 
 void onConsoleSignal(int sig, siginfo_t *, void *uc)
 {
     int saved = errno;
-    receiveSignalException(sig == SIGINT ? XCPT_SIGNAL_INTR : sig == SIGQUIT ? XCPT_SIGNAL_BREAK : XCPT_SIGNAL_KILLPROC,
-                           uc);
+    if (sig == SIGTERM)
+        receiveSignalException(XCPT_SIGNAL_KILLPROC, uc);
+    else if (!focusElsewhere())
+        receiveSignalException(sig == SIGINT ? XCPT_SIGNAL_INTR : XCPT_SIGNAL_BREAK, uc);
     errno = saved;
 }
 
@@ -47,6 +128,16 @@ void receiveSignalException(uint32_t signalNumber, void *uc)
 
 void installConsoleSignals()
 {
+    auto *section = static_cast<FocusSection *>(instanceSection("signalfocus", sizeof(FocusSection)));
+    if (section) {
+        InstanceLock lock;
+        if (!section->ready) {
+            initRobustMutex(&section->lock);
+            section->ready = 1;
+        }
+    }
+    gFocus = section;
+
     struct sigaction sa;
     memset(&sa, 0, sizeof(sa));
     sa.sa_sigaction = onConsoleSignal;
@@ -99,6 +190,7 @@ OS2API APIRET APIENTRY DosSetSignalExceptionFocus(BOOL32 fFocus, PULONG pulTimes
         if (n == 0xFFFF)
             return ERROR_NESTING_NOT_ALLOWED;
         n = __atomic_add_fetch(&gFocusCount, 1, __ATOMIC_ACQ_REL);
+        setFocusEntry(true);  // the latest request of the session holds the focus
     } else if (fFocus == SIG_UNSETFOCUS) {
         uint32_t cur = __atomic_load_n(&gFocusCount, __ATOMIC_ACQUIRE);
         do {
@@ -106,6 +198,8 @@ OS2API APIRET APIENTRY DosSetSignalExceptionFocus(BOOL32 fFocus, PULONG pulTimes
                 return ERROR_ALREADY_RESET;
         } while (!__atomic_compare_exchange_n(&gFocusCount, &cur, cur - 1, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE));
         n = cur - 1;
+        if (n == 0)
+            setFocusEntry(false);
     } else {
         return ERROR_INVALID_PARAMETER;
     }

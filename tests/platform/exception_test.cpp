@@ -4,7 +4,9 @@
 // exceptions between real processes.
 #include <gtest/gtest.h>
 #include <os2.h>
+#include <os2/hostbridge.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <setjmp.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -651,6 +653,27 @@ TEST(Exceptions, SignalExceptionsArriveOnThreadOneAndEndWaits)
     text = cap.readAll();
     EXPECT_EQ(rc.codeTerminate, ULONG(TC_KILLPROCESS));
     EXPECT_EQ(text, "ready\nsignal 00000001\nwoke 0000005f\nsignal 00000004\nwoke 0000005f\nsignal 00000003\n");
+}
+
+TEST(Exceptions, ConsoleSignalsGoToTheProcessOfTheSessionWithTheFocus)
+{
+    StdinHold hold;
+    StdoutCapture cap;
+    PID pid = startProgram("xcpt_signal", "0", cap);
+    ASSERT_NE(cap.readUntil("ready\n").find("ready\n"), std::string::npos);
+    pid_t host = os2QueryHostPid(pid);
+    ULONG times;
+    ASSERT_EQ(DosSetSignalExceptionFocus(SIG_SETFOCUS, &times), NO_ERROR);
+    // The console's Ctrl-C reaches the other process of the session too; it
+    // has no focus, so it lets it go.
+    ASSERT_EQ(kill(host, SIGINT), 0);
+    DosSleep(200);
+    ASSERT_EQ(DosSetSignalExceptionFocus(SIG_UNSETFOCUS, &times), NO_ERROR);
+    ASSERT_EQ(kill(host, SIGQUIT), 0);  // Ctrl-Break, now that nobody holds the focus
+    std::string text = cap.readUntil("woke 0000005f\n");
+    ASSERT_EQ(DosKillProcess(DKP_PROCESS, pid), NO_ERROR);
+    waitFor(pid);
+    EXPECT_EQ(text, "ready\nsignal 00000004\nwoke 0000005f\n");
 }
 
 TEST(Exceptions, AKillDuringAMustCompleteSectionArrivesWhenItEnds)
