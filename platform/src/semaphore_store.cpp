@@ -391,7 +391,10 @@ APIRET openSemaphore(PCSZ name, SemKind kind, HSEM *handle)
     SectionLock lock;
     int index;
     if (name) {
+        // A semaphore whose openers all ended without closing it is gone.
         index = findNamedLocked(normal);
+        if (index >= 0)
+            dropDeadOpenersLocked(index);
         if (index < 0 || gSection->records[index].kind != kind)
             return ERROR_SEM_NOT_FOUND;
     } else {

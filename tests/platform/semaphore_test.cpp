@@ -377,6 +377,8 @@ TEST(Semaphores, AMutexOwnerKilledOutrightIsReportedAsDead)
     EXPECT_EQ(owner, pid);
     EXPECT_EQ(waitFor(pid).codeTerminate, ULONG(TC_KILLPROCESS));
     EXPECT_EQ(DosCloseMutexSem(m), NO_ERROR);
-    // The killed process's open went with it: the name is free now.
+    // The killed process's open went with it: the semaphore is gone, and its
+    // name is free.
+    EXPECT_EQ(DosOpenMutexSem(name, &m), ERROR_SEM_NOT_FOUND);
     EXPECT_EQ(DosCreateMutexSem(name, &m, 0, FALSE), NO_ERROR);
 }
