@@ -2,17 +2,21 @@
 // KbdSetStatus (KBDCALLS 4, 10, 11) and VioGetMode (VIOCALLS 21) over the
 // host terminal.
 //
-// The keyboard mode (ASCII or binary, echo) is the process's own setting;
-// KbdCharIn reads one key in that mode: the terminal is switched to
-// single-key input for the read (Ctrl-C and Ctrl-Break still raise signals
-// in ASCII mode) and restored afterwards. Escape sequences of the cursor
-// and function keys come back as extended keys with their scan codes.
+// The keyboard mode is the process's setting, and KbdSetStatus gives it to
+// the terminal at once, so that keys typed between two reads are taken in
+// that mode too: ASCII mode is the terminal's line mode with its signal
+// keys (Ctrl-C raises a signal) and echo as asked; binary mode is raw input
+// without signals or echo. KbdCharIn reads one key without echo, in either
+// mode; escape sequences of the cursor and function keys come back as
+// extended keys with their scan codes. The terminal gets its own settings
+// back when the process ends.
 #include <errno.h>
 #include <fcntl.h>
 #include <os2/errors.h>
 #include <os2/infoseg.h>
 #include <os2/kbd_vio.h>
 #include <pthread.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -28,7 +32,10 @@ namespace {
 constexpr int kKeyboardFd = kPlatformFdBase + 16;   // the controlling terminal, when opened for the keyboard
 
 USHORT gKbdMask = KEYBOARD_ASCII_MODE | KEYBOARD_ECHO_ON;
-pthread_mutex_t gKbdLock = PTHREAD_MUTEX_INITIALIZER;
+pthread_mutex_t gKbdLock = PTHREAD_MUTEX_INITIALIZER;   // the mode and the terminal's settings
+pthread_mutex_t gReadLock = PTHREAD_MUTEX_INITIALIZER;  // one reader of keys at a time
+int gModeFd = -1;                 // the terminal whose settings were changed
+struct termios gOriginal;         // its settings before
 
 // The keyboard's terminal: standard input when it is one, else the
 // controlling terminal; -1 when there is none.
@@ -48,6 +55,43 @@ int keyboardFd()
     return fd;
 }
 
+void restoreTerminal()
+{
+    if (gModeFd >= 0)
+        tcsetattr(gModeFd, TCSANOW, &gOriginal);
+}
+
+// Gives the keyboard mode to the terminal. Lock held.
+void applyModeLocked(int fd)
+{
+    struct termios t;
+    if (tcgetattr(fd, &t) != 0)
+        return;
+    if (gModeFd < 0) {
+        gOriginal = t;
+        gModeFd = fd;
+        atexit(restoreTerminal);
+    }
+    if (gKbdMask & KEYBOARD_BINARY_MODE) {
+        t.c_lflag &= ~tcflag_t(ICANON | ISIG | IEXTEN | ECHO | ECHONL);
+        t.c_iflag &= ~tcflag_t(ICRNL | INLCR | IGNCR | IXON);
+        t.c_cc[VMIN] = 1;
+        t.c_cc[VTIME] = 0;
+    } else {
+        const tcflag_t lineBits = ICANON | ISIG | IEXTEN;
+        const tcflag_t inputBits = ICRNL | INLCR | IGNCR | IXON;
+        t.c_lflag = (t.c_lflag & ~lineBits) | (gOriginal.c_lflag & lineBits) | ICANON | ISIG;
+        t.c_iflag = (t.c_iflag & ~inputBits) | (gOriginal.c_iflag & inputBits);
+        t.c_cc[VMIN] = gOriginal.c_cc[VMIN];
+        t.c_cc[VTIME] = gOriginal.c_cc[VTIME];
+        if (gKbdMask & KEYBOARD_ECHO_ON)
+            t.c_lflag |= ECHO;
+        else
+            t.c_lflag &= ~tcflag_t(ECHO | ECHONL);
+    }
+    tcsetattr(fd, TCSANOW, &t);
+}
+
 struct KeyCode {
     const char *sequence;   // after ESC
     UCHAR       ch;         // 0xE0 for the grey keys, 0 for the function keys
@@ -63,9 +107,29 @@ const KeyCode kKeys[] = {
     {"[20~", 0, 0x43}, {"[21~", 0, 0x44}, {"[23~", 0, 0x85}, {"[24~", 0, 0x86},
 };
 
+// Bytes read after an Escape that made no known sequence: they are keys
+// of their own, given out by the next reads. Read lock held to use.
+unsigned char gPending[8];
+size_t gPendingCount;
+
+// One byte from the pending ones or the terminal: 1, 0 (none came) or -1.
+ssize_t nextByte(int fd, unsigned char *c, bool wait)
+{
+    if (gPendingCount) {
+        *c = gPending[0];
+        memmove(gPending, gPending + 1, --gPendingCount);
+        return 1;
+    }
+    ssize_t n;
+    while ((n = read(fd, c, 1)) < 0 && errno == EINTR && wait) {
+    }
+    return n;
+}
+
 // Reads one key into *key (*got tells whether one came; without waiting
-// there may be none). Returns an OS/2 error when the terminal fails.
-APIRET readKey(int fd, bool wait, bool binary, KBDKEYINFO *key, bool *got)
+// there may be none). Returns an OS/2 error when the terminal fails. Read
+// lock held.
+APIRET readKeyLocked(int fd, bool wait, bool binary, KBDKEYINFO *key, bool *got)
 {
     struct termios saved, raw;
     if (tcgetattr(fd, &saved) != 0)
@@ -75,40 +139,48 @@ APIRET readKey(int fd, bool wait, bool binary, KBDKEYINFO *key, bool *got)
     if (binary)
         raw.c_lflag &= ~tcflag_t(ISIG);
     else
-        raw.c_lflag |= ISIG;
-    raw.c_iflag &= ~tcflag_t(ICRNL | INLCR | IGNCR | IXON);
+        raw.c_lflag |= ISIG;  // Ctrl-C and Ctrl-Break raise their signals
+    raw.c_iflag &= ~tcflag_t(ICRNL | INLCR | IGNCR | IXON);  // Enter is CR, as the keyboard gives it
     raw.c_cc[VMIN] = wait ? 1 : 0;
     raw.c_cc[VTIME] = 0;
     tcsetattr(fd, TCSANOW, &raw);
     unsigned char c;
-    ssize_t n;
-    while ((n = read(fd, &c, 1)) < 0 && errno == EINTR && wait) {
-    }
+    bool fromTerminal = gPendingCount == 0;
+    ssize_t n = nextByte(fd, &c, wait);
     *got = n == 1;
     if (*got) {
         memset(key, 0, sizeof(*key));
         key->chChar = c;
         key->fbStatus = KBDTRF_FINAL_CHAR_IN;
-        if (c == 0x1B) {
-            // The rest of an escape sequence follows at once, if at all.
-            char seq[8];
+        if (c == 0x1B && fromTerminal) {
+            // The rest of a cursor or function key's sequence follows at
+            // once: '[' or 'O', then up to a capital letter or '~'.
+            char seq[sizeof(gPending)];
             size_t len = 0;
             raw.c_cc[VMIN] = 0;
             raw.c_cc[VTIME] = 1;
             tcsetattr(fd, TCSANOW, &raw);
             while (len + 1 < sizeof(seq) && read(fd, &c, 1) == 1) {
                 seq[len++] = char(c);
+                if (len == 1 && c != '[' && c != 'O')
+                    break;
                 if (len > 1 && ((c >= 'A' && c <= 'Z') || c == '~'))
                     break;
             }
             seq[len] = 0;
             key->chScan = 0x01;
+            bool known = false;
             for (const KeyCode &k : kKeys) {
                 if (len && strcmp(k.sequence, seq) == 0) {
                     key->chChar = k.ch;
                     key->chScan = k.scan;
                     key->fbStatus |= KBDTRF_EXTENDED_CODE;
+                    known = true;
                 }
+            }
+            if (!known) {
+                memcpy(gPending, seq, len);
+                gPendingCount = len;
             }
         }
         key->time = os2MsCount();
@@ -149,13 +221,15 @@ ULONG APIENTRY entry16_KbdCharIn(const void *args, ULONG cb)
     int fd = keyboardFd();
     if (fd < 0)
         return ERROR_KBD_INVALID_HANDLE;
-    pthread_mutex_lock(&gKbdLock);
-    bool binary = gKbdMask & KEYBOARD_BINARY_MODE;
-    pthread_mutex_unlock(&gKbdLock);
     KBDKEYINFO key;
     memset(&key, 0, sizeof(key));
     bool got = false;
-    APIRET rc = readKey(fd, wait == IO_WAIT, binary, &key, &got);
+    pthread_mutex_lock(&gKbdLock);
+    bool binary = gKbdMask & KEYBOARD_BINARY_MODE;
+    pthread_mutex_unlock(&gKbdLock);
+    pthread_mutex_lock(&gReadLock);
+    APIRET rc = readKeyLocked(fd, wait == IO_WAIT, binary, &key, &got);
+    pthread_mutex_unlock(&gReadLock);
     if (rc == NO_ERROR)
         memcpy(p, &key, sizeof(key));  // without a key: no final character
     return rc;
@@ -201,12 +275,15 @@ ULONG APIENTRY entry16_KbdSetStatus(const void *args, ULONG cb)
     if (info.cb != sizeof(KBDINFO) || ((m & KEYBOARD_BINARY_MODE) && (m & KEYBOARD_ASCII_MODE)) ||
         ((m & KEYBOARD_ECHO_ON) && (m & KEYBOARD_ECHO_OFF)))
         return ERROR_INVALID_PARAMETER;
+    int fd = keyboardFd();
     pthread_mutex_lock(&gKbdLock);
     if (m & (KEYBOARD_BINARY_MODE | KEYBOARD_ASCII_MODE))
         gKbdMask = USHORT((gKbdMask & ~(KEYBOARD_BINARY_MODE | KEYBOARD_ASCII_MODE)) |
                           (m & (KEYBOARD_BINARY_MODE | KEYBOARD_ASCII_MODE)));
     if (m & (KEYBOARD_ECHO_ON | KEYBOARD_ECHO_OFF))
         gKbdMask = USHORT((gKbdMask & ~(KEYBOARD_ECHO_ON | KEYBOARD_ECHO_OFF)) | (m & (KEYBOARD_ECHO_ON | KEYBOARD_ECHO_OFF)));
+    if (m & (KEYBOARD_BINARY_MODE | KEYBOARD_ASCII_MODE | KEYBOARD_ECHO_ON | KEYBOARD_ECHO_OFF))
+        applyModeLocked(fd);
     pthread_mutex_unlock(&gKbdLock);
     return NO_ERROR;
 }

@@ -156,20 +156,50 @@ TEST(Entries16, GateReadsArgumentsAndWritesThroughFarPointers)
     EXPECT_EQ(info->fsMask & 0x7F, KEYBOARD_BINARY_MODE | KEYBOARD_ECHO_ON);
     info->fsMask = KEYBOARD_BINARY_MODE | KEYBOARD_ASCII_MODE;
     EXPECT_EQ(Frame().far(DosFlatToSel(info)).word(0).call(setStatus), ULONG(ERROR_INVALID_PARAMETER));
+    // The terminal takes the mode at once: keys typed between reads are raw too.
+    struct termios t;
+    ASSERT_EQ(tcgetattr(0, &t), 0);
+    EXPECT_EQ(t.c_lflag & (ICANON | ISIG | ECHO), 0u);
 
-    // Keys: a plain one, an extended one, and none at all without waiting.
+    // Keys in binary mode: plain ones (Ctrl-C among them), extended ones
+    // from escape sequences, a lone Escape, and none at all without waiting.
     PTR16 charIn = entry("KBDCALLS", ORD_KBDCALLS_KbdCharIn);
     auto *key = lowRecord<KBDKEYINFO>();
-    tty.type("q\x1b[A");
-    ASSERT_EQ(Frame().far(DosFlatToSel(key)).word(IO_WAIT).word(0).call(charIn), NO_ERROR);
-    EXPECT_EQ(key->chChar, 'q');
-    EXPECT_EQ(key->fbStatus & (KBDTRF_FINAL_CHAR_IN | KBDTRF_EXTENDED_CODE), KBDTRF_FINAL_CHAR_IN);
-    ASSERT_EQ(Frame().far(DosFlatToSel(key)).word(IO_WAIT).word(0).call(charIn), NO_ERROR);
-    EXPECT_EQ(key->chChar, 0xE0);
-    EXPECT_EQ(key->chScan, 0x48);
-    EXPECT_EQ(key->fbStatus & (KBDTRF_FINAL_CHAR_IN | KBDTRF_EXTENDED_CODE), KBDTRF_FINAL_CHAR_IN | KBDTRF_EXTENDED_CODE);
+    struct Key {
+        const char *typed;
+        UCHAR ch, scan;
+        bool extended;
+    } keys[] = {
+        {"q", 'q', 0, false},
+        {"\x03", 0x03, 0, false},
+        {"\x1b[A", 0xE0, 0x48, true},
+        {"\x1b[6~", 0xE0, 0x51, true},
+        {"\x1bOP", 0x00, 0x3B, true},
+        {"\x1b[24~", 0x00, 0x86, true},
+        {"\x1b", 0x1B, 0x01, false},
+        {"\x1bx", 0x1B, 0x01, false},  // no sequence: Escape, then
+        {"", 'x', 0, false},            // the key that followed it
+    };
+    for (const Key &k : keys) {
+        tty.type(k.typed);
+        ASSERT_EQ(Frame().far(DosFlatToSel(key)).word(IO_WAIT).word(0).call(charIn), NO_ERROR);
+        EXPECT_EQ(key->chChar, k.ch) << k.typed + 1;
+        if (k.extended || k.ch == 0x1B)
+            EXPECT_EQ(key->chScan, k.scan) << k.typed + 1;
+        EXPECT_EQ(key->fbStatus & (KBDTRF_FINAL_CHAR_IN | KBDTRF_EXTENDED_CODE),
+                  KBDTRF_FINAL_CHAR_IN | (k.extended ? KBDTRF_EXTENDED_CODE : 0))
+            << k.typed + 1;
+    }
     ASSERT_EQ(Frame().far(DosFlatToSel(key)).word(IO_NOWAIT).word(0).call(charIn), NO_ERROR);
     EXPECT_EQ(key->fbStatus & KBDTRF_FINAL_CHAR_IN, 0);
+    EXPECT_EQ(Frame().far(DosFlatToSel(key)).word(2).word(0).call(charIn), ULONG(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(Frame().far(DosFlatToSel(key)).word(IO_NOWAIT).word(1).call(charIn), ULONG(ERROR_KBD_INVALID_HANDLE));
+
+    // Back to ASCII mode without echo: line mode with its signal keys.
+    info->fsMask = KEYBOARD_ASCII_MODE | KEYBOARD_ECHO_OFF;
+    ASSERT_EQ(Frame().far(DosFlatToSel(info)).word(0).call(setStatus), NO_ERROR);
+    ASSERT_EQ(tcgetattr(0, &t), 0);
+    EXPECT_EQ(t.c_lflag & (ICANON | ISIG | ECHO), tcflag_t(ICANON | ISIG));
 }
 
 TEST(Entries16, GateRefusesWhatIsNoTiledRecordOrNoEntry)
