@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "exception_dispatch.h"
+#include "flag_process.h"
 #include "hostutil.h"
 #include "processstate.h"
 #include "signals.h"
@@ -72,10 +73,6 @@ extern char os2SyscallWindowStart[], os2SyscallWindowEnd[], os2SyscallInterrupte
 }
 
 namespace os2 {
-
-// The module service's delivery of process flags (flag_process.h); absent
-// in a build without it.
-void deliverProcessFlags() __attribute__((weak));
 
 namespace {
 
@@ -176,8 +173,7 @@ void deliver(ThreadBlock *tb, uint32_t bit, ucontext_t *uc)
         __atomic_fetch_or(&gUnacknowledged, bit, __ATOMIC_ACQ_REL);
         raiseAsync(XCPT_SIGNAL, signalNumberOf(bit), uc);
     } else if (bit == kEventProcessFlag) {
-        if (deliverProcessFlags)
-            deliverProcessFlags();
+        deliverProcessFlags();
     }
 }
 

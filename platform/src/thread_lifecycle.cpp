@@ -204,7 +204,6 @@ OS2API APIRET APIENTRY DosCreateThread(PTID ptid, PFNTHREAD pfn, ULONG ulParam, 
     tb->tib2.tib2_ulpri = currentThreadBlock()->tib2.tib2_ulpri;  // the creator's priority
     tb->tib2.tib2_version = 20;
     tb->events.started = 1;
-    tb->events.objectSize = static_cast<uint32_t>(size);
     tb->events.suspendCount = (flFlags & CREATE_SUSPENDED) ? 1 : 0;
     *start = ThreadStart{pfn, ulParam, tb};
 

@@ -28,7 +28,6 @@ struct ThreadEvents {
     uint32_t   faultDepth;      // synchronous dispatches running on the thread
     uintptr_t  faultEsp;
     uint32_t   started;         // started by DosCreateThread: it ends through exitJump
-    uint32_t   objectSize;      // its block and stack object in the low arena
     sigjmp_buf exitJump;
     sigjmp_buf *probe;          // a platform probe of caller memory is running
 };
