@@ -264,6 +264,13 @@ TEST(Modules, ModuleOfAnAddress)
     ASSERT_EQ(DosQueryModFromEIP(&h, &obj2, sizeof(name), name, &off2, ULONG(uintptr_t(second))), NO_ERROR);
     EXPECT_EQ(obj1, obj2);
     EXPECT_EQ(LONG(off2 - off1), LONG(uintptr_t(second) - uintptr_t(first)));
+    // Its data lies in another object of the same module.
+    PFN table = nullptr;
+    ULONG objData, offData;
+    ASSERT_EQ(DosQueryProcAddr(lib, 0, "__os2_ordinal_table", &table), NO_ERROR);
+    ASSERT_EQ(DosQueryModFromEIP(&h, &objData, sizeof(name), name, &offData, ULONG(uintptr_t(table))), NO_ERROR);
+    EXPECT_EQ(h, lib);
+    EXPECT_NE(objData, obj1);
 
     void *heap = malloc(16);
     EXPECT_EQ(DosQueryModFromEIP(&h, &obj, sizeof(name), name, &off, ULONG(uintptr_t(heap))),
