@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <link.h>
 #include <os2.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <atomic>
@@ -72,6 +73,7 @@ struct TermRec {
 };
 int __libc_ThreadRegisterTermCallback(TermRec *);
 void __libc_threadTermination(unsigned);
+char *_std_getenv(const char *);
 void __libc_HeapEndVoting(void);
 int __libc_HeapGetResult(void);
 
@@ -470,4 +472,18 @@ TEST(Startup, ThreadDatabaseStartsAfreshInTheForkChild)
     called = 0;
     __libc_threadTermination(0);
     EXPECT_EQ(called, 0);
+}
+
+TEST(Startup, EnvironmentComesFromTheProcessBlock)
+{
+    // The driver's OS/2 environment block was composed from the host's.
+    const char *key = getenv("OS2_INSTANCE");
+    ASSERT_NE(key, nullptr);
+    const char *value = _std_getenv("OS2_INSTANCE");
+    ASSERT_NE(value, nullptr);
+    EXPECT_STREQ(value, key);
+    EXPECT_GE(reinterpret_cast<uintptr_t>(value), reinterpret_cast<uintptr_t>(__libc_GpFIBPIB->pib_pchenv));
+    EXPECT_EQ(_std_getenv("CORVX0_NO_SUCH_VARIABLE"), nullptr);
+    EXPECT_EQ(_std_getenv("OS2_INSTANCE="), nullptr);
+    EXPECT_EQ(_std_getenv(""), nullptr);
 }
