@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
+
+#include "os2test.h"
 
 namespace {
 
@@ -380,4 +383,44 @@ TEST(Threads, AnEventHeldByMustCompleteArrivesWhenTheSectionEnds)
     EXPECT_EQ(probe.beforeExit.load(), 0u) << "not inside the section";
     EXPECT_EQ(probe.handlerRanAtReturn.load(), 1) << "as the section ends";
     EXPECT_EQ(probe.sleepAfter.load(), ERROR_INTERRUPT) << "the wake-up is not lost";
+}
+
+// ---- process flags ------------------------------------------------------------
+
+namespace {
+
+// DosFlagProcess through its 16-bit entry: the words pushed first to last.
+ULONG flagProcess(PID pid, USHORT arg)
+{
+    HMODULE h = 0;
+    PFN pfn = nullptr;
+    EXPECT_EQ(DosLoadModule(nullptr, 0, "DOSCALLS", &h), NO_ERROR);
+    EXPECT_EQ(DosQueryProcAddr(h, 15, nullptr, &pfn), NO_ERROR);
+    USHORT words[4] = {arg, PFLG_A, FLGP_PID, USHORT(pid)};  // from the lowest address up
+    unsigned char block[4 + sizeof(words)];
+    ULONG cb = sizeof(words);
+    memcpy(block, &cb, 4);
+    memcpy(block + 4, words, sizeof(words));
+    return os2CallFar16(block, PTR16(uintptr_t(pfn)));
+}
+
+}  // namespace
+
+TEST(Threads, AProcessFlagWaitsForTheEndOfAMustCompleteSection)
+{
+    os2test::StdoutCapture cap;
+    std::string exe = os2test::program("thr_flag");
+    RESULTCODES rc{};
+    char fail[64] = "";
+    ASSERT_EQ(DosExecPgm(fail, sizeof(fail), EXEC_ASYNCRESULT, "thr_flag\0\0", nullptr, &rc, exe.c_str()), NO_ERROR)
+        << fail;
+    cap.release();
+    PID child = rc.codeTerminate;
+    ASSERT_NE(cap.readUntil("in\n").find("in\n"), std::string::npos);
+    EXPECT_EQ(flagProcess(child, 0x29), NO_ERROR);
+    PID ended = 0;
+    ASSERT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &rc, &ended, child), NO_ERROR);
+    EXPECT_EQ(cap.readAll(), "in\nout\nflag\n");
+    EXPECT_EQ(rc.codeTerminate, ULONG(TC_EXIT));
+    EXPECT_EQ(rc.codeResult, 0x29u);
 }
