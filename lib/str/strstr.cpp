@@ -3,7 +3,7 @@
 // linear-time substring search.
 #include <string.h>
 
-#include "str/substring_search.h"
+#include "str/two_way_search.h"
 
 char *strstr(const char *s, const char *find)
 {
@@ -11,5 +11,8 @@ char *strstr(const char *s, const char *find)
         return const_cast<char *>(s);
     if (find[1] == '\0')
         return strchr(s, static_cast<unsigned char>(find[0]));
-    return const_cast<char *>(libc::findSubstring(s, strlen(s), find, strlen(find)));
+    const auto *hay = reinterpret_cast<const unsigned char *>(s);
+    const auto *needle = reinterpret_cast<const unsigned char *>(find);
+    return reinterpret_cast<char *>(
+        const_cast<unsigned char *>(libc::findSubstring(hay, strlen(s), needle, strlen(find))));
 }

@@ -3,11 +3,14 @@
 // find is empty.
 #include <string.h>
 
-#include "str/substring_search.h"
+#include "str/two_way_search.h"
 
 char *strnstr(const char *s, const char *find, size_t n)
 {
     if (find[0] == '\0')
         return const_cast<char *>(s);
-    return const_cast<char *>(libc::findSubstring(s, __strnlen(s, n), find, strlen(find)));
+    const auto *hay = reinterpret_cast<const unsigned char *>(s);
+    const auto *needle = reinterpret_cast<const unsigned char *>(find);
+    return reinterpret_cast<char *>(
+        const_cast<unsigned char *>(libc::findSubstring(hay, __strnlen(s, n), needle, strlen(find))));
 }

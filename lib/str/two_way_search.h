@@ -1,24 +1,28 @@
-// The two-way string matching algorithm of Crochemore and Perrin over
-// 16-bit units: the needle is cut at a critical factorisation x = u v;
-// each attempt matches v from left to right and then u from right to
-// left, and the shifts use the period of the needle, so no unit of the
-// text is compared more than twice and no table is needed.
-#include "str/wide/substring_search.h"
+// The two-way string matching algorithm of Crochemore and Perrin, for byte
+// and wide strings alike: the needle is cut at a critical factorisation
+// x = u v; each attempt matches v from left to right and then u from right
+// to left, and the shifts use the period of the needle, so no unit of the
+// text is compared more than twice and no table beyond a few integers is
+// needed.
+#ifndef LIB_STR_TWO_WAY_SEARCH_H
+#define LIB_STR_TWO_WAY_SEARCH_H
 
 #include <stddef.h>
 
 namespace libc {
-namespace {
+
+namespace two_way {
 
 using Index = ptrdiff_t;
 
 // The start (minus one) of the maximal suffix of x[0..m) under the unit
 // order, or under the reversed order, and the period of that suffix.
-Index maximalSuffix(const wchar_t *x, Index m, bool reversed, Index &period)
+template <typename Unit>
+Index maximalSuffix(const Unit *x, Index m, bool reversed, Index &period)
 {
     Index start = -1, j = 0, k = 1, p = 1;
     while (j + k < m) {
-        const wchar_t a = x[j + k], b = x[start + k];
+        const Unit a = x[j + k], b = x[start + k];
         if (reversed ? a > b : a < b) {
             j += k;
             k = 1;
@@ -40,23 +44,37 @@ Index maximalSuffix(const wchar_t *x, Index m, bool reversed, Index &period)
     return start;
 }
 
-}  // namespace
-
-const wchar_t *findWideSubstring(const wchar_t *hay, size_t hayLength, const wchar_t *needle, size_t needleLength)
+template <typename Unit>
+bool samePrefix(const Unit *a, const Unit *b, Index n)
 {
-    const wchar_t *x = needle, *y = hay;
+    for (Index i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+}  // namespace two_way
+
+// The first occurrence of the needle (needleLength >= 1 units) in the
+// first hayLength units of hay, or null. Linear time in both lengths.
+// Units compare unsigned: byte strings are searched as unsigned char.
+template <typename Unit>
+const Unit *findSubstring(const Unit *hay, size_t hayLength, const Unit *needle, size_t needleLength)
+{
+    using two_way::Index;
+    const Unit *x = needle, *y = hay;
     const Index m = static_cast<Index>(needleLength), n = static_cast<Index>(hayLength);
     if (m > n)
         return nullptr;
 
     // The critical position: the later of the two maximal suffixes.
     Index p1, p2;
-    const Index s1 = maximalSuffix(x, m, false, p1);
-    const Index s2 = maximalSuffix(x, m, true, p2);
+    const Index s1 = two_way::maximalSuffix(x, m, false, p1);
+    const Index s2 = two_way::maximalSuffix(x, m, true, p2);
     const Index cut = s1 > s2 ? s1 : s2;
     const Index period = s1 > s2 ? p1 : p2;
 
-    if (wmemcmp(x, x + period, static_cast<size_t>(cut + 1)) == 0) {
+    if (two_way::samePrefix(x, x + period, cut + 1)) {
         // Periodic needle: remember how much of the left part is known to
         // match after a shift by the period.
         Index memory = -1;
@@ -100,3 +118,5 @@ const wchar_t *findWideSubstring(const wchar_t *hay, size_t hayLength, const wch
 }
 
 }  // namespace libc
+
+#endif
