@@ -58,9 +58,9 @@ int driveIndex(char letter)
 }
 
 // "D=/host/folder,HPFS;E=/other"; folders that do not exist are left out.
-void configureFromEnvironment(DriveTable &t, const char *spec)
+void configureFromEnvironment(DriveTable &t, const char *setting)
 {
-    const char *p = spec;
+    const char *p = setting;
     while (*p) {
         const char *end = strchr(p, ';');
         size_t n = end ? size_t(end - p) : strlen(p);
@@ -94,8 +94,8 @@ DriveTable &table()
         InstanceLock lock;
         if (!section->ready) {
             fill(section->slots[kBootDrive - 1], "/", "JFS");
-            if (const char *spec = getenv("OS2_DRIVES"))
-                configureFromEnvironment(*section, spec);
+            if (const char *setting = getenv("OS2_DRIVES"))
+                configureFromEnvironment(*section, setting);
             section->ready = 1;
         }
         t = section;

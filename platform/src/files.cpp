@@ -163,7 +163,8 @@ OS2API APIRET APIENTRY DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, U
     APIRET rc = resolveHostPathForCreate(pszFileName, host, sizeof(host), &exists);
     if (rc != NO_ERROR)
         return rc;
-    int flags = hostAccess(access) | O_NOCTTY | ((fsOpenMode & OPEN_FLAGS_NOINHERIT) ? O_CLOEXEC : 0);
+    // Without waiting: a host FIFO on the way must not hold the call up.
+    int flags = hostAccess(access) | O_NOCTTY | O_NONBLOCK | ((fsOpenMode & OPEN_FLAGS_NOINHERIT) ? O_CLOEXEC : 0);
     int fd = -1;
     ULONG action = 0;
     for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
@@ -190,8 +191,9 @@ OS2API APIRET APIENTRY DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, U
             }
         }
         if (fd < 0)
-            return apiretFromErrno(errno);
+            return errno == ENXIO ? ERROR_PIPE_NOT_CONNECTED : apiretFromErrno(errno);
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (fd < 0)
         return ERROR_OPEN_FAILED;  // created and deleted by others under our hands
 
@@ -313,8 +315,9 @@ OS2API APIRET APIENTRY DosDupHandle(HFILE hFile, PHFILE pHfile)
             return NO_ERROR;
         fd = dup2(int(hFile), int(target));
         if (fd < 0)
-            return apiretFromErrno(errno);
+            return errno == ENXIO ? ERROR_PIPE_NOT_CONNECTED : apiretFromErrno(errno);
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     gOpenMode[fd] = gOpenMode[hFile];
     *pHfile = HFILE(fd);
     return NO_ERROR;

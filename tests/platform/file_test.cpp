@@ -126,6 +126,9 @@ TEST(Files, NamesMatchWithoutCaseAndKeepTheirSpelling)
     };
     for (const Case &c : cases)
         EXPECT_EQ(openFile(c.name, c.flags, kRW, &h), c.rc) << c.name;
+    // A host FIFO holds nothing up: without a reader, writing is refused.
+    ASSERT_EQ(mkfifo("fifo", 0666), 0);
+    EXPECT_EQ(openFile("fifo", kOpen, OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, &h), ULONG(ERROR_PIPE_NOT_CONNECTED));
     std::string tooLong(300, 'a');
     EXPECT_EQ(openFile(tooLong.c_str(), kCreate, kRW, &h), ULONG(ERROR_FILENAME_EXCED_RANGE));
 }
