@@ -6,11 +6,14 @@
 
 namespace os2 {
 
-// DosKillProcess: the target ends with TC_KILLPROCESS.
+// DosKillProcess (a plain kill) and DosSendSignalException (a queued signal
+// carrying the XCPT_SIGNAL number): an XCPT_SIGNAL for thread 1 of the target.
 inline int hostSignalKillProcess() { return SIGRTMIN + 0; }
-// Reserved for the thread and exception services.
+// "Look at your events" for one thread of this process (async_events.h).
 inline int hostSignalThreadEvent() { return SIGRTMIN + 1; }
+// DosFlagProcess: a process flag is pending for the target (flag_process.h).
 inline int hostSignalProcessFlag() { return SIGRTMIN + 2; }
+// Reserved for the timer service.
 inline int hostSignalTimer()       { return SIGRTMIN + 3; }
 
 void installProcessSignals();
