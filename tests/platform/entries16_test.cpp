@@ -226,7 +226,12 @@ TEST(Entries16, GateRefusesWhatIsNoTiledRecordOrNoEntry)
     // Far addresses that are no entries, and short frames.
     EXPECT_EQ(Frame().word(0).call(0x12345678), ULONG(ERROR_INVALID_ADDRESS));
     EXPECT_EQ(Frame().word(0).call(DosFlatToSel(low)), ULONG(ERROR_INVALID_ADDRESS));
-    EXPECT_EQ(Frame().word(0).call(viogetmode), ULONG(ERROR_INVALID_PARAMETER));
+    struct Entry {
+        const char *module;
+        ULONG ordinal;
+    } entries[] = {{"DOSCALLS", 14}, {"DOSCALLS", 15}, {"KBDCALLS", 4}, {"KBDCALLS", 10}, {"KBDCALLS", 11}, {"VIOCALLS", 21}};
+    for (const Entry &e : entries)
+        EXPECT_EQ(Frame().word(0).call(entry(e.module, e.ordinal)), ULONG(ERROR_INVALID_PARAMETER)) << e.module << e.ordinal;
     EXPECT_EQ(os2CallFar16(nullptr, viogetmode), ULONG(ERROR_INVALID_PARAMETER));
 }
 
