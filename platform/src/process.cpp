@@ -422,9 +422,11 @@ OS2API APIRET APIENTRY DosVerifyPidTid(PID pid, TID tid)
     ProcessSlot *s = slotByPid(pid);
     if (!s || s->state != SlotState::Running || !slotAlive(*s))
         return ERROR_INVALID_PROCID;
-    if (tid == 0)
+    if (tid == 0 || tid > kMaxThreads)
         return ERROR_INVALID_THREADID;
-    if (tid != 1 && pid != gProcess.pid)
+    // The threads of this process are known one by one; of another process
+    // only that it lives.
+    if (pid == gProcess.pid && !threadBlockOf(tid))
         return ERROR_INVALID_THREADID;
     return NO_ERROR;
 }

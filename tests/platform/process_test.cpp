@@ -291,6 +291,25 @@ TEST(Processes, FilesThatAreNotPrograms)
     EXPECT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_NOWAIT, &rc, nullptr, 0), ULONG(ERROR_WAIT_NO_CHILDREN));
 }
 
+TEST(Processes, VerifyPidTidKnowsTheThreadsOfThisProcess)
+{
+    PTIB tib;
+    PPIB pib;
+    DosGetInfoBlocks(&tib, &pib);
+    EXPECT_EQ(DosVerifyPidTid(pib->pib_ulpid, 1), NO_ERROR);
+    EXPECT_EQ(DosVerifyPidTid(pib->pib_ulpid, 0), ULONG(ERROR_INVALID_THREADID));
+    EXPECT_EQ(DosVerifyPidTid(pib->pib_ulpid, 200), ULONG(ERROR_INVALID_THREADID));
+    HEV hev = 0;
+    ASSERT_EQ(DosCreateEventSem(nullptr, &hev, 0, FALSE), NO_ERROR);
+    TID tid = 0;
+    ASSERT_EQ(DosCreateThread(&tid, [](ULONG h) { DosWaitEventSem(h, SEM_INDEFINITE_WAIT); }, hev, 0, 0x10000), NO_ERROR);
+    EXPECT_EQ(DosVerifyPidTid(pib->pib_ulpid, tid), NO_ERROR);
+    DosPostEventSem(hev);
+    ASSERT_EQ(DosWaitThread(&tid, DCWW_WAIT), NO_ERROR);
+    EXPECT_EQ(DosVerifyPidTid(pib->pib_ulpid, tid), ULONG(ERROR_INVALID_THREADID));
+    DosCloseEventSem(hev);
+}
+
 TEST(InformationBlocks, ThreadProcessAndSegments)
 {
     PTIB tib;

@@ -236,8 +236,6 @@ TEST(Fmutex, RecursiveRequestWhileEndingFails)
 
 TEST(Fmutex, DeadOwnerIsDetected)
 {
-    if (DosVerifyPidTid(os2LocalInfo()->pidCurrent, 200) == NO_ERROR)
-        GTEST_SKIP() << "DosVerifyPidTid does not tell whether a thread of this process exists";
     ChildRun r = runProgram("fmx_calls", "dead-owner");
     EXPECT_NE(r.out.find("owner ended\n"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("fmutex deadlock: Owner died!"), std::string::npos) << r.err;
@@ -246,8 +244,6 @@ TEST(Fmutex, DeadOwnerIsDetected)
 
 TEST(Fmutex, DeadOwnerWhileEndingGivesOwnerDied)
 {
-    if (DosVerifyPidTid(os2LocalInfo()->pidCurrent, 200) == NO_ERROR)
-        GTEST_SKIP() << "DosVerifyPidTid does not tell whether a thread of this process exists";
     ChildRun r = runProgram("fmx_calls", "dead-owner-ending");
     EXPECT_NE(r.out.find("rc=00000069\n"), std::string::npos) << r.out << r.err;  // ERROR_SEM_OWNER_DIED
 }
