@@ -309,8 +309,10 @@ OS2API APIRET APIENTRY DosDupHandle(HFILE hFile, PHFILE pHfile)
             return ERROR_TOO_MANY_OPEN_FILES;
         }
     } else {
-        if (target >= limit || !programHandle(target))
+        if (!programHandle(target))
             return ERROR_INVALID_TARGET_HANDLE;
+        if (target >= limit)
+            return ERROR_TOO_MANY_OPEN_FILES;  // DosSetMaxFH makes room for it
         if (target == hFile)
             return NO_ERROR;
         fd = dup2(int(hFile), int(target));

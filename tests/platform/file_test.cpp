@@ -249,8 +249,15 @@ TEST(Files, DuplicatesTakeTheLowestFreeNumberOrTheOneAsked)
     EXPECT_EQ(hostRead("dup.txt"), "abcd");
     EXPECT_EQ(hostRead("other.txt"), "");
 
-    HFILE bad = 100;
-    EXPECT_EQ(DosDupHandle(h, &bad), ULONG(ERROR_INVALID_TARGET_HANDLE)) << "beyond the limit";
+    // A target beyond the handle limit needs the limit raised first.
+    HFILE beyond = 100;
+    EXPECT_EQ(DosDupHandle(h, &beyond), ULONG(ERROR_TOO_MANY_OPEN_FILES));
+    ASSERT_EQ(DosSetMaxFH(101), NO_ERROR);
+    EXPECT_EQ(DosDupHandle(h, &beyond), NO_ERROR);
+    EXPECT_EQ(beyond, 100u);
+    DosClose(beyond);
+    HFILE platformOwn = 8000;
+    EXPECT_EQ(DosDupHandle(h, &platformOwn), ULONG(ERROR_INVALID_TARGET_HANDLE));
     HFILE any = DUP_NEW_HANDLE;
     EXPECT_EQ(DosDupHandle(4000, &any), ULONG(ERROR_INVALID_HANDLE));
     EXPECT_EQ(DosDupHandle(h, nullptr), ULONG(ERROR_INVALID_PARAMETER));
