@@ -305,7 +305,8 @@ TEST(Processes, VerifyPidTidKnowsTheThreadsOfThisProcess)
     ASSERT_EQ(DosCreateThread(&tid, [](ULONG h) { DosWaitEventSem(h, SEM_INDEFINITE_WAIT); }, hev, 0, 0x10000), NO_ERROR);
     EXPECT_EQ(DosVerifyPidTid(pib->pib_ulpid, tid), NO_ERROR);
     DosPostEventSem(hev);
-    ASSERT_EQ(DosWaitThread(&tid, DCWW_WAIT), NO_ERROR);
+    APIRET rc = DosWaitThread(&tid, DCWW_WAIT);  // or it has ended already
+    ASSERT_TRUE(rc == NO_ERROR || rc == ERROR_INVALID_THREADID) << rc;
     EXPECT_EQ(DosVerifyPidTid(pib->pib_ulpid, tid), ULONG(ERROR_INVALID_THREADID));
     DosCloseEventSem(hev);
 }

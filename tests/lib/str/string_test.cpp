@@ -526,7 +526,9 @@ TEST(StringTokens, StrtokKeepsOnePositionPerThread)
                               },
                               0, 0, 65536),
               NO_ERROR);
-    ASSERT_EQ(DosWaitThread(&tid, DCWW_WAIT), NO_ERROR);
+    // A thread that has already ended cannot be waited for any more.
+    APIRET rc = DosWaitThread(&tid, DCWW_WAIT);
+    ASSERT_TRUE(rc == NO_ERROR || rc == ERROR_INVALID_THREADID) << rc;
     EXPECT_EQ(firstWithoutString, nullptr);
     EXPECT_EQ(theirs, (std::vector<std::string>{"b1", "b2"}));
 
