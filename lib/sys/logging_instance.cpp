@@ -213,7 +213,8 @@ Instance *defaultInstance()
 {
     if (gpDefault)
         return gpDefault;
-    if (!__atomic_exchange_n(&gfTriedOnce, true, __ATOMIC_ACQ_REL))
+    // Once tried, a plain load answers: no locked exchange on every report.
+    if (!__atomic_load_n(&gfTriedOnce, __ATOMIC_ACQUIRE) && !__atomic_exchange_n(&gfTriedOnce, true, __ATOMIC_ACQ_REL))
         openDefaultInstance();
     return gpDefault;
 }
