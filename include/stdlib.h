@@ -41,6 +41,14 @@ __LIBC_EXPORT __attribute__((__noreturn__)) void abort(void) __asm__("_std_abort
 /* Environment. */
 __LIBC_STD(char *, getenv, (const char *));
 
+/* Threads: _beginthread starts pfnStart(pvArg) on a new thread (pvStack
+   is ignored, the system allocates the stack; a cbStack of 0 means 512
+   KiB) and returns its id, or -1 with errno; _endthread ends the calling
+   thread; _sleep2 sleeps that many milliseconds and returns 0. */
+__LIBC_EXPORT int _beginthread(void (*pfnStart)(void *), void *pvStack, unsigned cbStack, void *pvArg);
+__LIBC_EXPORT __attribute__((__noreturn__)) void _endthread(void);
+__LIBC_EXPORT unsigned _sleep2(unsigned cMillies);
+
 __END_DECLS
 
 #endif

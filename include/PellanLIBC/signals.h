@@ -5,7 +5,18 @@
 
 #include <sys/cdefs.h>
 
+struct _EXCEPTIONREPORTRECORD;
+struct _EXCEPTIONREGISTRATIONRECORD;
+struct _CONTEXT;
+
 __BEGIN_DECLS
+
+/* The library's OS/2 exception handler, which turns exceptions and signal
+   interrupts into signal delivery; the handler of every thread the
+   library starts and of the main thread. */
+__LIBC_EXPORT unsigned long __libc_Back_exceptionHandler(struct _EXCEPTIONREPORTRECORD *pReport,
+                                                         struct _EXCEPTIONREGISTRATIONRECORD *pRegRec,
+                                                         struct _CONTEXT *pContext, void *pvDispatch);
 
 /* Creates the process's signal semaphore and event and takes the signals
    the parent left ignored; 0, or -1 when a semaphore cannot be made. */

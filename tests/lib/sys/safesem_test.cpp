@@ -1,0 +1,125 @@
+// Signal-safe semaphores: a shared mutex whose owner process was killed
+// is recovered by the next locker, sleepers woken together, a sleep that
+// a signal interrupts, and a sleep on a thread without a thread block.
+#include <os2/hostbridge.h>
+#include <signal.h>
+
+#include "run_program.h"
+
+extern "C" {
+struct SafeMtx {
+    volatile unsigned long hmtx;
+    unsigned long fShared;
+};
+int __libc_Back_safesemMtxOpen(SafeMtx *);
+int __libc_Back_safesemMtxLock(SafeMtx *);
+int __libc_Back_safesemMtxUnlock(SafeMtx *);
+int __libc_Back_safesemMtxClose(SafeMtx *);
+}
+
+using diag::number;
+
+namespace {
+
+constexpr unsigned long kEINTR = 4, kENOSYS = 78;
+
+unsigned long negated(unsigned long e)
+{
+    return static_cast<unsigned long>(-static_cast<long>(e));
+}
+
+diag::ChildRun runCalls(const char *command)
+{
+    diag::ChildRun r = diag::run("safesem_calls", command, {});
+    EXPECT_EQ(r.result.codeTerminate, 0u) << r.out << r.err;
+    return r;
+}
+
+}  // namespace
+
+TEST(SafeSemaphores, AMutexWhoseOwnerProcessWasKilledIsRecovered)
+{
+    os2test::StdinHold hold;
+    os2test::StdoutCapture cap;
+    std::string args = std::string("safesem_calls") + '\0' + "hold" + '\0' + '\0';
+    RESULTCODES rc{};
+    char fail[64] = "";
+    ASSERT_EQ(DosExecPgm(fail, sizeof(fail), EXEC_ASYNCRESULT, args.c_str(), nullptr, &rc,
+                         os2test::program("safesem_calls").c_str()),
+              NO_ERROR)
+        << fail;
+    PID holder = rc.codeTerminate;
+    std::string text = cap.readUntil("owned");
+    ASSERT_NE(text.find("owned"), std::string::npos) << text;
+    EXPECT_EQ(number(text, "lock"), 0u) << text;
+
+    SafeMtx *pmtx = nullptr;
+    ASSERT_EQ(DosGetNamedSharedMem(reinterpret_cast<PPVOID>(&pmtx), "\\SHAREMEM\\CORVX0\\SAFESEM", PAG_READ | PAG_WRITE),
+              NO_ERROR);
+    EXPECT_EQ(pmtx->fShared, 1u);
+    const unsigned long hmtxDead = pmtx->hmtx;
+    EXPECT_EQ(hmtxDead, number(text, "hmtx"));
+    ASSERT_EQ(__libc_Back_safesemMtxOpen(pmtx), 0);
+
+    ASSERT_EQ(kill(os2QueryHostPid(holder), SIGKILL), 0);
+    RESULTCODES result{};
+    PID ended = 0;
+    ASSERT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &result, &ended, holder), NO_ERROR);
+    EXPECT_EQ(result.codeTerminate, ULONG(TC_KILLPROCESS));
+
+    // The lock replaces the dead semaphore in place with one it owns.
+    ASSERT_EQ(__libc_Back_safesemMtxLock(pmtx), 0);
+    EXPECT_NE(pmtx->hmtx, hmtxDead);
+    PTIB tib;
+    PPIB pib;
+    DosGetInfoBlocks(&tib, &pib);
+    PID pid = 0;
+    TID tid = 0;
+    ULONG count = 0;
+    EXPECT_EQ(DosQueryMutexSem(pmtx->hmtx, &pid, &tid, &count), NO_ERROR);
+    EXPECT_EQ(pid, pib->pib_ulpid);
+    EXPECT_EQ(tid, os2CurrentTid());
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(tib->tib_ptib2->tib2_usMCCount, 1u) << "held inside a must-complete section";
+    EXPECT_EQ(DosQueryMutexSem(hmtxDead, &pid, &tid, &count), ERROR_SEM_OWNER_DIED) << "abandoned, not closed";
+
+    ASSERT_EQ(__libc_Back_safesemMtxUnlock(pmtx), 0);
+    EXPECT_EQ(tib->tib_ptib2->tib2_usMCCount, 0u);
+    // The new semaphore serves from now on.
+    ASSERT_EQ(__libc_Back_safesemMtxLock(pmtx), 0);
+    ASSERT_EQ(__libc_Back_safesemMtxUnlock(pmtx), 0);
+    EXPECT_EQ(__libc_Back_safesemMtxClose(pmtx), 0);
+}
+
+TEST(SafeSemaphores, OneWakeupWakesBothSleepers)
+{
+    diag::ChildRun r = runCalls("two-sleepers");
+    EXPECT_EQ(number(r.out, "wakeup"), 0u) << r.out;
+    for (const char *key : {"rc0", "rc1", "waiters", "ev_close", "mtx_close"})
+        EXPECT_EQ(number(r.out, key), 0u) << key << "\n" << r.out;
+    EXPECT_EQ(number(r.out, "completions0"), 1u) << r.out;
+    EXPECT_EQ(number(r.out, "completions1"), 1u) << r.out;
+}
+
+TEST(SafeSemaphores, ASignalEndsASleepAfterItsCompletionWork)
+{
+    diag::ChildRun r = runCalls("signal");
+    EXPECT_EQ(number(r.out, "kill"), 0u) << r.out;
+    EXPECT_EQ(number(r.out, "pri_sleeping"), 0x31Fu) << "the top of the time-critical class\n" << r.out;
+    EXPECT_EQ(number(r.out, "rc"), negated(kEINTR)) << r.out;
+    EXPECT_EQ(number(r.out, "completions"), 1u) << "exactly once, from the signal callback\n" << r.out;
+    EXPECT_EQ(number(r.out, "pri_in_handler"), 0x204u) << "the handler runs at the sleeper's own priority\n" << r.out;
+    EXPECT_EQ(number(r.out, "pri_after"), 0x204u) << r.out;
+    EXPECT_EQ(number(r.out, "callback"), 1u) << "set while asleep, cleared afterwards\n" << r.out;
+    EXPECT_EQ(number(r.out, "waiters"), 0u) << r.out;
+}
+
+TEST(SafeSemaphores, ASleepWithoutAThreadBlockCompletesAndFailsWithENOSYS)
+{
+    diag::ChildRun r = runCalls("no-block");
+    EXPECT_EQ(number(r.out, "rc"), negated(kENOSYS)) << r.out;
+    EXPECT_EQ(number(r.out, "completions"), 1u) << r.out;
+    EXPECT_EQ(number(r.out, "query"), 0u) << r.out;
+    EXPECT_EQ(number(r.out, "owner"), 0u) << "the mutex was not touched\n" << r.out;
+    EXPECT_EQ(number(r.out, "count"), 0u) << r.out;
+}
