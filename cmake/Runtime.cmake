@@ -33,8 +33,11 @@ function(add_runtime_program name)
   if(ARG_OS2API)
     target_include_directories(${elf} PRIVATE ${CMAKE_SOURCE_DIR}/platform/include)
   endif()
+  # The start-up object's data head and the program's link-time sets.
   target_link_options(${elf} PRIVATE -nostdlib -no-pie
-    -Wl,-dynamic-linker,/lib/ld-linux.so.2 -Wl,-rpath-link,${OS2_DLL_DIR} -Wl,-z,noexecstack)
+    -Wl,-dynamic-linker,/lib/ld-linux.so.2 -Wl,-rpath-link,${OS2_DLL_DIR} -Wl,-z,noexecstack
+    -Wl,-T,${CMAKE_SOURCE_DIR}/lib/corvx0_sets.ld)
+  set_property(TARGET ${elf} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/lib/corvx0_sets.ld)
   target_link_libraries(${elf} PRIVATE corvx0_startup corvx0)
   if(ARG_OS2API)
     target_link_libraries(${elf} PRIVATE os2platform)

@@ -35,11 +35,24 @@ __LIBC_STD(void, free, (void *));
 __LIBC_STD(int, posix_memalign, (void **, size_t, size_t));
 __LIBC_STD(void *, valloc, (size_t));
 
-/* Process control. */
+/* Process control. exit runs the exit handlers newest first, then the C
+   runtime termination, then _exit; _exit ends the process at once. A
+   status outside 0 to 255 ends it with 255. */
 __LIBC_EXPORT __attribute__((__noreturn__)) void abort(void) __asm__("_std_abort");
+__LIBC_EXPORT __attribute__((__noreturn__)) void exit(int) __asm__("_std_exit");
+__LIBC_EXPORT __attribute__((__noreturn__)) void _exit(int) __asm__("_std__exit");
 
-/* Environment. */
+/* Environment: environ holds "NAME=value" strings and ends with NULL. */
+extern __LIBC_EXPORT char **environ __asm__("_std_environ");
 __LIBC_STD(char *, getenv, (const char *));
+__LIBC_STD(int, putenv, (char *));
+__LIBC_STD(int, setenv, (const char *, const char *, int));
+__LIBC_STD(int, unsetenv, (const char *));
+/* A numeric variable with an optional size suffix (K, M, G, T): 0 with
+   the value stored, or -1 with nothing stored. */
+__LIBC_EXPORT int _getenv_int(const char *, int *);
+__LIBC_EXPORT int _getenv_long(const char *, long *);
+__LIBC_EXPORT int _getenv_longlong(const char *, long long *);
 
 /* Threads: _beginthread starts pfnStart(pvArg) on a new thread (pvStack
    is ignored, the system allocates the stack; a cbStack of 0 means 512

@@ -1,6 +1,7 @@
-/* Added to the linker's own script for corvx0.dll.
+/* Added to the linker's own script for corvx0.dll and for every program
+   of the runtime (cmake/Runtime.cmake).
 
-   The writable data begins with the library's fork registration record
+   The writable data begins with the module's fork registration record
    (section .libc_data_head: the marker 0x00BA0BAB and the record), and the
    link-time sets follow the ordinary data, each in the set form: the word
    0xFFFFFFFE, the entries in the order of their section names, a zero

@@ -101,7 +101,8 @@ __LIBC_EXPORT void __libc_ForkDeregisterModule(__LIBC_PFORKMODULE pModule);
 /* The standard pfnAtFork of a module, and the library's own, which calls it. */
 __LIBC_EXPORT int __libc_ForkDefaultModuleCallback(__LIBC_PFORKMODULE pModule, __LIBC_PFORKHANDLE pForkHandle,
                                                    __LIBC_FORKOP enmOperation);
-int _atfork_callback(__LIBC_PFORKMODULE pModule, __LIBC_PFORKHANDLE pForkHandle, __LIBC_FORKOP enmOperation);
+__LIBC_EXPORT int _atfork_callback(__LIBC_PFORKMODULE pModule, __LIBC_PFORKHANDLE pForkHandle,
+                                   __LIBC_FORKOP enmOperation);
 
 __END_DECLS
 

@@ -34,6 +34,21 @@ void __libc_back_hooksInit(const char *pszSpec, unsigned long hmod);
 /* Marks every atexit/on_exit record of a module as unloaded. */
 int __libc_atexit_unload(unsigned long hmod);
 
+/* Program start-up, after the argument vector is built: frees the
+   inheritance block the parent left (shared process manager), installs
+   the main thread's exception handler in the caller's registration
+   record, which stays in place for the life of the thread (signal
+   engine: 0, or a negated errno), and marks the process as started
+   (shared process manager: the previous mark). */
+struct _EXCEPTIONREGISTRATIONRECORD;
+void __libc_spmInheritFree(void);
+int __libc_back_signalInitExe(struct _EXCEPTIONREGISTRATIONRECORD *pRegRec);
+int __libc_spmExeInited(void);
+
+/* Process end: records the end in the shared process manager and ends
+   the process with the status, 255 when it lies outside 0 to 255. */
+__LIBC_EXPORT __attribute__((__noreturn__)) void __exit(int iStatus);
+
 __END_DECLS
 
 #endif

@@ -4,12 +4,13 @@
 // copied.
 #include <malloc.h>
 #include <PellanLIBC/startup_services.h>
+#include <stdlib.h>
 #include <string.h>
 
-extern "C" {
-char **_std_environ;
+#include "app/environ_array.h"
+
+char **environ;
 char **_org_environ;
-}
 
 extern "C" int _sys_init_environ(const char *pszEnvBlock)
 {
@@ -23,6 +24,6 @@ extern "C" int _sys_init_environ(const char *pszEnvBlock)
     for (const char *psz = pszEnvBlock; psz && *psz; psz += strlen(psz) + 1)
         papsz[i++] = const_cast<char *>(psz);
     papsz[i] = nullptr;
-    _std_environ = _org_environ = papsz;
+    environ = _org_environ = papsz;
     return 0;
 }

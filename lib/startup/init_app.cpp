@@ -1,0 +1,83 @@
+// __init: program start-up. It finishes the library's bootstrap, closes
+// the heap vote, builds argv from the command line into a hand-over block
+// on the stack, installs the main thread's exception handler in that
+// block, and resumes the start-up object with the stack pointer at the
+// block (_sys_init_ret, init_app.S).
+//
+// The block, 16-byte aligned, stays in place for the life of the program:
+//   argc, argv, environ        main's three arguments
+//   registration record        the main thread's exception handler
+//   argv[0..argc]              the last one NULL
+//   the argument pool          each argument as flag byte, text, zero byte
+#include <os2/exception.h>
+#include <os2/process.h>
+#include <PellanLIBC/fib.h>
+#include <PellanLIBC/initterm.h>
+#include <PellanLIBC/logging.h>
+#include <PellanLIBC/startup_services.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#include "app/environ_array.h"
+#include "malloc/default_heaps.h"
+#include "startup/command_line.h"
+
+namespace {
+
+struct HandOverBlock {
+    int argc;
+    char **argv;
+    char **envp;
+    EXCEPTIONREGISTRATIONRECORD RegRec;
+    char *apszArgv[1];  // argc + 1 entries, then the pool
+};
+
+constexpr uintptr_t kBlockAlign = 16;
+
+// A command line with neither program name nor arguments.
+const char kNoCommandLine[16] = {};
+
+__attribute__((noreturn)) void failStartup()
+{
+    DosExit(EXIT_PROCESS, 255);
+}
+
+}  // namespace
+
+extern "C" __attribute__((noreturn, visibility("hidden"))) void _sys_init_ret(void *pvBlock);
+
+extern "C" __LIBC_EXPORT __attribute__((noreturn)) void __init(int fFlags)
+{
+    __libc_LogMsg(__LIBC_LOG_NO_TS, nullptr, __LIBC_LOG_GRP_INITTERM, __func__, "fFlags=%#x\n", fFlags);
+    if (__init_dll(fFlags, 0) != 0)
+        failStartup();
+    __libc_HeapEndVoting();
+
+    const char *pszCmd = __libc_GpFIBPIB && __libc_GpFIBPIB->pib_pchcmd ? __libc_GpFIBPIB->pib_pchcmd
+                                                                        : kNoCommandLine;
+    libc::ParsedCommandLine counted = libc::parseCommandLine(pszCmd, nullptr, nullptr);
+    size_t cbBlock = offsetof(HandOverBlock, apszArgv) + (size_t(counted.argc) + 1) * sizeof(char *) +
+                     counted.cbPool;
+    cbBlock = (cbBlock + kBlockAlign - 1) & ~(kBlockAlign - 1);
+    void *pvStack = __builtin_alloca(cbBlock + kBlockAlign);
+    auto *pBlock = reinterpret_cast<HandOverBlock *>((uintptr_t(pvStack) + kBlockAlign - 1) & ~(kBlockAlign - 1));
+
+    pBlock->argc = counted.argc;
+    pBlock->argv = pBlock->apszArgv;
+    pBlock->envp = _org_environ;
+    char *pchPool = reinterpret_cast<char *>(&pBlock->apszArgv[counted.argc + 1]);
+    libc::ParsedCommandLine stored = libc::parseCommandLine(pszCmd, pchPool, pBlock->apszArgv);
+    pBlock->apszArgv[counted.argc] = nullptr;
+    if (stored.cBadFlags)
+        __libc_LogAssert(nullptr, __LIBC_LOG_GRP_INITTERM, __func__, __FILE__, __LINE__,
+                         "flags & __QUARN_ARG_NONZERO", "flags=%x\n", stored.firstBadFlag);
+
+    __libc_spmInheritFree();
+    if (__libc_back_signalInitExe(&pBlock->RegRec) != 0)
+        failStartup();
+    __libc_spmExeInited();
+
+    __libc_LogMsg(__LIBC_LOG_NO_TS, nullptr, __LIBC_LOG_GRP_INITTERM, __func__, "argc=%d argv=%p environ=%p\n",
+                  pBlock->argc, pBlock->argv, pBlock->envp);
+    _sys_init_ret(pBlock);
+}
