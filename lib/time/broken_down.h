@@ -1,0 +1,14 @@
+// Fills a broken-down time from seconds since 1970 (no time-zone shift).
+#ifndef LIB_TIME_BROKEN_DOWN_H
+#define LIB_TIME_BROKEN_DOWN_H
+
+#include <time.h>
+
+namespace libc::time {
+
+// False when the year does not fit tm_year.
+bool breakDown(long long llSeconds, struct tm *ptm);
+
+}  // namespace libc::time
+
+#endif

@@ -1,0 +1,34 @@
+/* __lazyimp_resolver: entered by a jump from a module's resolution stub,
+   with four words on the stack above the caller's return address:
+
+        12(%esp)  symbol (a name, or an ordinal as a small value)
+         8(%esp)  address of the function cell
+         4(%esp)  module name
+         0(%esp)  address of the module-handle cell
+
+   It binds the function (lazyimpResolve, which stores it in the cell or
+   ends the process), drops the four words and continues into the function
+   with the caller's return address and arguments in place. EAX, ECX and
+   EDX, which may carry register arguments, survive. */
+        .text
+        .globl  __lazyimp_resolver
+        .type   __lazyimp_resolver, @function
+__lazyimp_resolver:
+        pushl   %eax
+        pushl   %ecx
+        pushl   %edx
+        pushl   24(%esp)                /* symbol */
+        pushl   24(%esp)                /* function cell */
+        pushl   24(%esp)                /* module name */
+        pushl   24(%esp)                /* module-handle cell */
+        call    lazyimpResolve
+        addl    $16, %esp
+        popl    %edx
+        popl    %ecx
+        movl    %eax, 16(%esp)          /* the symbol's slot becomes the jump target */
+        popl    %eax
+        addl    $12, %esp
+        ret
+        .size   __lazyimp_resolver, .-__lazyimp_resolver
+
+        .section .note.GNU-stack,"",@progbits

@@ -1,0 +1,82 @@
+// Lazy imports and file times in programs of the runtime.
+#include "run_program.h"
+
+namespace {
+
+TEST(LazyImports, BindOnceThenCallStraightThrough)
+{
+    diag::ChildRun r = diag::run("lazy_imports", "bind", {});
+    EXPECT_EQ(r.result.codeResult, 0u) << r.err;
+    EXPECT_EQ(diag::number(r.out, "firstRc"), 0u);
+    EXPECT_EQ(diag::number(r.out, "cellBound"), 1u);
+    EXPECT_EQ(diag::number(r.out, "moduleCell"), 1u);
+    EXPECT_EQ(diag::number(r.out, "secondRc"), 0u);
+    EXPECT_EQ(diag::number(r.out, "cellKept"), 1u);
+    EXPECT_EQ(diag::number(r.out, "values"), 1u);
+}
+
+// What cannot be bound ends the process with the message and abort's code.
+TEST(LazyImports, FailureWritesItsMessageAndAborts)
+{
+    struct Case {
+        const char *word;
+        const char *reason;
+    } cases[] = {
+        {"noentry", "no entry #1 in module 'LIBUNI' (rc=127)\r\n"},
+        {"nomodule", "cannot load module 'NOSUCHMOD' (rc="},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.word);
+        diag::ChildRun r = diag::run("lazy_imports", c.word, {});
+        EXPECT_EQ(r.out, "calling\n");
+        EXPECT_EQ(r.err.rfind("lazy import failure!\n\r", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.substr(r.err.size() - 2), "\r\n");
+        EXPECT_EQ(r.result.codeResult, 3u);
+    }
+}
+
+TEST(FileTimes, DateAndTimeWordsAreLocalTime)
+{
+    struct Case {
+        const char *tz;
+        unsigned long zero, newyear;
+    } cases[] = {
+        {nullptr, 0x12A47600, 0x495D58FE},       // 1979-11-30 00:00:00, 2009-01-01 23:59:58 UTC
+        {"TZ=CET-1", 0x12A467F0, 0x495D4AEE},    // an hour earlier
+        {"TZ=EST5", 0x12A4BC50, 0x495D9F4E},     // five hours later
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tz ? c.tz : "no TZ");
+        std::vector<std::string> env;
+        if (c.tz)
+            env.push_back(c.tz);
+        diag::ChildRun r = diag::run("file_times", "", env);
+        EXPECT_EQ(diag::number(r.out, "zero"), c.zero) << r.out << r.err;
+        EXPECT_EQ(diag::number(r.out, "newyear2009"), c.newyear);
+        EXPECT_EQ(diag::number(r.out, "feb31"), diag::number(r.out, "mar2"));
+    }
+}
+
+// The fields as the program prints them: eight hex digits and a blank each.
+std::string fields(std::initializer_list<unsigned> values)
+{
+    std::string s;
+    char buf[16];
+    for (unsigned v : values) {
+        snprintf(buf, sizeof(buf), "%08x ", v);
+        s += buf;
+    }
+    return s;
+}
+
+TEST(FileTimes, BrokenDownUtc)
+{
+    diag::ChildRun r = diag::run("file_times", "", {});
+    // years since 1900, month, day, hour, minute, second, weekday, day of the year
+    EXPECT_EQ(os2test::field(r.out, "epoch"), fields({70, 0, 1, 0, 0, 0, 4, 0}));
+    EXPECT_EQ(os2test::field(r.out, "beforeEpoch"), fields({69, 11, 31, 23, 59, 59, 3, 364}));
+    EXPECT_EQ(os2test::field(r.out, "last32"), fields({138, 0, 19, 3, 14, 7, 2, 18}));
+}
+
+}  // namespace
