@@ -1,7 +1,8 @@
 // Program start-up and exit through the start-up object: what main gets
 // (arguments with their flag bytes, the environment, the hand-over block,
-// the main thread's exception registration, the FPU and direction flag),
-// the process's result, and the exit handlers.
+// the main thread's exception registration, the FPU and direction flag,
+// the head of the program's data), the process's result, and the exit
+// handlers.
 #include <gtest/gtest.h>
 #include <os2.h>
 #include <stdlib.h>
@@ -95,6 +96,8 @@ void expectStartupState(const std::string &out)
     EXPECT_EQ(field(out, "xcpt_in_block"), "1") << out;
     EXPECT_EQ(field(out, "fpu"), "0000037f") << out;
     EXPECT_EQ(field(out, "df"), "0") << out;
+    for (const char *key : {"head_marker", "head_first", "head_sets", "head_module"})
+        EXPECT_EQ(field(out, key), "1") << key << "\n" << out;
 }
 
 struct Exec {

@@ -3,6 +3,8 @@
 // main thread's exception registration, the FPU control word and the
 // direction flag. "exit=N" as the first argument makes N main's result.
 #include <os2.h>
+#include <PellanLIBC/fork.h>
+#include <PellanLIBC/linkset.h>
 #include <PellanLIBC/signals.h>
 #include <stdlib.h>
 #include <string.h>
@@ -10,6 +12,15 @@
 #include "../../../platform/programs/out.h"
 
 extern "C" char **_org_environ;
+extern "C" char _end[];
+
+// The head of the program's data object, as the start-up object lays it out.
+struct DataHead {
+    ULONG uMarker;
+    void *pvLinkSets;
+    __LIBC_FORKMODULE Module;
+};
+extern "C" DataHead __program_data_head;
 
 namespace {
 
@@ -22,6 +33,24 @@ void outLine(const char *key, const char *value)
 }
 
 void outFlag(const char *key, bool f) { outLine(key, f ? "1" : "0"); }
+
+int giSomeData = 1;
+
+// The marker, the link-time sets and the fork record, ahead of the
+// program's other data.
+void outDataHead()
+{
+    const DataHead &h = __program_data_head;
+    outFlag("head_marker", h.uMarker == 0x00BA0BAB && sizeof(h.Module) == 64);
+    outFlag("head_first", reinterpret_cast<const char *>(&h) < reinterpret_cast<const char *>(&giSomeData));
+    outFlag("head_sets", h.pvLinkSets == static_cast<void *>(__crtinit1__) &&
+                             *static_cast<ULONG *>(h.pvLinkSets) == __LIBC_SET_MARKER);
+    const __LIBC_FORKMODULE &m = h.Module;
+    outFlag("head_module", m.uVersion == __LIBC_FORKMODULE_VERSION && m.pfnAtFork == _atfork_callback &&
+                               m.papParent1 == __fork_parent1__ && m.papChild1 == __fork_child1__ &&
+                               m.pvDataSegBase == &h && m.pvDataSegEnd == _end &&
+                               m.fFlags == __LIBC_FORKMODULE_FLAGS_EXECUTABLE);
+}
 
 // The flag byte in front of the text, then the text, in hex.
 void outArgument(const char *psz)
@@ -73,6 +102,7 @@ int main(int argc, char **argv, char **envp)
     outHex(usFpu);
     out("\n");
     outFlag("df", fl & 0x400);
+    outDataHead();
 
     if (argc > 1 && !strncmp(argv[1], "exit=", 5))
         return int(strtol(argv[1] + 5, nullptr, 0));
