@@ -23,41 +23,15 @@ constexpr unsigned kDefaultStackMin = 4096;
 // The least stack of a program's thread; 0 until first needed.
 unsigned cbStackMin;
 
-// LIBC_THREAD_MIN_STACK_SIZE as the environment's integer settings are
-// read: a number in base 0 and at most one suffix K, M, G or T (a shift
-// by 10, 20, 30 or 40 bits in 32 bits); 0 when unset or malformed.
-unsigned environmentStackMinimum()
-{
-    const char *pszValue = getenv("LIBC_THREAD_MIN_STACK_SIZE");
-    if (!pszValue)
-        return 0;
-    char *pszEnd = nullptr;
-    unsigned long long ullValue = static_cast<unsigned long long>(strtoll(pszValue, &pszEnd, 0));
-    if (pszEnd == pszValue)
-        return 0;
-    unsigned cShift = 0;
-    if (*pszEnd) {
-        switch (*pszEnd | 0x20) {
-        case 'k': cShift = 10; break;
-        case 'm': cShift = 20; break;
-        case 'g': cShift = 30; break;
-        case 't': cShift = 40; break;
-        default: return 0;
-        }
-        if (pszEnd[1])
-            return 0;
-    }
-    return cShift >= 32 ? 0 : unsigned(ullValue) << cShift;
-}
-
 unsigned stackMinimum()
 {
     unsigned cb = __atomic_load_n(&cbStackMin, __ATOMIC_ACQUIRE);
     if (cb)
         return cb;
-    cb = environmentStackMinimum();
-    if (cb == 0 || int(cb) < 0)
-        cb = kDefaultStackMin;
+    // Unset, malformed or no size at all: the default.
+    int iValue = 0;
+    cb = _getenv_int("LIBC_THREAD_MIN_STACK_SIZE", &iValue) == 0 && iValue > 0 ? unsigned(iValue)
+                                                                               : kDefaultStackMin;
     __atomic_exchange_n(&cbStackMin, cb, __ATOMIC_ACQ_REL);
     return cb;
 }

@@ -104,6 +104,7 @@ void sleepInterrupt()
 struct Watch {
     volatile PTIB2 ptib2;
     volatile int stop;
+    volatile int idle;      // the watcher saw no sleeper since idle was cleared
     volatile ULONG highest;
 };
 Watch gWatch;
@@ -115,6 +116,8 @@ void APIENTRY watcher(ULONG)
             ULONG pri = p->tib2_ulpri;
             if (pri > gWatch.highest)
                 gWatch.highest = pri;
+        } else {
+            gWatch.idle = 1;
         }
     }
 }
@@ -133,6 +136,10 @@ void watchedSleep(const char *prefix, unsigned long long ns)
     gWatch.ptib2 = tib->tib_ptib2;
     __libc_Back_threadSleep(ns, nullptr);
     gWatch.ptib2 = nullptr;
+    // A look at the sleeper that began before it woke is finished now.
+    gWatch.idle = 0;
+    while (!gWatch.idle)
+        DosSleep(0);
     strcpy(key + n, "_during");
     outKey(key, gWatch.highest);
     strcpy(key + n, "_after");
