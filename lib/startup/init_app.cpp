@@ -68,9 +68,12 @@ extern "C" __LIBC_EXPORT __attribute__((noreturn)) void __init(int fFlags)
     char *pchPool = reinterpret_cast<char *>(&pBlock->apszArgv[counted.argc + 1]);
     libc::ParsedCommandLine stored = libc::parseCommandLine(pszCmd, pchPool, pBlock->apszArgv);
     pBlock->apszArgv[counted.argc] = nullptr;
+    // A parent wrote the marked block: a flag byte without bit 7 is bad
+    // input, not a broken invariant of the library, so it is reported as
+    // an error (an assertion would stop the program under strict checks).
     if (stored.cBadFlags)
-        __libc_LogAssert(nullptr, __LIBC_LOG_GRP_INITTERM, __func__, __FILE__, __LINE__,
-                         "flags & __QUARN_ARG_NONZERO", "flags=%x\n", stored.firstBadFlag);
+        __libc_LogError(__LIBC_LOG_NO_TS, nullptr, __LIBC_LOG_GRP_INITTERM, __func__, __FILE__, __LINE__,
+                        "flags=%x\n", stored.firstBadFlag);
 
     __libc_spmInheritFree();
     if (__libc_back_signalInitExe(&pBlock->RegRec) != 0)

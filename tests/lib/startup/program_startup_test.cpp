@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -165,6 +166,9 @@ TEST(ProgramStartup, DosExecPgmBlocksReachMainAndTheResultFitsAByte)
         {"marked, no arguments", marked + std::string("\0", 1), std::string("\0", 1), {{0x80, "report"}}, {}, 0},
         {"marked, flag byte without bit 7", marked + std::string("\x05odd\0\0", 6), std::string("\0", 1),
          {{0x80, "report"}, {0x05, "odd"}}, {}, 0},
+        {"marked, flag byte without bit 7, logged", marked + std::string("\x05odd\0\0", 6),
+         std::string("LIBC_LOGGING=-ALL+INITTERM\0\0", 28), {{0x80, "report"}, {0x05, "odd"}},
+         {"LIBC_LOGGING=-ALL+INITTERM"}, 0},
         {"result above 255", std::string("report\0exit=300\0\0", 17), std::string("\0", 1),
          {{0x80, "report"}, {0x80, "exit=300"}}, {}, 255},
         {"result 255", std::string("report\0exit=255\0\0", 17), std::string("\0", 1),
@@ -181,6 +185,14 @@ TEST(ProgramStartup, DosExecPgmBlocksReachMainAndTheResultFitsAByte)
         EXPECT_EQ(arguments(e.out), c.expectedArgs) << e.out;
         EXPECT_EQ(environment(e.out), c.expectedEnv) << e.out;
     }
+    // The bad flag byte was reported in the log of the one child that logged.
+    std::string logs;
+    for (const auto &entry : std::filesystem::directory_iterator("."))
+        if (entry.path().filename().string().rfind("libc_", 0) == 0) {
+            std::ifstream f(entry.path());
+            logs.append(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        }
+    EXPECT_NE(logs.find("flags=5\n"), std::string::npos) << logs;
 }
 
 TEST(ProgramStartup, AProgramStartsAnotherThroughDosExecPgm)
