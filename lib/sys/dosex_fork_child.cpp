@@ -206,7 +206,9 @@ int dosexForkChildProcess(__LIBC_PFORKHANDLE pForkHandle, void *pvArg, size_t cb
     for (PDOSEXHDR pPool = *static_cast<PDOSEXHDR *>(pvArg); pPool; pPool = pPool->pNext)
         for (int iType = DOSEX_TYPE_MEM_ALLOC; iType < DOSEX_TYPE_MAX; ++iType)
             for (PDOSEXENTRY p = pPool->apHeads[iType]; p; p = p->pNext)
-                if (int rc = recreate(DOSEXTYPE(iType), p); rc < 0) {
+                if (!p->u.uKey)
+                    continue;   // taken by __libc_dosexAlloc and not filled yet: no object
+                else if (int rc = recreate(DOSEXTYPE(iType), p); rc < 0) {
                     __libc_LogLeave(uTS, nullptr, __LIBC_LOG_GRP_FORK, __func__, "ret %d (entry %p)\n", rc, p);
                     return rc;
                 }

@@ -32,6 +32,8 @@ void recordSemaphoreState(PDOSEXHDR pPool)
     if (DosGetInfoBlocks(&ptib, &ppib) == NO_ERROR)
         pidSelf = ppib->pib_ulpid;
     for (PDOSEXENTRY p = pPool->apHeads[DOSEX_TYPE_MUTEX_CREATE]; p; p = p->pNext) {
+        if (!p->u.MutexCreate.hmtx)
+            continue;
         PID pid = 0;
         TID tid = 0;
         ULONG cRequests = 0;
@@ -44,6 +46,8 @@ void recordSemaphoreState(PDOSEXHDR pPool)
             p->u.MutexCreate.cCurState = p->u.MutexCreate.fInitialState;
     }
     for (PDOSEXENTRY p = pPool->apHeads[DOSEX_TYPE_EVENT_CREATE]; p; p = p->pNext) {
+        if (!p->u.EventCreate.hev)
+            continue;
         ULONG cPosts = 0;
         APIRET rc = DosQueryEventSem(p->u.EventCreate.hev, &cPosts);
         __LIBC_ASSERTM(__LIBC_LOG_GRP_FORK, rc == NO_ERROR, "DosQueryEventSem(%#lx,) -> rc=%d\n",
@@ -95,6 +99,9 @@ int forkParent(__LIBC_PFORKHANDLE pForkHandle)
     for (PDOSEXHDR pPool = gpPoolsHead; pPool; pPool = pPool->pNext)
         for (PDOSEXENTRY p = pPool->apHeads[DOSEX_TYPE_MEM_ALLOC]; p; p = p->pNext) {
             char *pv = static_cast<char *>(p->u.MemAlloc.pv);
+            if (!pv)
+                continue;       // not filled yet: no object
+
             unsigned fFlags = (p->u.MemAlloc.flFlags & 0xFFF) | kDuplicateObject;
             int rc = pForkHandle->pfnDuplicatePages(pForkHandle, pv, pv + p->u.MemAlloc.cb, fFlags);
             if (rc < 0)

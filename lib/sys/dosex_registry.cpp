@@ -228,6 +228,7 @@ APIRET record(DOSEXTYPE enmType, const ULONG au[3], Merge enmMerge)
 
 void resetMutexInChild()
 {
+    gfFork = 0;
     gfInited = 0;
     gmtxPools = 0;
     createMutex();

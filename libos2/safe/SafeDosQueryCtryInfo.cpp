@@ -10,7 +10,7 @@ using namespace libc::safe;
 APIRET APIENTRY SafeDosQueryCtryInfo(ULONG cb, PCOUNTRYCODE pcc, PCOUNTRYINFO pci, PULONG pcbActual)
 {
     LowBuffer info(pci, cb);
-    LowScalar<COUNTRYCODE> code(pcc, false);
+    LowScalar<COUNTRYCODE> code(pcc, false, true);
     LowScalar<ULONG> size(pcbActual, false);
     if (anyFailed(info, code, size))
         return ERROR_NOT_ENOUGH_MEMORY;

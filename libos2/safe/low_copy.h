@@ -84,15 +84,15 @@ private:
     void *copy_ = nullptr;
 };
 
-// A small record or in/out scalar for the call, copied in and written
-// back when the wrapper returns. The copy lives on the stack; a stack
-// that itself lies above the line (the main thread's host stack on this
-// machine) puts it on the low heap instead. fAlways copies a low
-// argument too; NULL stays NULL.
+// A small record or in/out scalar for the call, copied in and (unless
+// fIn) written back when the wrapper returns. The copy lives on the
+// stack; a stack that itself lies above the line (the main thread's host
+// stack on this machine) puts it on the low heap instead. fAlways copies
+// a low argument too; NULL stays NULL.
 template <typename T>
 class LowScalar {
 public:
-    LowScalar(T *p, bool fAlways) : pUser_(p), p_(p)
+    LowScalar(T *p, bool fAlways, bool fIn = false) : pUser_(p), p_(p), fIn_(fIn)
     {
         if (!p || (!fAlways && !isHigh(p, sizeof(T))))
             return;
@@ -104,7 +104,7 @@ public:
     }
     ~LowScalar()
     {
-        if (p_ && p_ != pUser_)
+        if (p_ && p_ != pUser_ && !fIn_)
             memcpy(pUser_, p_, sizeof(T));
         free(heap_);
     }
@@ -117,6 +117,7 @@ public:
 private:
     T *pUser_;
     T *p_;
+    bool fIn_;
     T *heap_ = nullptr;
     T value_{};
 };

@@ -118,7 +118,7 @@ unsigned char pattern(ULONG i)
 
 // The objects the parent made, as the child is told about them.
 struct Facts {
-    ULONG pvMem, hmtxOwned, hmtxFree, hev, hmod, pvShared, hmtxShared;
+    ULONG pvMem, hmtxOwned, hmtxFree, hev, hmod, pvShared, hmtxShared, hmtxOther;
 };
 
 // ---- the child -------------------------------------------------------
@@ -172,8 +172,8 @@ void putPages(const Step &s)
 int replay(const char *path)
 {
     Facts f{};
-    if (sscanf(getenv("DOSEX_FACTS"), "%lx %lx %lx %lx %lx %lx %lx", &f.pvMem, &f.hmtxOwned, &f.hmtxFree, &f.hev,
-               &f.hmod, &f.pvShared, &f.hmtxShared) != 7)
+    if (sscanf(getenv("DOSEX_FACTS"), "%lx %lx %lx %lx %lx %lx %lx %lx", &f.pvMem, &f.hmtxOwned, &f.hmtxFree, &f.hev,
+               &f.hmod, &f.pvShared, &f.hmtxShared, &f.hmtxOther) != 8)
         return 2;
     ForkHandle handle = recordingHandle();
     for (Step &s : readRecording(path)) {
@@ -214,6 +214,8 @@ int replay(const char *path)
     printf("owned=%lu ownerIsMe=%d count=%lu\n", rc, tid == os2CurrentTid(), cRequests);
     rc = DosQueryMutexSem(f.hmtxFree, &pid, &tid, &cRequests);
     printf("free=%lu count=%lu\n", rc, cRequests);
+    rc = DosQueryMutexSem(f.hmtxOther, &pid, &tid, &cRequests);
+    printf("other=%lu ownerIsMe=%d count=%lu\n", rc, tid == os2CurrentTid(), cRequests);
     ULONG cPosts = 0;
     rc = DosQueryEventSem(f.hev, &cPosts);
     printf("event=%lu posts=%lu\n", rc, cPosts);
@@ -243,8 +245,8 @@ struct ReplayChild {
 std::string runChild(const Facts &f, bool fTake)
 {
     char facts[128];
-    snprintf(facts, sizeof(facts), "DOSEX_FACTS=%lx %lx %lx %lx %lx %lx %lx", f.pvMem, f.hmtxOwned, f.hmtxFree, f.hev,
-             f.hmod, f.pvShared, f.hmtxShared);
+    snprintf(facts, sizeof(facts), "DOSEX_FACTS=%lx %lx %lx %lx %lx %lx %lx %lx", f.pvMem, f.hmtxOwned, f.hmtxFree,
+             f.hev, f.hmod, f.pvShared, f.hmtxShared, f.hmtxOther);
     std::vector<std::string> env{std::string("DOSEX_REPLAY=") + kRecording, facts};
     if (fTake)
         env.push_back("DOSEX_TAKE=1");
@@ -278,6 +280,21 @@ std::string runChild(const Facts &f, bool fTake)
     return out;
 }
 
+// Another thread of the parent holds a mutex while the fork is recorded.
+struct Holder {
+    HMTX hmtx;
+    HEV hevHeld, hevDone;
+};
+
+void APIENTRY holdMutex(ULONG ulArg)
+{
+    Holder *p = reinterpret_cast<Holder *>(ulArg);
+    DosRequestMutexSem(p->hmtx, SEM_INDEFINITE_WAIT);
+    DosPostEventSem(p->hevHeld);
+    DosWaitEventSem(p->hevDone, SEM_INDEFINITE_WAIT);
+    DosReleaseMutexSem(p->hmtx);
+}
+
 // Makes the tracked objects, runs the parent's fork stages and records
 // what travels.
 Facts recordAFork()
@@ -302,11 +319,23 @@ Facts recordAFork()
     *static_cast<ULONG *>(pvShared) = 0x5EA7ED;
     f.pvShared = (ULONG)pvShared;
     EXPECT_EQ(DosCreateMutexSemEx("\\SEM32\\DOSEX\\FORKED", &f.hmtxShared, 0, FALSE), NO_ERROR);
+    // Created owned, then held by another thread at the fork: the child
+    // gets it as it was created.
+    EXPECT_EQ(DosCreateMutexSemEx(nullptr, &f.hmtxOther, 0, TRUE), NO_ERROR);
+    EXPECT_EQ(DosReleaseMutexSem(f.hmtxOther), NO_ERROR);
+    Holder holder{f.hmtxOther, 0, 0};
+    EXPECT_EQ(DosCreateEventSem(nullptr, &holder.hevHeld, 0, FALSE), NO_ERROR);
+    EXPECT_EQ(DosCreateEventSem(nullptr, &holder.hevDone, 0, FALSE), NO_ERROR);
+    TID tid = 0;
+    EXPECT_EQ(DosCreateThread(&tid, holdMutex, (ULONG)&holder, 0, 0x10000), NO_ERROR);
+    EXPECT_EQ(DosWaitEventSem(holder.hevHeld, 10000), NO_ERROR);
 
     ForkHandle handle = recordingHandle();
     EXPECT_EQ(dosexForkParent(&handle, kForkExecParent), 0);
     EXPECT_EQ(dosexForkParent(&handle, kForkForkParent), 0);
     writeRecording();
+    DosPostEventSem(holder.hevDone);
+    DosWaitThread(&tid, DCWW_WAIT);
     return f;
 }
 
@@ -356,6 +385,7 @@ TEST(DosExFork, ChildGetsTheSameAddressesHandlesAndLoads)
     EXPECT_EQ(os2test::field(out, "mem"), "same");
     EXPECT_EQ(os2test::field(out, "owned"), "0 ownerIsMe=1 count=2");
     EXPECT_EQ(os2test::field(out, "free"), "0 count=0");
+    EXPECT_EQ(os2test::field(out, "other"), "0 ownerIsMe=1 count=1");
     EXPECT_EQ(os2test::field(out, "event"), "0 posts=3");
     EXPECT_EQ(os2test::field(out, "shared"), "same");
     EXPECT_EQ(os2test::field(out, "sharedMutex"), "0");
