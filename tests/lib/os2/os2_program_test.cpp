@@ -15,6 +15,23 @@ TEST(LazyImports, BindOnceThenCallStraightThrough)
     EXPECT_EQ(diag::number(r.out, "values"), 1u);
 }
 
+// The register arguments of the import survive its resolution: the first
+// call, which runs the resolver, and the second, which does not, enter
+// the function with the same EAX, ECX and EDX.
+TEST(LazyImports, RegistersSurviveTheResolution)
+{
+    diag::ChildRun r = diag::run("lazy_imports", "registers", {});
+    EXPECT_EQ(r.result.codeResult, 0u) << r.err;
+    for (const char *call : {"1", "2"}) {
+        SCOPED_TRACE(call);
+        std::string n(call);
+        EXPECT_EQ(diag::number(r.out, "result" + n), 0x600Du) << r.out;
+        EXPECT_EQ(diag::number(r.out, "eax" + n), 0x11111111u);
+        EXPECT_EQ(diag::number(r.out, "ecx" + n), 0x22222222u);
+        EXPECT_EQ(diag::number(r.out, "edx" + n), 0x33333333u);
+    }
+}
+
 // What cannot be bound ends the process with the message and abort's code.
 TEST(LazyImports, FailureWritesItsMessageAndAborts)
 {

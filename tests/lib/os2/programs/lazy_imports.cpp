@@ -3,6 +3,7 @@
 // the module name and the module-handle cell and jump to the resolver.
 // The first word of the argument tail picks the import:
 //   bind      DOSCALLS ordinal 348 (DosQuerySysInfo), called twice
+//   registers lazytgt.dll ordinal 1, which reports EAX, ECX and EDX
 //   noentry   LIBUNI ordinal 1, which this system does not provide
 //   nomodule  a module that does not exist
 #include <PellanLIBC/os2calls.h>
@@ -13,7 +14,10 @@ extern "C" {
 void lazyStubSysInfo(void);
 void lazyStubLibuni(void);
 void lazyStubMissing(void);
-HMODULE gHmodDoscalls, gHmodLibuni, gHmodMissing;
+void lazyStubRegisters(void);
+HMODULE gHmodDoscalls, gHmodLibuni, gHmodMissing, gHmodTarget;
+void *gpfnRegisters = (void *)lazyStubRegisters;
+char gszTarget[] = "LAZYTGT";
 void *gpfnSysInfo = (void *)lazyStubSysInfo;
 void *gpfnLibuni = (void *)lazyStubLibuni;
 void *gpfnMissing = (void *)lazyStubMissing;
@@ -42,6 +46,12 @@ lazyStubMissing:
         pushl   $gszMissing
         pushl   $gHmodMissing
         jmp     __lazyimp_resolver
+lazyStubRegisters:
+        pushl   $1
+        pushl   $gpfnRegisters
+        pushl   $gszTarget
+        pushl   $gHmodTarget
+        jmp     __lazyimp_resolver
 )");
 
 namespace {
@@ -55,6 +65,23 @@ void outPair(const char *key, ULONG v)
     out("=");
     outHex(v);
     out("\n");
+}
+
+// Calls the registers import with known values in EAX, ECX and EDX.
+ULONG callWithRegisters(ULONG aulSeen[3])
+{
+    ULONG ulResult;
+    __asm__ __volatile__(
+        "pushl  %[seen]\n\t"
+        "movl   $0x11111111, %%eax\n\t"
+        "movl   $0x22222222, %%ecx\n\t"
+        "movl   $0x33333333, %%edx\n\t"
+        "call   *gpfnRegisters\n\t"
+        "addl   $4, %%esp"
+        : "=a"(ulResult)
+        : [seen] "r"(aulSeen)
+        : "ecx", "edx", "memory");
+    return ulResult;
 }
 
 }  // namespace
@@ -77,6 +104,16 @@ int main()
         outPair("secondRc", ((PFNSYSINFO)gpfnSysInfo)(QSV_MAX_PATH_LENGTH, QSV_MAX_PATH_LENGTH, &ulSecond, 4));
         outPair("cellKept", gpfnSysInfo == pvCell);
         outPair("values", ulFirst == ulDirect && ulSecond == ulDirect && ulDirect != 0);
+        return 0;
+    }
+    if (sameText(word, "registers")) {
+        for (int i = 0; i < 2; ++i) {
+            ULONG aulSeen[3] = {0, 0, 0};
+            const char *apszKeys[2][4] = {{"result1", "eax1", "ecx1", "edx1"}, {"result2", "eax2", "ecx2", "edx2"}};
+            outPair(apszKeys[i][0], callWithRegisters(aulSeen));
+            for (int r = 0; r < 3; ++r)
+                outPair(apszKeys[i][r + 1], aulSeen[r]);
+        }
         return 0;
     }
     out("calling\n");
