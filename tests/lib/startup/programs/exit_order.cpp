@@ -19,7 +19,9 @@ char gszUser[] = "user";
 
 __LIBC_PATEXIT claim(__LIBC_PATEXITCHUNK pChunk)
 {
-    return &pChunk->a[pChunk->c++];
+    unsigned iSlot = pChunk->c;
+    pChunk->c = iSlot + 1;
+    return &pChunk->a[iSlot];
 }
 
 void addAtExit(void (*pfn)(void), __LIBC_ATEXITTYPE enmType = __LIBC_ATEXITTYPE_ATEXIT)
