@@ -15,7 +15,6 @@
 #include <PellanLIBC/initterm.h>
 #include <PellanLIBC/logging.h>
 #include <PellanLIBC/startup_services.h>
-#include <stddef.h>
 #include <stdint.h>
 
 #include "app/environ_array.h"
@@ -24,13 +23,14 @@
 
 namespace {
 
+// The fixed part of the block; the argv array and the pool follow it.
 struct HandOverBlock {
     int argc;
     char **argv;
     char **envp;
     EXCEPTIONREGISTRATIONRECORD RegRec;
-    char *apszArgv[1];  // argc + 1 entries, then the pool
 };
+static_assert(sizeof(HandOverBlock) == 20);
 
 constexpr uintptr_t kBlockAlign = 16;
 
@@ -56,18 +56,18 @@ extern "C" __LIBC_EXPORT __attribute__((noreturn)) void __init(int fFlags)
     const char *pszCmd = __libc_GpFIBPIB && __libc_GpFIBPIB->pib_pchcmd ? __libc_GpFIBPIB->pib_pchcmd
                                                                         : kNoCommandLine;
     libc::ParsedCommandLine counted = libc::parseCommandLine(pszCmd, nullptr, nullptr);
-    size_t cbBlock = offsetof(HandOverBlock, apszArgv) + (size_t(counted.argc) + 1) * sizeof(char *) +
-                     counted.cbPool;
+    size_t cbBlock = sizeof(HandOverBlock) + (size_t(counted.argc) + 1) * sizeof(char *) + counted.cbPool;
     cbBlock = (cbBlock + kBlockAlign - 1) & ~(kBlockAlign - 1);
     void *pvStack = __builtin_alloca(cbBlock + kBlockAlign);
     auto *pBlock = reinterpret_cast<HandOverBlock *>((uintptr_t(pvStack) + kBlockAlign - 1) & ~(kBlockAlign - 1));
 
+    char **papszArgv = reinterpret_cast<char **>(pBlock + 1);
+    char *pchPool = reinterpret_cast<char *>(papszArgv + counted.argc + 1);
     pBlock->argc = counted.argc;
-    pBlock->argv = pBlock->apszArgv;
+    pBlock->argv = papszArgv;
     pBlock->envp = _org_environ;
-    char *pchPool = reinterpret_cast<char *>(&pBlock->apszArgv[counted.argc + 1]);
-    libc::ParsedCommandLine stored = libc::parseCommandLine(pszCmd, pchPool, pBlock->apszArgv);
-    pBlock->apszArgv[counted.argc] = nullptr;
+    libc::ParsedCommandLine stored = libc::parseCommandLine(pszCmd, pchPool, papszArgv);
+    papszArgv[counted.argc] = nullptr;
     // A parent wrote the marked block: a flag byte without bit 7 is bad
     // input, not a broken invariant of the library, so it is reported as
     // an error (an assertion would stop the program under strict checks).
