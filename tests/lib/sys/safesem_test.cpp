@@ -1,8 +1,11 @@
 // Signal-safe semaphores: a shared mutex whose owner process was killed
 // is recovered by the next locker, sleepers woken together, a sleep that
 // a signal interrupts, and a sleep on a thread without a thread block.
+#include <fcntl.h>
 #include <os2/hostbridge.h>
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include "run_program.h"
 
@@ -28,6 +31,67 @@ unsigned long negated(unsigned long e)
     return static_cast<unsigned long>(-static_cast<long>(e));
 }
 
+// A child that reads its standard input from one pipe and writes its
+// standard output to another, both the test's.
+class PipedChild {
+public:
+    explicit PipedChild(const char *word)
+    {
+        EXPECT_EQ(pipe2(in_, O_CLOEXEC), 0);
+        EXPECT_EQ(pipe2(out_, O_CLOEXEC), 0);
+        std::string args = std::string("safesem_calls") + '\0' + word + '\0' + '\0';
+        int savedIn = fcntl(0, F_DUPFD_CLOEXEC, 0), savedOut = fcntl(1, F_DUPFD_CLOEXEC, 0);
+        fflush(stdout);
+        dup2(in_[0], 0);
+        dup2(out_[1], 1);
+        RESULTCODES rc{};
+        char fail[64] = "";
+        EXPECT_EQ(DosExecPgm(fail, sizeof(fail), EXEC_ASYNCRESULT, args.c_str(), nullptr, &rc,
+                             os2test::program("safesem_calls").c_str()),
+                  NO_ERROR)
+            << fail;
+        dup2(savedIn, 0);
+        dup2(savedOut, 1);
+        close(savedIn);
+        close(savedOut);
+        close(in_[0]);
+        close(out_[1]);
+        pid_ = rc.codeTerminate;
+    }
+    ~PipedChild()
+    {
+        close(in_[1]);
+        close(out_[0]);
+    }
+    std::string readUntil(const std::string &marker)
+    {
+        while (text_.find(marker) == std::string::npos) {
+            pollfd p{out_[0], POLLIN, 0};
+            char buf[512];
+            ssize_t n = poll(&p, 1, 20000) > 0 ? read(out_[0], buf, sizeof(buf)) : 0;
+            if (n <= 0)
+                break;
+            text_.append(buf, size_t(n));
+        }
+        return text_;
+    }
+    void poke() { EXPECT_EQ(write(in_[1], "x", 1), 1); }
+    PID pid() const { return pid_; }
+
+private:
+    int in_[2], out_[2];
+    PID pid_ = 0;
+    std::string text_;
+};
+
+RESULTCODES waitForChild(PID pid)
+{
+    RESULTCODES result{};
+    PID ended = 0;
+    EXPECT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &result, &ended, pid), NO_ERROR);
+    return result;
+}
+
 diag::ChildRun runCalls(const char *command)
 {
     diag::ChildRun r = diag::run("safesem_calls", command, {});
@@ -39,33 +103,26 @@ diag::ChildRun runCalls(const char *command)
 
 TEST(SafeSemaphores, AMutexWhoseOwnerProcessWasKilledIsRecovered)
 {
-    os2test::StdinHold hold;
-    os2test::StdoutCapture cap;
-    std::string args = std::string("safesem_calls") + '\0' + "hold" + '\0' + '\0';
-    RESULTCODES rc{};
-    char fail[64] = "";
-    ASSERT_EQ(DosExecPgm(fail, sizeof(fail), EXEC_ASYNCRESULT, args.c_str(), nullptr, &rc,
-                         os2test::program("safesem_calls").c_str()),
-              NO_ERROR)
-        << fail;
-    PID holder = rc.codeTerminate;
-    std::string text = cap.readUntil("owned");
+    PipedChild holder("hold");
+    std::string text = holder.readUntil("owned");
     ASSERT_NE(text.find("owned"), std::string::npos) << text;
     EXPECT_EQ(number(text, "lock"), 0u) << text;
 
     SafeMtx *pmtx = nullptr;
     ASSERT_EQ(DosGetNamedSharedMem(reinterpret_cast<PPVOID>(&pmtx), "\\SHAREMEM\\CORVX0\\SAFESEM", PAG_READ | PAG_WRITE),
-              NO_ERROR);
+              NO_ERROR)
+        << text;
     EXPECT_EQ(pmtx->fShared, 1u);
     const unsigned long hmtxDead = pmtx->hmtx;
     EXPECT_EQ(hmtxDead, number(text, "hmtx"));
     ASSERT_EQ(__libc_Back_safesemMtxOpen(pmtx), 0);
+    // A third process that opened the semaphore too, and locks it later.
+    PipedChild joiner("join");
+    std::string joined = joiner.readUntil("opened");
+    EXPECT_EQ(number(joined, "join_open"), 0u) << joined;
 
-    ASSERT_EQ(kill(os2QueryHostPid(holder), SIGKILL), 0);
-    RESULTCODES result{};
-    PID ended = 0;
-    ASSERT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &result, &ended, holder), NO_ERROR);
-    EXPECT_EQ(result.codeTerminate, ULONG(TC_KILLPROCESS));
+    ASSERT_EQ(kill(os2QueryHostPid(holder.pid()), SIGKILL), 0);
+    EXPECT_EQ(waitForChild(holder.pid()).codeTerminate, ULONG(TC_KILLPROCESS));
 
     // The lock replaces the dead semaphore in place with one it owns.
     ASSERT_EQ(__libc_Back_safesemMtxLock(pmtx), 0);
@@ -88,6 +145,15 @@ TEST(SafeSemaphores, AMutexWhoseOwnerProcessWasKilledIsRecovered)
     // The new semaphore serves from now on.
     ASSERT_EQ(__libc_Back_safesemMtxLock(pmtx), 0);
     ASSERT_EQ(__libc_Back_safesemMtxUnlock(pmtx), 0);
+
+    // The third process meets a handle it never opened, opens it and
+    // takes the semaphore.
+    joiner.poke();
+    joined = joiner.readUntil("joined");
+    EXPECT_EQ(number(joined, "join_lock"), 0u) << joined;
+    EXPECT_EQ(number(joined, "join_changed"), 1u) << joined;
+    EXPECT_EQ(number(joined, "join_unlock"), 0u) << joined;
+    EXPECT_EQ(waitForChild(joiner.pid()).codeResult, 0u);
     EXPECT_EQ(__libc_Back_safesemMtxClose(pmtx), 0);
 }
 

@@ -3,6 +3,8 @@
 //   hold         creates a shared mutex in the named shared memory
 //                \SHAREMEM\CORVX0\SAFESEM, takes it, says "owned" and
 //                holds it until the process is killed
+//   join         opens that mutex, says "opened", and at a byte on standard
+//                input takes it and says whether its handle changed
 //   two-sleepers two threads sleep on one event; one wakeup wakes both
 //   signal       a sleeper that a signal interrupts: the signal callback
 //                runs its completion work, the sleep reports EINTR
@@ -51,6 +53,23 @@ void hold()
     char c;
     ULONG n;
     DosRead(HF_STDIN, &c, 1, &n);
+}
+
+void join()
+{
+    __LIBC_PSAFESEMMTX pmtx = nullptr;
+    outKey("join_get", DosGetNamedSharedMem(reinterpret_cast<PPVOID>(&pmtx), "\\SHAREMEM\\CORVX0\\SAFESEM",
+                                            PAG_READ | PAG_WRITE));
+    outKey("join_open", ULONG(__libc_Back_safesemMtxOpen(pmtx)));
+    ULONG hmtxAtOpen = pmtx->hmtx;
+    out("opened\n");
+    char c;
+    ULONG n;
+    DosRead(HF_STDIN, &c, 1, &n);
+    outKey("join_lock", ULONG(__libc_Back_safesemMtxLock(pmtx)));
+    outKey("join_changed", pmtx->hmtx != hmtxAtOpen);
+    outKey("join_unlock", ULONG(__libc_Back_safesemMtxUnlock(pmtx)));
+    out("joined\n");
 }
 
 // ---- two sleepers
@@ -220,6 +239,8 @@ int main()
 {
     if (is("hold"))
         hold();
+    else if (is("join"))
+        join();
     else if (is("two-sleepers"))
         twoSleepers();
     else if (is("signal"))
