@@ -45,9 +45,11 @@ size_t count()
 
 char **appendSlot()
 {
+    // A program may clear environ itself: that is no fault of the library,
+    // so it is reported as an error, not as an assertion.
     if (!environ)
-        __libc_LogAssert(nullptr, __LIBC_LOG_GRP_ENV, __func__, __FILE__, __LINE__, "environ",
-                         "environment not initiated!\n");
+        __libc_LogError(__LIBC_LOG_NO_TS, nullptr, __LIBC_LOG_GRP_ENV, __func__, __FILE__, __LINE__,
+                        "environment not initiated!\n");
     size_t c = count();
     char **papszNew;
     if (environ && environ == gpapszGrown) {

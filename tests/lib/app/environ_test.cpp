@@ -5,6 +5,7 @@
 #include <os2.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,14 @@ std::vector<std::string> entries()
     for (char **pp = environ_(); pp && *pp; ++pp)
         v.push_back(*pp);
     return v;
+}
+
+ULONG processId()
+{
+    PTIB ptib;
+    PPIB ppib;
+    DosGetInfoBlocks(&ptib, &ppib);
+    return ppib->pib_ulpid;
 }
 
 const char *value(const char *name)
@@ -180,6 +189,21 @@ TEST(Environ, UnsetenvRemovesEveryDuplicate)
     EXPECT_EQ(entries(), (std::vector<std::string>{"X=2", "DD=4"}));
     EXPECT_EQ(_std_unsetenv("NOT_THERE"), 0);
     EXPECT_EQ(entries(), (std::vector<std::string>{"X=2", "DD=4"}));
+}
+
+TEST(Environ, AClearedEnvironmentGetsANewArray)
+{
+    environ_() = nullptr;
+    static char put[] = "P=1";
+    ASSERT_EQ(_std_putenv(put), 0);
+    ASSERT_EQ(_std_setenv("S", "2", 0), 0);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"P=1", "S=2"}));
+    EXPECT_NE(orgEnviron(), nullptr);
+    char name[32];
+    snprintf(name, sizeof(name), "libc_%04x.log", unsigned(processId()));
+    std::ifstream log(name);
+    std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("environment not initiated!"), std::string::npos) << name;
 }
 
 TEST(Environ, AnArrayTheProgramInstalledIsCopiedNotResized)
