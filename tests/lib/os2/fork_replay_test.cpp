@@ -375,6 +375,73 @@ TEST(DosExFork, ParentSendsPoolsThenRoutinesThenMemory)
     EXPECT_EQ(DosCloseEventSemEx(hev), NO_ERROR);
 }
 
+// A thread that records a semaphore and says when it is done.
+struct Recording {
+    HEV hevDone = 0;
+    HEV hevMade = 0;
+};
+
+void APIENTRY recordSemaphore(ULONG ulArg)
+{
+    Recording *p = reinterpret_cast<Recording *>(ulArg);
+    DosCreateEventSemEx(nullptr, &p->hevMade, 0, FALSE);
+    DosPostEventSem(p->hevDone);
+}
+
+// From the first fork stage to the last, the registry does not change:
+// another thread's recording waits, and goes on once the fork is through
+// (its last stage, or the completion callback of a fork that failed).
+TEST(DosExFork, RecordsWaitWhileAForkIsInProgress)
+{
+    for (bool fCompleted : {true, false}) {
+        SCOPED_TRACE(fCompleted ? "last stage" : "completion callback");
+        gRec = Recorder{};
+        ForkHandle handle = recordingHandle();
+        ASSERT_EQ(dosexForkParent(&handle, kForkExecParent), 0);
+        Recording rec;
+        ASSERT_EQ(DosCreateEventSem(nullptr, &rec.hevDone, 0, FALSE), NO_ERROR);
+        TID tid = 0;
+        ASSERT_EQ(DosCreateThread(&tid, recordSemaphore, (ULONG)&rec, 0, 0x10000), NO_ERROR);
+        EXPECT_EQ(DosWaitEventSem(rec.hevDone, 200), ERROR_TIMEOUT) << "recorded during the fork";
+        if (fCompleted) {
+            EXPECT_EQ(dosexForkParent(&handle, kForkForkParent), 0);
+        } else {
+            ASSERT_NE(gRec.pfnCompletion, nullptr);
+            gRec.pfnCompletion(nullptr, -1, 1);
+        }
+        EXPECT_EQ(DosWaitEventSem(rec.hevDone, 10000), NO_ERROR);
+        DosWaitThread(&tid, DCWW_WAIT);
+        EXPECT_NE(rec.hevMade, 0u);
+        EXPECT_EQ(DosCloseEventSemEx(rec.hevMade), NO_ERROR);
+        DosCloseEventSem(rec.hevDone);
+    }
+}
+
+int refuseInvoke(ForkHandle *, int (*)(ForkHandle *, void *, size_t), void *, size_t)
+{
+    return -12;
+}
+
+// A stage that cannot reach the child gives the lock back at once.
+TEST(DosExFork, FailedFirstStageReleasesTheRegistry)
+{
+    HEV hev = 0;
+    ASSERT_EQ(DosCreateEventSemEx(nullptr, &hev, 0, FALSE), NO_ERROR);   // at least one pool
+    ForkHandle handle = recordingHandle();
+    handle.pfnInvoke = refuseInvoke;
+    EXPECT_EQ(dosexForkParent(&handle, kForkExecParent), -12);
+    Recording rec;
+    ASSERT_EQ(DosCreateEventSem(nullptr, &rec.hevDone, 0, FALSE), NO_ERROR);
+    TID tid = 0;
+    ASSERT_EQ(DosCreateThread(&tid, recordSemaphore, (ULONG)&rec, 0, 0x10000), NO_ERROR);
+    EXPECT_EQ(DosWaitEventSem(rec.hevDone, 10000), NO_ERROR);
+    DosWaitThread(&tid, DCWW_WAIT);
+    // The completion callback of the failed fork finds nothing to release.
+    gRec.pfnCompletion(nullptr, -12, 1);
+    EXPECT_EQ(DosCloseEventSemEx(rec.hevMade), NO_ERROR);
+    EXPECT_EQ(DosCloseEventSemEx(hev), NO_ERROR);
+}
+
 TEST(DosExFork, ChildGetsTheSameAddressesHandlesAndLoads)
 {
     Facts f = recordAFork();
