@@ -92,9 +92,9 @@ RESULTCODES waitForChild(PID pid)
     return result;
 }
 
-diag::ChildRun runCalls(const char *command)
+diag::ChildRun runCalls(const char *command, const std::vector<std::string> &env = {})
 {
-    diag::ChildRun r = diag::run("safesem_calls", command, {});
+    diag::ChildRun r = diag::run("safesem_calls", command, env);
     EXPECT_EQ(r.result.codeTerminate, 0u) << r.out << r.err;
     return r;
 }
@@ -159,12 +159,21 @@ TEST(SafeSemaphores, AMutexWhoseOwnerProcessWasKilledIsRecovered)
 
 TEST(SafeSemaphores, OneWakeupWakesBothSleepers)
 {
-    diag::ChildRun r = runCalls("two-sleepers");
+    // With the log on, a failed check would be an assertion, which ends
+    // the program with a breakpoint.
+    diag::ChildRun r = runCalls("two-sleepers", {"LIBC_LOGGING=-ALL+future"});
     EXPECT_EQ(number(r.out, "wakeup"), 0u) << r.out;
     for (const char *key : {"rc0", "rc1", "waiters", "ev_close", "mtx_close"})
         EXPECT_EQ(number(r.out, key), 0u) << key << "\n" << r.out;
     EXPECT_EQ(number(r.out, "completions0"), 1u) << r.out;
     EXPECT_EQ(number(r.out, "completions1"), 1u) << r.out;
+    std::string log = diag::readFile(diag::logName(r.pid));
+    int woken = 0;
+    for (const diag::LogLine &l : diag::reportLines(log)) {
+        EXPECT_NE(l.type, "Asrt") << l.text;
+        woken += l.text.find("woke up - rc2=0") != std::string::npos;
+    }
+    EXPECT_EQ(woken, 2) << log;
 }
 
 TEST(SafeSemaphores, ASignalEndsASleepAfterItsCompletionWork)
