@@ -28,17 +28,20 @@ constexpr ULONG kLowPoolFlags = PAG_COMMIT | PAG_READ | PAG_WRITE;
 constexpr ULONG kPoolSlack = 96;                // the header and the tail no record fits
 constexpr ULONG kLockTimeout = 600000;          // 10 minutes
 
-volatile int gfInited;
+int gfInited;
 HMTX gmtxPools;
 ULONG gcbPools;
 
+// Makes the registry mutex unless another thread has just made it.
 bool createMutex()
 {
     HMTX hmtx = 0;
     if (DosCreateMutexSem(nullptr, &hmtx, 0, FALSE) != NO_ERROR)
         return false;
-    gmtxPools = hmtx;
-    gfInited = 1;
+    HMTX hmtxNone = 0;
+    if (!__atomic_compare_exchange_n(&gmtxPools, &hmtxNone, hmtx, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+        DosCloseMutexSem(hmtx);
+    __atomic_store_n(&gfInited, 1, __ATOMIC_RELEASE);
     return true;
 }
 
@@ -176,11 +179,13 @@ bool validType(DOSEXTYPE enmType)
 
 APIRET requestMutex()
 {
-    if (!gfInited)
-        dosexInit();
-    if (!gfInited)
+    dosexInit();
+    if (!__atomic_load_n(&gfInited, __ATOMIC_ACQUIRE))
         return ERROR_NOT_SUPPORTED;
-    APIRET rc = DosRequestMutexSem(gmtxPools, kLockTimeout);
+    APIRET rc;
+    do      // a signal that ends the wait early is no failure of the lock
+        rc = DosRequestMutexSem(gmtxPools, kLockTimeout);
+    while (rc == ERROR_INTERRUPT);
     if (rc != NO_ERROR) {
         __LIBC_ASSERTM(__LIBC_LOG_GRP_HEAP, rc == NO_ERROR, "DosRequestMutexSem(%#lx, 10min) -> %d\n", gmtxPools,
                        rc);
@@ -240,9 +245,7 @@ using namespace libc::dosex;
 
 void dosexInit(void)
 {
-    // Two threads racing here would make two mutexes; the start-up table
-    // calls this before the process has a second thread.
-    if (!gfInited)
+    if (!__atomic_load_n(&gfInited, __ATOMIC_ACQUIRE))
         createMutex();
 }
 __LIBC_CRTINIT1(0200, dosexInit);
