@@ -24,7 +24,7 @@ using diag::number;
 
 namespace {
 
-constexpr unsigned long kEINTR = 4, kENOSYS = 78;
+constexpr unsigned long kEINTR = 4, kEDEADLK = 11, kENOSYS = 78;
 
 unsigned long negated(unsigned long e)
 {
@@ -197,4 +197,12 @@ TEST(SafeSemaphores, ASleepWithoutAThreadBlockCompletesAndFailsWithENOSYS)
     EXPECT_EQ(number(r.out, "query"), 0u) << r.out;
     EXPECT_EQ(number(r.out, "owner"), 0u) << "the mutex was not touched\n" << r.out;
     EXPECT_EQ(number(r.out, "count"), 0u) << r.out;
+}
+
+TEST(SafeSemaphores, ALockThatWaitsWhileTheProcessEndsGivesUpWithEDEADLK)
+{
+    diag::ChildRun r = runCalls("dying-lock");
+    EXPECT_EQ(number(r.out, "dying_rc"), negated(kEDEADLK)) << r.out;
+    EXPECT_LT(number(r.out, "dying_elapsed"), 5000u) << "at the end of the interrupted round\n" << r.out;
+    EXPECT_EQ(number(r.out, "dying_mc"), 0u) << "outside the must-complete section\n" << r.out;
 }

@@ -9,8 +9,11 @@
 //   signal       a sleeper that a signal interrupts: the signal callback
 //                runs its completion work, the sleep reports EINTR
 //   no-block     a sleep on a thread without a thread block
+//   dying-lock   an exit-list routine asks for a mutex another thread
+//                holds; its wait is interrupted while the process ends
 #include <errno.h>
 #include <os2.h>
+#include <PellanLIBC/fib.h>
 #include <PellanLIBC/safesem.h>
 #include <PellanLIBC/thread.h>
 #include <string.h>
@@ -233,6 +236,62 @@ void noBlock()
     outKey("count", count);
 }
 
+// ---- a lock while the process ends
+
+volatile int gHolding;
+
+void APIENTRY holdForever(ULONG)
+{
+    (void)__libc_threadCurrent();
+    __libc_Back_safesemMtxLock(&gMtx);
+    gHolding = 1;
+    for (;;)
+        DosSleep(100);
+}
+
+// Interrupts thread 1 once it waits inside its exit list.
+void APIENTRY interruptTheEnd(ULONG)
+{
+    while (!(__libc_GpFIBLIS->rfProcStatus & PS_EXITLIST))
+        DosSleep(1);
+    DosSleep(200);
+    DosKillThread(1);
+}
+
+ULONG APIENTRY continueInterruption(PEXCEPTIONREPORTRECORD rep, PEXCEPTIONREGISTRATIONRECORD, PCONTEXTRECORD, PVOID)
+{
+    return rep->ExceptionNum == XCPT_ASYNC_PROCESS_TERMINATE ? XCPT_CONTINUE_EXECUTION : XCPT_CONTINUE_SEARCH;
+}
+
+void APIENTRY lockWhileEnding(ULONG)
+{
+    EXCEPTIONREGISTRATIONRECORD reg{nullptr, continueInterruption};
+    DosSetExceptionHandler(&reg);
+    ULONG start = os2MsCount();
+    int rc = __libc_Back_safesemMtxLock(&gMtx);
+    ULONG elapsed = os2MsCount() - start;
+    PTIB tib;
+    PPIB pib;
+    DosGetInfoBlocks(&tib, &pib);
+    outKey("dying_rc", ULONG(rc));
+    outKey("dying_elapsed", elapsed);
+    outKey("dying_mc", tib->tib_ptib2->tib2_usMCCount);
+    DosUnsetExceptionHandler(&reg);
+    DosExitList(EXLST_EXIT, nullptr);
+}
+
+void dyingLock()
+{
+    __libc_Back_safesemMtxCreate(&gMtx, 0);
+    TID tid;
+    DosCreateThread(&tid, holdForever, 0, 0, 0x10000);
+    while (!gHolding)
+        DosSleep(1);
+    DosCreateThread(&tid, interruptTheEnd, 0, 0, 0x10000);
+    DosExitList(EXLST_ADD, lockWhileEnding);
+    DosExit(EXIT_PROCESS, 0);
+}
+
 }  // namespace
 
 int main()
@@ -247,6 +306,8 @@ int main()
         signal();
     else if (is("no-block"))
         noBlock();
+    else if (is("dying-lock"))
+        dyingLock();
     else
         out("unknown command\n");
     return 0;
