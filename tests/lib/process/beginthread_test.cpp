@@ -3,6 +3,11 @@
 // time-critical boost of short sleeps and the lengths of sleeps.
 #include "../sys/run_program.h"
 
+extern "C" {
+int _beginthread(void (*)(void *), void *, unsigned, void *);
+int *_errno(void);
+}
+
 using diag::number;
 
 namespace {
@@ -87,4 +92,21 @@ TEST(LibraryThreads, SleepLengthsRoundUpAndAvoidTheEarlyTimer)
     EXPECT_GE(number(r.out, "ms31"), 33u) << "31 ms sleeps 33\n" << r.out;
     EXPECT_LT(number(r.out, "ms31"), 200u) << r.out;
     EXPECT_GE(number(r.out, "sleep2"), 20u) << r.out;
+}
+
+TEST(LibraryThreads, ThreadsThatCannotBeMadeFailWithErrno)
+{
+    struct Case {
+        void (*fn)(void *);
+        unsigned cbStack;
+        int err;
+    } cases[] = {
+        {nullptr, 0, 22},                       // EINVAL: no thread function
+        {[](void *) {}, 0x7FFFFFFFu, 12},       // ENOMEM: no such stack
+    };
+    for (const Case &c : cases) {
+        *_errno() = 0;
+        EXPECT_EQ(_beginthread(c.fn, nullptr, c.cbStack, nullptr), -1) << c.cbStack;
+        EXPECT_EQ(*_errno(), c.err) << c.cbStack;
+    }
 }
