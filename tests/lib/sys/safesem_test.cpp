@@ -2,6 +2,7 @@
 // is recovered by the next locker, sleepers woken together, a sleep that
 // a signal interrupts, and a sleep on a thread without a thread block.
 #include <fcntl.h>
+#include <os2/thread.h>
 #include <os2/hostbridge.h>
 #include <poll.h>
 #include <signal.h>
@@ -205,4 +206,61 @@ TEST(SafeSemaphores, ALockThatWaitsWhileTheProcessEndsGivesUpWithEDEADLK)
     EXPECT_EQ(number(r.out, "dying_rc"), negated(kEDEADLK)) << r.out;
     EXPECT_LT(number(r.out, "dying_elapsed"), 5000u) << "at the end of the interrupted round\n" << r.out;
     EXPECT_EQ(number(r.out, "dying_mc"), 0u) << "outside the must-complete section\n" << r.out;
+}
+
+namespace {
+
+struct Locker {
+    SafeMtx *pmtx;
+    int rc = -1;
+    unsigned long hmtxHeld = 0;
+};
+
+void APIENTRY lockHoldAndUnlock(ULONG arg)
+{
+    auto *l = reinterpret_cast<Locker *>(arg);
+    l->rc = __libc_Back_safesemMtxLock(l->pmtx);
+    l->hmtxHeld = l->pmtx->hmtx;
+    DosSleep(50);
+    if (l->rc == 0)
+        __libc_Back_safesemMtxUnlock(l->pmtx);
+}
+
+}  // namespace
+
+TEST(SafeSemaphores, TwoWaitersOfADeadOwnerShareOneReplacement)
+{
+    PipedChild holder("hold");
+    std::string text = holder.readUntil("owned");
+    ASSERT_NE(text.find("owned"), std::string::npos) << text;
+    SafeMtx *pmtx = nullptr;
+    ASSERT_EQ(DosGetNamedSharedMem(reinterpret_cast<PPVOID>(&pmtx), "\\SHAREMEM\\CORVX0\\SAFESEM", PAG_READ | PAG_WRITE),
+              NO_ERROR);
+    ASSERT_EQ(__libc_Back_safesemMtxOpen(pmtx), 0);
+    const unsigned long hmtxDead = pmtx->hmtx;
+
+    // Both wait on the dead owner's semaphore when its owner goes: one
+    // installs its replacement, the other drops its own and waits on that.
+    Locker lockers[2] = {{pmtx}, {pmtx}};
+    TID tids[2];
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(DosCreateThread(&tids[i], lockHoldAndUnlock, reinterpret_cast<ULONG>(&lockers[i]), 0, 0x10000),
+                  NO_ERROR);
+    DosSleep(200);
+    ASSERT_EQ(kill(os2QueryHostPid(holder.pid()), SIGKILL), 0);
+    for (TID &t : tids)
+        DosWaitThread(&t, DCWW_WAIT);
+    EXPECT_EQ(waitForChild(holder.pid()).codeTerminate, ULONG(TC_KILLPROCESS));
+
+    for (const Locker &l : lockers) {
+        EXPECT_EQ(l.rc, 0);
+        EXPECT_EQ(l.hmtxHeld, pmtx->hmtx) << "one replacement for both";
+    }
+    EXPECT_NE(pmtx->hmtx, hmtxDead);
+    PID pid = 1;
+    TID tid = 1;
+    ULONG count = 1;
+    EXPECT_EQ(DosQueryMutexSem(pmtx->hmtx, &pid, &tid, &count), NO_ERROR);
+    EXPECT_EQ(count, 0u) << "free again";
+    EXPECT_EQ(__libc_Back_safesemMtxClose(pmtx), 0);
 }
