@@ -37,6 +37,7 @@ __LIBC_STD(char *, strtok, (char *__restrict, const char *__restrict));
 __LIBC_STD(char *, strtok_r, (char *__restrict, const char *__restrict, char **__restrict));
 __LIBC_STD(char *, strerror, (int));
 __LIBC_STD(int, strerror_r, (int, char *, size_t));
+__LIBC_STD(char *, strsignal, (int));
 
 /* BSD. */
 __LIBC_EXPORT size_t strlcpy(char *__restrict, const char *__restrict, size_t);

@@ -63,6 +63,7 @@
     X(char *, strdup, "_std_strdup", (const char *)) \
     X(char *, strndup, "__strndup", (const char *, size_t)) \
     X(int, strverscmp, "__strverscmp", (const char *, const char *)) \
+    X(char *, strsignal, "_std_strsignal", (int)) \
     /* The library's allocator, which owns the copies of strdup and __strndup. */ \
     X(void, free, "_std_free", (void *))
 

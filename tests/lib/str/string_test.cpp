@@ -686,3 +686,21 @@ TEST(StringVersions, Ordering)
     const char *same = "v1";
     EXPECT_EQ(lib_strverscmp(same, same), 0);
 }
+
+TEST(StringSignals, DescriptionsAndUnknownNumbers)
+{
+    extern const char *const corvx0_sys_siglist[] __asm__("sys_siglist");
+    extern const int corvx0_sys_nsig __asm__("sys_nsig");
+    EXPECT_EQ(corvx0_sys_nsig, 64);
+    struct Case {
+        int n;
+        const char *text;
+    } cases[] = {
+        {0, "Signal 0"},          {2, "Interrupt"},          {9, "Killed"},
+        {29, "Information request"}, {32, "Ctrl-Break"},      {33, "Real time signal 0"},
+        {63, "Real time signal 30"}, {64, "Unknown signal: 64"}, {-5, "Unknown signal: -5"},
+    };
+    for (auto &c : cases)
+        EXPECT_STREQ(lib_strsignal(c.n), c.text) << c.n;
+    EXPECT_EQ(lib_strsignal(11), corvx0_sys_siglist[11]);
+}
