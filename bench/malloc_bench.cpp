@@ -8,11 +8,12 @@
 // The threads are OS/2 threads on both sides: the library's code expects
 // the thread information block that the platform gives its threads.
 #include <benchmark/benchmark.h>
+
+#include "run_times.h"
 #include <os2/thread.h>
 
 #include <atomic>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -143,29 +144,15 @@ constexpr Case kCases[] = {
 
 std::string caseName(const char *name, const char *side) { return std::string(name) + "/" + side; }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            times_[run.run_name.function_name] = run.GetAdjustedRealTime();
+void printRatios(const RunTimes &times)
+{
+    std::printf("\nRatio corvx0 time / host time (below 1: corvx0 is faster)\n");
+    for (const Case &c : kCases) {
+        double r = times.ratio(caseName(c.name, "corvx0"), caseName(c.name, "host"));
+        if (r >= 0)
+            std::printf("%-16s %6.2f\n", c.name, r);
     }
-
-    void printRatios() const
-    {
-        std::printf("\nRatio corvx0 time / host time (below 1: corvx0 is faster)\n");
-        for (const Case &c : kCases) {
-            auto lib = times_.find(caseName(c.name, "corvx0"));
-            auto host = times_.find(caseName(c.name, "host"));
-            if (lib != times_.end() && host != times_.end() && host->second > 0)
-                std::printf("%-16s %6.2f\n", c.name, lib->second / host->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
+}
 
 }  // namespace
 
@@ -179,9 +166,9 @@ int main(int argc, char **argv)
                 ->MinTime(0.2)
                 ->UseRealTime();
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    RunTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    printRatios(times);
     benchmark::Shutdown();
     return 0;
 }

@@ -5,10 +5,11 @@
 // the host's (below 1: the library is faster).
 #include <benchmark/benchmark.h>
 
+#include "run_times.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -159,42 +160,28 @@ std::string caseName(const char *function, const char *side, bool misaligned, si
     return std::string(function) + "/" + side + "/" + (misaligned ? "misaligned" : "aligned") + "/" + std::to_string(size);
 }
 
-// The console report, keeping each run's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-
-    void printRatios() const
-    {
-        std::printf("\nRatio corvx0 time / host time (below 1: corvx0 is faster)\n");
-        std::printf("%-8s %-11s", "routine", "alignment");
-        for (size_t size : kSizes)
-            std::printf(" %9zu", size);
-        std::printf("\n");
-        for (const Function &f : kFunctions) {
-            for (bool misaligned : {false, true}) {
-                std::printf("%-8s %-11s", f.name, misaligned ? "misaligned" : "aligned");
-                for (size_t size : kSizes) {
-                    auto lib = times_.find(caseName(f.name, "corvx0", misaligned, size));
-                    auto host = times_.find(caseName(f.name, "host", misaligned, size));
-                    if (lib != times_.end() && host != times_.end() && host->second > 0)
-                        std::printf(" %9.2f", lib->second / host->second);
-                    else
-                        std::printf(" %9s", "-");
-                }
-                std::printf("\n");
+void printRatios(const RunTimes &times)
+{
+    std::printf("\nRatio corvx0 time / host time (below 1: corvx0 is faster)\n");
+    std::printf("%-8s %-11s", "routine", "alignment");
+    for (size_t size : kSizes)
+        std::printf(" %9zu", size);
+    std::printf("\n");
+    for (const Function &f : kFunctions) {
+        for (bool misaligned : {false, true}) {
+            std::printf("%-8s %-11s", f.name, misaligned ? "misaligned" : "aligned");
+            for (size_t size : kSizes) {
+                double r = times.ratio(caseName(f.name, "corvx0", misaligned, size),
+                                       caseName(f.name, "host", misaligned, size));
+                if (r >= 0)
+                    std::printf(" %9.2f", r);
+                else
+                    std::printf(" %9s", "-");
             }
+            std::printf("\n");
         }
     }
-
-private:
-    std::map<std::string, double> times_;
-};
+}
 
 }  // namespace
 
@@ -212,9 +199,9 @@ int main(int argc, char **argv)
         }
     }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    RunTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    printRatios(times);
     benchmark::Shutdown();
     return 0;
 }
