@@ -53,9 +53,9 @@ void poolFree(Pool *pPool, void *pv)
     free(pv);
 }
 
-void begin(obstack *h, Pool *pPool, int cbChunk, int cbAlign)
+int begin(obstack *h, Pool *pPool, int cbChunk, int cbAlign)
 {
-    obstack_specify_allocation_with_arg(h, cbChunk, cbAlign, poolAlloc, poolFree, pPool);
+    return obstack_specify_allocation_with_arg(h, cbChunk, cbAlign, poolAlloc, poolFree, pPool);
 }
 
 // Grows the current object by cb bytes of a pattern that starts at seed.
@@ -76,7 +76,9 @@ bool hasPattern(const void *pv, int cb, unsigned char seed)
 
 void checkChunks()
 {
-    // The defaults: chunks of 4072 bytes, objects aligned to 4.
+    // The defaults: chunks of 4072 bytes, objects aligned to 4, and a
+    // failure handler that ends the program with status 1.
+    CHECK(obstack_alloc_failed_handler != nullptr && obstack_exit_failure == 1);
     obstack h;
     CHECK(obstack_init(&h) == 1);
     CHECK(obstack_chunk_size(&h) == 4072);
@@ -237,7 +239,7 @@ void checkOverflow()
     for (int cb : acbBad) {
         gcHandlerCalls = 0;
         pool = {};
-        begin(&h, &pool, cb, 0);
+        CHECK(begin(&h, &pool, cb, 0) == 0);
         CHECK(gcHandlerCalls == 1 && pool.cAllocs == 0);
         CHECK(h.alloc_failed && h.chunk == nullptr);
         CHECK(obstack_alloc(&h, 1) != nullptr);  // the next request starts over
