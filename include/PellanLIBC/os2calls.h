@@ -21,6 +21,17 @@ __LIBC_EXPORT APIRET APIENTRY SafeDosQueryHType(HFILE hFile, PULONG pType, PULON
 __LIBC_EXPORT APIRET APIENTRY SafeDosDupHandle(HFILE hFile, PHFILE pHfile);
 __LIBC_EXPORT APIRET APIENTRY SafeDosQueryCp(ULONG cb, PULONG arCP, PULONG pcCP);
 __LIBC_EXPORT APIRET APIENTRY SafeDosQueryCtryInfo(ULONG cb, PCOUNTRYCODE pcc, PCOUNTRYINFO pci, PULONG pcbActual);
+__LIBC_EXPORT APIRET APIENTRY SafeDosOpenL(PCSZ pszFileName, PHFILE phf, PULONG pulAction, LONGLONG cbFile,
+                                           ULONG ulAttribute, ULONG fsOpenFlags, ULONG fsOpenMode, PEAOP2 peaop2);
+__LIBC_EXPORT APIRET APIENTRY SafeDosQueryNPHState(HPIPE hpipe, PULONG pState);
+__LIBC_EXPORT APIRET APIENTRY SafeDosSetFilePtr(HFILE hFile, LONG ib, ULONG method, PULONG ibActual);
+__LIBC_EXPORT APIRET APIENTRY SafeDosSetFilePtrL(HFILE hFile, LONGLONG ib, ULONG method, PLONGLONG ibActual);
+__LIBC_EXPORT APIRET APIENTRY SafeDosCreatePipe(PHFILE phfRead, PHFILE phfWrite, ULONG cb);
+__LIBC_EXPORT APIRET APIENTRY SafeDosSetDateTime(PDATETIME pdt);
+__LIBC_EXPORT APIRET APIENTRY SafeDosEnumAttribute(ULONG ulRefType, CPVOID pvFile, ULONG ulEntry, PVOID pvBuf,
+                                                   ULONG cbBuf, PULONG pcEntries, ULONG ulInfoLevel);
+__LIBC_EXPORT APIRET APIENTRY SafeDosWaitNPipe(PCSZ pszName, ULONG ulTimeout);
+__LIBC_EXPORT APIRET APIENTRY SafeDosForceDelete(PCSZ pszFile);
 
 /* 16:16 far pointers of flat addresses and back. */
 __LIBC_EXPORT ULONG _libc_32to16(void *pv);

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "arena.h"
+#include "file_handles.h"
 #include "hostutil.h"
 #include "layout.h"
 #include "paths.h"
@@ -69,8 +70,6 @@ ULONG gMaxFH = kDefaultMaxFH;
 // handles the process got from elsewhere (they count as deny-none).
 uint16_t gOpenMode[kPlatformFdBase];
 
-bool programHandle(HFILE h) { return h < HFILE(kPlatformFdBase); }
-
 // The calls that OS/2 refuses for buffers above the 512 MB line check
 // each of theirs first.
 template <typename... T>
@@ -80,8 +79,6 @@ APIRET lowBuffers(const T *...buffers)
     ((rc = rc != NO_ERROR ? rc : checkLowBuffer(buffers, sizeof(T))), ...);
     return rc;
 }
-
-bool handleOpen(HFILE h) { return programHandle(h) && fcntl(int(h), F_GETFD) >= 0; }
 
 // The system's devices by their OS/2 names.
 const char *deviceHostPath(const char *name)
@@ -101,18 +98,6 @@ int hostAccess(ULONG access)
     return access == OPEN_ACCESS_READONLY ? O_RDONLY : access == OPEN_ACCESS_WRITEONLY ? O_WRONLY : O_RDWR;
 }
 
-// Takes a new descriptor into the handle table, or gives it back when it
-// lies beyond the process's limit.
-APIRET adoptHandle(int fd, ULONG mode)
-{
-    if (ULONG(fd) >= __atomic_load_n(&gMaxFH, __ATOMIC_RELAXED) || fd >= kPlatformFdBase) {
-        close(fd);
-        return ERROR_TOO_MANY_OPEN_FILES;
-    }
-    gOpenMode[fd] = static_cast<uint16_t>(mode & (kShareMask | kStateFlags));
-    return NO_ERROR;
-}
-
 APIRET openDevice(const char *hostPath, PHFILE phf, PULONG pulAction, ULONG mode)
 {
     int flags = hostAccess(mode & kAccessMask) | O_NOCTTY | ((mode & OPEN_FLAGS_NOINHERIT) ? O_CLOEXEC : 0);
@@ -127,16 +112,63 @@ APIRET openDevice(const char *hostPath, PHFILE phf, PULONG pulAction, ULONG mode
     return NO_ERROR;
 }
 
+// DosOpen and DosOpenL: cbFile is the size a created or replaced file gets.
+APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, LONGLONG cbFile, ULONG ulAttribute,
+                ULONG fsOpenFlags, ULONG fsOpenMode, PEAOP2 peaop2);
+
+// The new position of a seek by method from the handle's position or end;
+// the 32-bit form refuses one it cannot report.
+APIRET seekHandle(HFILE hFile, LONGLONG ib, ULONG method, LONGLONG limit, LONGLONG *pNew)
+{
+    if (method > FILE_END)
+        return ERROR_INVALID_FUNCTION;
+    struct stat64 st;
+    if (!programHandle(hFile) || fstat64(int(hFile), &st) != 0)
+        return ERROR_INVALID_HANDLE;
+    if (!S_ISREG(st.st_mode))
+        return ERROR_SEEK_ON_DEVICE;
+    LONGLONG base = 0;
+    if (method == FILE_CURRENT) {
+        off64_t cur = lseek64(int(hFile), 0, SEEK_CUR);
+        if (cur < 0)
+            return apiretFromErrno(errno);
+        base = cur;
+    } else if (method == FILE_END) {
+        base = st.st_size;
+    }
+    LONGLONG target;
+    if (__builtin_add_overflow(base, ib, &target) || target > limit)
+        return ERROR_INVALID_PARAMETER;
+    if (target < 0)
+        return ERROR_NEGATIVE_SEEK;
+    if (lseek64(int(hFile), target, SEEK_SET) < 0)
+        return errno == EINVAL ? ERROR_INVALID_PARAMETER : apiretFromErrno(errno);
+    *pNew = target;
+    return NO_ERROR;
+}
+
 }  // namespace
 
-}  // namespace os2
+bool programHandle(HFILE h) { return h < HFILE(kPlatformFdBase); }
 
-extern "C" {
+bool handleOpen(HFILE h) { return programHandle(h) && fcntl(int(h), F_GETFD) >= 0; }
 
-OS2API APIRET APIENTRY DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
-                               ULONG fsOpenFlags, ULONG fsOpenMode, PEAOP2 peaop2)
+APIRET adoptHandle(int fd, ULONG mode)
 {
-    if (!pszFileName || !phf || !pulAction)
+    if (ULONG(fd) >= __atomic_load_n(&gMaxFH, __ATOMIC_RELAXED) || fd >= kPlatformFdBase) {
+        close(fd);
+        return ERROR_TOO_MANY_OPEN_FILES;
+    }
+    gOpenMode[fd] = static_cast<uint16_t>(mode & (kShareMask | kStateFlags));
+    return NO_ERROR;
+}
+
+namespace {
+
+APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, LONGLONG cbFile, ULONG ulAttribute,
+                ULONG fsOpenFlags, ULONG fsOpenMode, PEAOP2 peaop2)
+{
+    if (!pszFileName || !phf || !pulAction || cbFile < 0)
         return ERROR_INVALID_PARAMETER;
     if (APIRET rc = checkLowString(pszFileName); rc != NO_ERROR)
         return rc;
@@ -163,8 +195,10 @@ OS2API APIRET APIENTRY DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, U
     APIRET rc = resolveHostPathForCreate(pszFileName, host, sizeof(host), &exists);
     if (rc != NO_ERROR)
         return rc;
-    // Without waiting: a host FIFO on the way must not hold the call up.
-    int flags = hostAccess(access) | O_NOCTTY | O_NONBLOCK | ((fsOpenMode & OPEN_FLAGS_NOINHERIT) ? O_CLOEXEC : 0);
+    // Without waiting: a host FIFO on the way must not hold the call up; files
+    // beyond 2 GB open as any other.
+    int flags = hostAccess(access) | O_LARGEFILE | O_NOCTTY | O_NONBLOCK |
+                ((fsOpenMode & OPEN_FLAGS_NOINHERIT) ? O_CLOEXEC : 0);
     int fd = -1;
     ULONG action = 0;
     for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
@@ -206,7 +240,7 @@ OS2API APIRET APIENTRY DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, U
     // The file's contents change only once the open is granted; a handle
     // without write access cannot size the file itself.
     if (rc == NO_ERROR && (action == FILE_TRUNCATED || action == FILE_CREATED)) {
-        int sized = access == OPEN_ACCESS_READONLY ? truncate(host, off_t(cbFile)) : ftruncate(fd, off_t(cbFile));
+        int sized = access == OPEN_ACCESS_READONLY ? truncate64(host, cbFile) : ftruncate64(fd, cbFile);
         if (sized != 0)
             rc = apiretFromErrno(errno);
     }
@@ -225,6 +259,24 @@ OS2API APIRET APIENTRY DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, U
     *phf = HFILE(fd);
     *pulAction = action;
     return NO_ERROR;
+}
+
+}  // namespace
+
+}  // namespace os2
+
+extern "C" {
+
+OS2API APIRET APIENTRY DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
+                               ULONG fsOpenFlags, ULONG fsOpenMode, PEAOP2 peaop2)
+{
+    return openFile(pszFileName, phf, pulAction, cbFile, ulAttribute, fsOpenFlags, fsOpenMode, peaop2);
+}
+
+OS2API APIRET APIENTRY DosOpenL(PCSZ pszFileName, PHFILE phf, PULONG pulAction, LONGLONG cbFile, ULONG ulAttribute,
+                                ULONG fsOpenFlags, ULONG fsOpenMode, PEAOP2 peaop2)
+{
+    return openFile(pszFileName, phf, pulAction, cbFile, ulAttribute, fsOpenFlags, fsOpenMode, peaop2);
 }
 
 OS2API APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual)
@@ -431,6 +483,28 @@ OS2API APIRET APIENTRY DosQueryHType(HFILE hFile, PULONG pType, PULONG pAttr)
     *pType = type;
     *pAttr = attr;
     return NO_ERROR;
+}
+
+OS2API APIRET APIENTRY DosSetFilePtr(HFILE hFile, LONG ib, ULONG method, PULONG ibActual)
+{
+    if (!ibActual)
+        return ERROR_INVALID_PARAMETER;
+    if (APIRET rc = lowBuffers(ibActual); rc != NO_ERROR)
+        return rc;
+    LONGLONG pos;
+    APIRET rc = seekHandle(hFile, ib, method, LONG_MAX, &pos);
+    if (rc == NO_ERROR)
+        *ibActual = ULONG(pos);
+    return rc;
+}
+
+OS2API APIRET APIENTRY DosSetFilePtrL(HFILE hFile, LONGLONG ib, ULONG method, PLONGLONG ibActual)
+{
+    if (!ibActual)
+        return ERROR_INVALID_PARAMETER;
+    if (APIRET rc = lowBuffers(ibActual); rc != NO_ERROR)
+        return rc;
+    return seekHandle(hFile, ib, method, LLONG_MAX, ibActual);
 }
 
 }  // extern "C"

@@ -32,6 +32,29 @@ constexpr size_t kMaxLoaded = 256;
 Loaded gLoaded[kMaxLoaded];
 pthread_mutex_t gLoadedLock = PTHREAD_MUTEX_INITIALIZER;
 
+// The library handles this process freed to their last load, under
+// gLoadedLock: they are no longer valid here, though the instance still
+// knows them, until the process loads them again.
+constexpr HMODULE kReleasedRange = 1024;
+uint32_t gReleased[kReleasedRange / 32];
+
+void markReleased(HMODULE hmod, bool released)
+{
+    HMODULE i = hmod - kFirstLibraryHandle;
+    if (hmod < kFirstLibraryHandle || i >= kReleasedRange)
+        return;
+    if (released)
+        gReleased[i / 32] |= 1u << (i % 32);
+    else
+        gReleased[i / 32] &= ~(1u << (i % 32));
+}
+
+bool releasedHere(HMODULE hmod)
+{
+    HMODULE i = hmod - kFirstLibraryHandle;
+    return hmod >= kFirstLibraryHandle && i < kReleasedRange && (gReleased[i / 32] >> (i % 32)) & 1;
+}
+
 class LoadedLock {
 public:
     LoadedLock() { pthread_mutex_lock(&gLoadedLock); }
@@ -312,6 +335,7 @@ OS2API APIRET APIENTRY DosLoadModule(PSZ pszObject, ULONG cbObject, PCSZ pszName
             if (slot) {
                 *slot = Loaded{hmod, dl, 0};
                 stored = true;
+                markReleased(hmod, false);
             }
         }
         if (slot)
@@ -341,6 +365,7 @@ OS2API APIRET APIENTRY DosFreeModule(HMODULE hmod)
         if (--l->loads == 0) {
             dl = l->dl;
             *l = Loaded{};
+            markReleased(hmod, true);
         }
     }
     if (dl)
@@ -423,8 +448,17 @@ OS2API APIRET APIENTRY DosQueryModuleName(HMODULE hmod, ULONG cbName, PCHAR pch)
         size_t n = strlen(os2Name);
         snprintf(os2Name + n, sizeof(os2Name) - n, "%s%s.DLL", n && os2Name[n - 1] == '\\' ? "" : "\\", m->name);
     } else {
+        // A module mapped here, or any module of the instance that this
+        // process has not let go of: a forked child names the modules its
+        // parent loaded to load them again.
         char path[PATH_MAX];
-        if (!libraryMapped(hmod, path, sizeof(path)) || !hostToOs2Path(path, os2Name, sizeof(os2Name)))
+        bool known;
+        {
+            LoadedLock lock;
+            known = !releasedHere(hmod);
+        }
+        known = libraryMapped(hmod, path, sizeof(path)) || (known && libraryPathForHandle(hmod, path, sizeof(path)));
+        if (!known || !hostToOs2Path(path, os2Name, sizeof(os2Name)))
             return ERROR_INVALID_HANDLE;
     }
     size_t n = strlen(os2Name);

@@ -81,6 +81,27 @@ TEST(Modules, LibraryByNameHasOneHandleInEveryProcess)
     EXPECT_EQ(DosFreeModule(here), NO_ERROR);
 }
 
+// A module that only another process of the instance loaded (as a forked
+// child finds its parent's) has its name here, and loading by that name
+// gives the same handle; a handle the instance never gave is invalid.
+TEST(Modules, NameOfAModuleOnlyAnotherProcessLoaded)
+{
+    HMODULE theirs = hexField(runModLoad(), "h1");
+    HMODULE found = 0;
+    ASSERT_EQ(DosQueryModuleHandle("MODTEST", &found), ULONG(ERROR_MOD_NOT_FOUND)) << "not loaded here";
+    char name[CCHMAXPATH];
+    ASSERT_EQ(DosQueryModuleName(theirs, sizeof(name), name), NO_ERROR);
+    EXPECT_EQ(std::string(name), modtestPath());
+    EXPECT_EQ(DosQueryModuleName(theirs, 5, name), ULONG(ERROR_BAD_LENGTH));
+    EXPECT_EQ(DosQueryModuleName(theirs + 500, sizeof(name), name), ULONG(ERROR_INVALID_HANDLE));
+    HMODULE mine = 0;
+    ASSERT_EQ(DosLoadModule(nullptr, 0, name, &mine), NO_ERROR);
+    EXPECT_EQ(mine, theirs);
+    EXPECT_EQ(DosFreeModule(mine), NO_ERROR);
+    // Let go of here, the handle is no longer this process's to name.
+    EXPECT_EQ(DosQueryModuleName(mine, sizeof(name), name), ULONG(ERROR_INVALID_HANDLE));
+}
+
 TEST(Modules, SearchOrderIsBeginLibpathLibpathExecutableFolderEndLibpath)
 {
     const std::string other = os2Path(OS2_TEST_OTHER_MODULE_DIR);

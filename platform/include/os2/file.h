@@ -69,6 +69,27 @@ OS2_EXTERN_C_BEGIN
 /* DosDupHandle: any new handle, the lowest free one */
 #define DUP_NEW_HANDLE     0xFFFFFFFFUL
 
+/* DosSetFilePtr / DosSetFilePtrL: where the offset counts from */
+#define FILE_BEGIN    0
+#define FILE_CURRENT  1
+#define FILE_END      2
+
+/* DosEnumAttribute: what pvFile names, and the level of the records */
+#define ENUMEA_REFTYPE_FHANDLE  0   /* pvFile points to an HFILE */
+#define ENUMEA_REFTYPE_PATH     1   /* pvFile is a path name */
+#define ENUMEA_LEVEL_NO_VALUE   1   /* names and sizes, no values */
+
+/* A record of DosEnumAttribute, the next one oNextEntryOffset bytes on. */
+typedef struct _DENA2 {
+    ULONG  oNextEntryOffset;
+    BYTE   fEA;
+    BYTE   cbName;
+    USHORT cbValue;
+    CHAR   szName[1];
+} DENA2, *PDENA2;
+
+typedef LHANDLE HPIPE, *PHPIPE;
+
 /* Extended attributes passed with DosOpen; the lists are described with
    the extended-attribute calls. */
 typedef struct _GEA2LIST *PGEA2LIST;
@@ -93,6 +114,34 @@ OS2API APIRET APIENTRY DosSetFHState(HFILE hFile, ULONG mode);
 /* 0xFFFFFFFF flushes every file. */
 OS2API APIRET APIENTRY DosResetBuffer(HFILE hFile);
 OS2API APIRET APIENTRY DosQueryHType(HFILE hFile, PULONG pType, PULONG pAttr);
+/* The file position; a device or pipe has none (ERROR_SEEK_ON_DEVICE), a
+   position before the start is refused (ERROR_NEGATIVE_SEEK), one past the
+   end is kept. The 32-bit form reaches 2 GB - 1. */
+OS2API APIRET APIENTRY DosSetFilePtr(HFILE hFile, LONG ib, ULONG method, PULONG ibActual);
+OS2API APIRET APIENTRY DosSetFilePtrL(HFILE hFile, LONGLONG ib, ULONG method, PLONGLONG ibActual);
+/* DosOpen with a 64-bit initial size. */
+OS2API APIRET APIENTRY DosOpenL(PCSZ pszFileName, PHFILE phf, PULONG pulAction, LONGLONG cbFile, ULONG ulAttribute,
+                                ULONG fsOpenFlags, ULONG fsOpenMode, PEAOP2 peaop2);
+/* Deletes a file at once, past any recovery folder. A directory or a
+   read-only file gives ERROR_ACCESS_DENIED, a file open anywhere
+   ERROR_SHARING_VIOLATION. */
+OS2API APIRET APIENTRY DosForceDelete(PCSZ pszFile);
+/* The extended attributes of a file, by handle or by path, from the
+   1-based entry ulEntry on: as many DENA2 records as fit and *pcEntries
+   asks for (0xFFFFFFFF: all); *pcEntries is then their number, 0 at the
+   end. No attributes are stored on this system's drives yet, so every
+   file has none. */
+OS2API APIRET APIENTRY DosEnumAttribute(ULONG ulRefType, CPVOID pvFile, ULONG ulEntry, PVOID pvBuf, ULONG cbBuf,
+                                        PULONG pcEntries, ULONG ulInfoLevel);
+
+/* Pipes. An unnamed pipe has a read and a write handle, both inherited by
+   children; cb, the room the caller asks for, is a hint: the pipe has the
+   host's room (64 KB). The system has no named pipes: DosQueryNPHState on
+   any open handle answers ERROR_BAD_PIPE, DosWaitNPipe on a name under
+   "\PIPE\" ERROR_FILE_NOT_FOUND and on any other name ERROR_BAD_PIPE. */
+OS2API APIRET APIENTRY DosCreatePipe(PHFILE phfRead, PHFILE phfWrite, ULONG cb);
+OS2API APIRET APIENTRY DosQueryNPHState(HPIPE hpipe, PULONG pState);
+OS2API APIRET APIENTRY DosWaitNPipe(PCSZ pszName, ULONG ulTimeout);
 
 /* Drives: 1 is A:. The current directory has no drive and no leading
    backslash ("" at the root) and uses backslashes. */

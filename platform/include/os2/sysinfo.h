@@ -64,6 +64,10 @@ typedef struct _DATETIME {
 
 OS2API APIRET APIENTRY DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf);
 OS2API APIRET APIENTRY DosGetDateTime(PDATETIME pdt);
+/* The host's clock is not the system's to move: a date and time other than
+   the present (within two seconds) gives ERROR_ACCESS_DENIED, one that is
+   no date or time ERROR_TS_DATETIME; the present is accepted as set. */
+OS2API APIRET APIENTRY DosSetDateTime(PDATETIME pdt);
 OS2API APIRET APIENTRY DosError(ULONG error);
 OS2API APIRET APIENTRY DosSysCtl(ULONG ulFunction, PVOID pvArg);
 

@@ -49,6 +49,7 @@ typedef const char *PCSZ;
 typedef BOOL32 *PBOOL32;
 typedef unsigned long long ULONGLONG;
 typedef long long LONGLONG;
+typedef LONGLONG *PLONGLONG;
 
 typedef ULONG PID;
 typedef ULONG TID;

@@ -15,10 +15,12 @@
 namespace {
 
 // One wrapper: the call made with its arguments laid out in an area,
-// through the wrapper or plainly, and what it answered.
+// through the wrapper or plainly, and what it answered; rcLow is its
+// answer for low arguments (the named-pipe calls find no named pipes).
 struct WrapperCase {
     const char *name;
     std::function<std::string(char *area, bool fSafe)> run;
+    APIRET rcLow = NO_ERROR;
 };
 
 std::string answer(APIRET rc, const std::string &out = {})
@@ -27,6 +29,14 @@ std::string answer(APIRET rc, const std::string &out = {})
 }
 
 const char kFileName[] = "wrapped.txt";
+
+// A file of the given bytes, open read-write on a host descriptor.
+int scratchFile(const char *data)
+{
+    int fd = open(kFileName, O_RDWR | O_CREAT | O_TRUNC, 0644);
+    EXPECT_EQ(write(fd, data, strlen(data)), ssize_t(strlen(data)));
+    return fd;
+}
 
 std::vector<WrapperCase> cases()
 {
@@ -93,6 +103,109 @@ std::vector<WrapperCase> cases()
                                " cp=" + std::to_string(pci->codepage) + " date=" + pci->szDateSeparator;
              return answer(rc, out);
          }},
+        {"SafeDosOpenL",
+         [](char *area, bool fSafe) {
+             strcpy(area + 0x8000, kFileName);
+             HFILE *phf = reinterpret_cast<HFILE *>(area + 0x8100);
+             ULONG *pAction = reinterpret_cast<ULONG *>(area + 0x8104);
+             APIRET rc = (fSafe ? SafeDosOpenL : DosOpenL)(area + 0x8000, phf, pAction, 0x12345LL, FILE_NORMAL,
+                                                            OPEN_ACTION_REPLACE_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW,
+                                                            OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYNONE, nullptr);
+             std::string out = "action=" + std::to_string(*pAction);
+             if (rc == NO_ERROR) {
+                 out += " size=" + std::to_string(lseek(int(*phf), 0, SEEK_END));
+                 DosClose(*phf);
+             }
+             unlink(kFileName);
+             return answer(rc, out);
+         }},
+        {"SafeDosQueryNPHState",
+         [](char *area, bool fSafe) {
+             ULONG *pState = reinterpret_cast<ULONG *>(area + 44);
+             return answer((fSafe ? SafeDosQueryNPHState : DosQueryNPHState)(HF_STDERR, pState));
+         },
+         ERROR_BAD_PIPE},
+        {"SafeDosSetFilePtr",
+         [](char *area, bool fSafe) {
+             ULONG *pPos = reinterpret_cast<ULONG *>(area + 0xFFFC);
+             int fd = scratchFile("0123456789");
+             APIRET rc = (fSafe ? SafeDosSetFilePtr : DosSetFilePtr)(HFILE(fd), -3, FILE_END, pPos);
+             std::string out = "pos=" + std::to_string(*pPos) + " host=" + std::to_string(lseek(fd, 0, SEEK_CUR));
+             close(fd);
+             unlink(kFileName);
+             return answer(rc, out);
+         }},
+        {"SafeDosSetFilePtrL",
+         [](char *area, bool fSafe) {
+             LONGLONG *pPos = reinterpret_cast<LONGLONG *>(area + 72);
+             int fd = scratchFile("0123456789");
+             APIRET rc = (fSafe ? SafeDosSetFilePtrL : DosSetFilePtrL)(HFILE(fd), 0x100000000LL, FILE_CURRENT, pPos);
+             std::string out = "pos=" + std::to_string(*pPos);
+             close(fd);
+             unlink(kFileName);
+             return answer(rc, out);
+         }},
+        {"SafeDosCreatePipe",
+         [](char *area, bool fSafe) {
+             HFILE *phfRead = reinterpret_cast<HFILE *>(area + 80);
+             HFILE *phfWrite = reinterpret_cast<HFILE *>(area + 0xFFFC);
+             APIRET rc = (fSafe ? SafeDosCreatePipe : DosCreatePipe)(phfRead, phfWrite, 4096);
+             if (rc != NO_ERROR)
+                 return answer(rc);
+             char got[4] = {};
+             ULONG cb = 0;
+             DosWrite(*phfWrite, "abc", 3, &cb);
+             DosRead(*phfRead, got, 3, &cb);
+             DosClose(*phfRead);
+             DosClose(*phfWrite);
+             return answer(rc, std::string("through=") + got);
+         }},
+        {"SafeDosSetDateTime",
+         [](char *area, bool fSafe) {
+             DATETIME *pdt = reinterpret_cast<DATETIME *>(area + 0x2000);
+             DosGetDateTime(pdt);
+             DATETIME before = *pdt;
+             APIRET rc = (fSafe ? SafeDosSetDateTime : DosSetDateTime)(pdt);
+             return answer(rc, memcmp(&before, pdt, sizeof(before)) == 0 ? "record kept" : "record changed");
+         }},
+        {"SafeDosEnumAttribute by path",
+         [](char *area, bool fSafe) {
+             close(scratchFile("x"));
+             strcpy(area + 0x3000, kFileName);
+             ULONG *pCount = reinterpret_cast<ULONG *>(area + 0x3100);
+             char *buf = area + 0x4000;
+             *pCount = 0xFFFFFFFF;
+             memset(buf, 0xEE, 64);
+             APIRET rc = (fSafe ? SafeDosEnumAttribute : DosEnumAttribute)(ENUMEA_REFTYPE_PATH, area + 0x3000, 1, buf,
+                                                                            64, pCount, ENUMEA_LEVEL_NO_VALUE);
+             unlink(kFileName);
+             return answer(rc, "count=" + std::to_string(*pCount) + " buf=" + std::to_string(UCHAR(buf[0])));
+         }},
+        {"SafeDosEnumAttribute by handle",
+         [](char *area, bool fSafe) {
+             HFILE *phf = reinterpret_cast<HFILE *>(area + 0xFFFC);
+             ULONG *pCount = reinterpret_cast<ULONG *>(area + 0x3100);
+             *phf = HF_STDERR;
+             *pCount = 5;
+             APIRET rc = (fSafe ? SafeDosEnumAttribute : DosEnumAttribute)(ENUMEA_REFTYPE_FHANDLE, phf, 1, area + 0x4000,
+                                                                            0x1000, pCount, ENUMEA_LEVEL_NO_VALUE);
+             return answer(rc, "count=" + std::to_string(*pCount));
+         }},
+        {"SafeDosWaitNPipe",
+         [](char *area, bool fSafe) {
+             strcpy(area + 0x5000, "\\PIPE\\nobody");
+             return answer((fSafe ? SafeDosWaitNPipe : DosWaitNPipe)(area + 0x5000, 0));
+         },
+         ERROR_FILE_NOT_FOUND},
+        {"SafeDosForceDelete",
+         [](char *area, bool fSafe) {
+             close(scratchFile("doomed"));
+             strcpy(area + 0x6000, kFileName);
+             APIRET rc = (fSafe ? SafeDosForceDelete : DosForceDelete)(area + 0x6000);
+             std::string out = access(kFileName, F_OK) != 0 ? "gone" : "still there";
+             unlink(kFileName);
+             return answer(rc, out);
+         }},
     };
 }
 
@@ -103,7 +216,10 @@ TEST(SafeDos, SameAnswerForLowAndHighArguments)
     for (const WrapperCase &c : cases()) {
         SCOPED_TRACE(c.name);
         std::string fromLow = c.run(low, true);
-        EXPECT_EQ(fromLow.rfind("rc=0 ", 0), 0u) << fromLow;
+        if (c.rcLow == NO_ERROR)
+            EXPECT_EQ(fromLow.rfind("rc=0 ", 0), 0u) << fromLow;
+        else
+            EXPECT_EQ(fromLow, answer(c.rcLow));
         EXPECT_EQ(c.run(high, true), fromLow);
         // The plain call refuses the same high arguments: the setting is on.
         EXPECT_EQ(c.run(high, false), answer(ERROR_INVALID_ADDRESS));
@@ -117,6 +233,11 @@ TEST(SafeDos, NullPointersPassThrough)
     EXPECT_EQ(SafeDosQueryFHState(HF_STDERR, nullptr), DosQueryFHState(HF_STDERR, nullptr));
     EXPECT_EQ(SafeDosOpen(nullptr, nullptr, nullptr, 0, 0, 0, 0, nullptr),
               DosOpen(nullptr, nullptr, nullptr, 0, 0, 0, 0, nullptr));
+    EXPECT_EQ(SafeDosSetFilePtr(HF_STDERR, 0, FILE_CURRENT, nullptr),
+              DosSetFilePtr(HF_STDERR, 0, FILE_CURRENT, nullptr));
+    EXPECT_EQ(SafeDosCreatePipe(nullptr, nullptr, 0), DosCreatePipe(nullptr, nullptr, 0));
+    EXPECT_EQ(SafeDosSetDateTime(nullptr), DosSetDateTime(nullptr));
+    EXPECT_EQ(SafeDosForceDelete(nullptr), DosForceDelete(nullptr));
 }
 
 // With the low memory used up, a high file name cannot be copied: the
