@@ -104,6 +104,26 @@ TEST(FileCalls, LargeFilesThroughTheLongForms)
     unlink("big.dat");
 }
 
+// The library finds the long forms by their DOSCALLS ordinals.
+TEST(FileCalls, LongFormsAnswerByOrdinal)
+{
+    HMODULE doscalls;
+    ASSERT_EQ(DosLoadModule(nullptr, 0, "DOSCALLS", &doscalls), NO_ERROR);
+    PFN open = nullptr, seek = nullptr;
+    ASSERT_EQ(DosQueryProcAddr(doscalls, ORD_DOSCALLS_DosOpenL, nullptr, &open), NO_ERROR);
+    ASSERT_EQ(DosQueryProcAddr(doscalls, ORD_DOSCALLS_DosSetFilePtrL, nullptr, &seek), NO_ERROR);
+    HFILE h = 0;
+    ULONG action = 0;
+    ASSERT_EQ(reinterpret_cast<decltype(&DosOpenL)>(open)("ord.dat", &h, &action, 3LL << 31, FILE_NORMAL,
+                                                           kCreateOrReplace, kRW, nullptr),
+              NO_ERROR);
+    LONGLONG pos = 0;
+    EXPECT_EQ(reinterpret_cast<decltype(&DosSetFilePtrL)>(seek)(h, 0, FILE_END, &pos), NO_ERROR);
+    EXPECT_EQ(pos, 3LL << 31);
+    DosClose(h);
+    unlink("ord.dat");
+}
+
 TEST(FileCalls, UnnamedPipeCarriesDataAndIsInherited)
 {
     HFILE r = 0, w = 0;
