@@ -72,3 +72,25 @@ inline const char *commandTail()
     DosGetInfoBlocks(&tib, &pib);
     return pib->pib_pchcmd + textLength(pib->pib_pchcmd) + 1;
 }
+
+// "key=value\n" with the value in hex.
+inline void outKey(const char *key, ULONG v)
+{
+    out(key);
+    out("=");
+    outHex(v);
+    out("\n");
+}
+
+// Is the first word of the argument tail this word?
+inline bool commandIs(const char *word)
+{
+    const char *tail = commandTail();
+    while (*tail == ' ')
+        ++tail;
+    ULONG n = textLength(word);
+    for (ULONG i = 0; i < n; ++i)
+        if (tail[i] != word[i])
+            return false;
+    return tail[n] == '\0' || tail[n] == ' ';
+}

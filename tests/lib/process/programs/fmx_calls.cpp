@@ -19,15 +19,6 @@ void outRc(unsigned rc)
     out("\n");
 }
 
-bool is(const char *word)
-{
-    const char *tail = commandTail();
-    while (*tail == ' ')
-        ++tail;
-    size_t n = strlen(word);
-    return !strncmp(tail, word, n) && (tail[n] == '\0' || tail[n] == ' ');
-}
-
 void APIENTRY takeAndEnd(ULONG)
 {
     _fmutex_request(&gMutex, 0);
@@ -62,7 +53,7 @@ void APIENTRY requestWhileEnding(ULONG)
 
 int main()
 {
-    if (is("recursive")) {
+    if (commandIs("recursive")) {
         _fmutex_create2(&gMutex, 0, "recursive");
         _fmutex_request(&gMutex, 0);
         out("requested once\n");
@@ -70,37 +61,37 @@ int main()
         out("requested twice\n");
         return 0;
     }
-    if (is("recursive-ending")) {
+    if (commandIs("recursive-ending")) {
         _fmutex_create2(&gMutex, 0, "recursive");
         _fmutex_request(&gMutex, 0);
         DosExitList(EXLST_ADD, requestWhileEnding);
         return 0;
     }
-    if (is("dead-owner")) {
+    if (commandIs("dead-owner")) {
         _fmutex_create2(&gMutex, 0, "dead owner");
         ownerThatEnds();
         _fmutex_request(&gMutex, 0);
         out("request returned\n");
         return 0;
     }
-    if (is("dead-owner-ending")) {
+    if (commandIs("dead-owner-ending")) {
         _fmutex_create2(&gMutex, 0, "dead owner");
         ownerThatEnds();
         DosExitList(EXLST_ADD, requestWhileEnding);
         return 0;
     }
-    if (is("abort"))
+    if (commandIs("abort"))
         _fmutex_abort(nullptr, "some op");
-    if (is("abort-named")) {
+    if (commandIs("abort-named")) {
         _fmutex_create2(&gMutex, 0, "named one");
         _fmutex_abort(&gMutex, "release");
     }
-    if (is("smutex-ending")) {
+    if (commandIs("smutex-ending")) {
         _smutex_request(&gSpin);
         DosExitList(EXLST_ADD, spinWhileEnding);
         return 0;
     }
-    if (is("checked-open")) {
+    if (commandIs("checked-open")) {
         // The semaphore of a closed shared mutex is gone.
         _fmutex_create2(&gMutex, _FMC_SHARED, "closed");
         _fmutex_close(&gMutex);

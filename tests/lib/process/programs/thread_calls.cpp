@@ -18,23 +18,6 @@
 
 namespace {
 
-void outKey(const char *key, ULONG v)
-{
-    out(key);
-    out("=");
-    outHex(v);
-    out("\n");
-}
-
-bool is(const char *word)
-{
-    const char *tail = commandTail();
-    while (*tail == ' ')
-        ++tail;
-    size_t n = strlen(word);
-    return !strncmp(tail, word, n) && (tail[n] == '\0' || tail[n] == ' ');
-}
-
 void waitFor(int tid)
 {
     TID t = TID(tid);
@@ -187,13 +170,13 @@ void sleepLengths()
 
 int main()
 {
-    if (is("stacks"))
+    if (commandIs("stacks"))
         stacks();
-    else if (is("sleep-interrupt"))
+    else if (commandIs("sleep-interrupt"))
         sleepInterrupt();
-    else if (is("sleep-priority"))
+    else if (commandIs("sleep-priority"))
         sleepPriority();
-    else if (is("sleep-lengths"))
+    else if (commandIs("sleep-lengths"))
         sleepLengths();
     else
         out("unknown command\n");

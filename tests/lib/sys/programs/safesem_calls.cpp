@@ -22,23 +22,6 @@
 
 namespace {
 
-void outKey(const char *key, ULONG v)
-{
-    out(key);
-    out("=");
-    outHex(v);
-    out("\n");
-}
-
-bool is(const char *word)
-{
-    const char *tail = commandTail();
-    while (*tail == ' ')
-        ++tail;
-    size_t n = strlen(word);
-    return !strncmp(tail, word, n) && (tail[n] == '\0' || tail[n] == ' ');
-}
-
 __LIBC_SAFESEMMTX gMtx;
 __LIBC_SAFESEMEV gEv;
 volatile int gCondition;
@@ -296,17 +279,17 @@ void dyingLock()
 
 int main()
 {
-    if (is("hold"))
+    if (commandIs("hold"))
         hold();
-    else if (is("join"))
+    else if (commandIs("join"))
         join();
-    else if (is("two-sleepers"))
+    else if (commandIs("two-sleepers"))
         twoSleepers();
-    else if (is("signal"))
+    else if (commandIs("signal"))
         signal();
-    else if (is("no-block"))
+    else if (commandIs("no-block"))
         noBlock();
-    else if (is("dying-lock"))
+    else if (commandIs("dying-lock"))
         dyingLock();
     else
         out("unknown command\n");
