@@ -2,10 +2,13 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <os2.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
 namespace os2test {
 
@@ -107,5 +110,72 @@ private:
     int fds_[2];
     int saved_;
 };
+
+// What a child test program left: its result codes, pid and both outputs.
+struct ChildRun {
+    RESULTCODES result{};
+    PID pid = 0;
+    std::string out;
+    std::string err;
+};
+
+// Reads a descriptor to its end on a thread of its own.
+class Drain {
+public:
+    explicit Drain(int fd) : thread_([this, fd] {
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(fd, buf, sizeof(buf))) > 0)
+            text_.append(buf, size_t(n));
+        close(fd);
+    })
+    {
+    }
+    std::string take()
+    {
+        thread_.join();
+        return text_;
+    }
+
+private:
+    std::string text_;
+    std::thread thread_;
+};
+
+// Starts a test program with "name\0tail\0\0" and an environment block
+// (null: this process's), captures its standard output and error, and
+// waits for it.
+inline ChildRun runChild(const char *name, const std::string &tail, const char *envBlock = nullptr)
+{
+    ChildRun r;
+    std::string args = std::string(name) + '\0' + tail + '\0' + '\0';
+    int outPipe[2], errPipe[2];
+    EXPECT_EQ(pipe2(outPipe, O_CLOEXEC), 0);
+    EXPECT_EQ(pipe2(errPipe, O_CLOEXEC), 0);
+    fflush(stdout);
+    fflush(stderr);
+    int savedOut = fcntl(1, F_DUPFD_CLOEXEC, 0), savedErr = fcntl(2, F_DUPFD_CLOEXEC, 0);
+    dup2(outPipe[1], 1);
+    dup2(errPipe[1], 2);
+    RESULTCODES rc{};
+    char fail[64] = "";
+    APIRET started = DosExecPgm(fail, sizeof(fail), EXEC_ASYNCRESULT, args.c_str(), envBlock, &rc, program(name).c_str());
+    dup2(savedOut, 1);
+    dup2(savedErr, 2);
+    close(savedOut);
+    close(savedErr);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    Drain out(outPipe[0]), err(errPipe[0]);
+    EXPECT_EQ(started, NO_ERROR) << fail;
+    if (started == NO_ERROR) {
+        r.pid = rc.codeTerminate;
+        PID ended = 0;
+        EXPECT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &r.result, &ended, r.pid), NO_ERROR);
+    }
+    r.out = out.take();
+    r.err = err.take();
+    return r;
+}
 
 }  // namespace os2test

@@ -142,56 +142,13 @@ bool eventually(C cond)
     return cond();
 }
 
-struct ChildRun {
-    RESULTCODES result{};
-    std::string out, err;
-};
+using os2test::ChildRun;
 
 // Runs a test program with "name\0tail\0\0" and waits, capturing both
 // output handles.
 inline ChildRun runProgram(const char *name, const std::string &tail)
 {
-    ChildRun r;
-    std::string args = std::string(name) + '\0' + tail + '\0' + '\0';
-    int outPipe[2], errPipe[2];
-    EXPECT_EQ(pipe2(outPipe, O_CLOEXEC), 0);
-    EXPECT_EQ(pipe2(errPipe, O_CLOEXEC), 0);
-    fflush(stdout);
-    fflush(stderr);
-    int savedOut = fcntl(1, F_DUPFD_CLOEXEC, 0), savedErr = fcntl(2, F_DUPFD_CLOEXEC, 0);
-    dup2(outPipe[1], 1);
-    dup2(errPipe[1], 2);
-    RESULTCODES rc{};
-    char fail[64] = "";
-    APIRET started = DosExecPgm(fail, sizeof(fail), EXEC_ASYNCRESULT, args.c_str(), nullptr, &rc,
-                                os2test::program(name).c_str());
-    dup2(savedOut, 1);
-    dup2(savedErr, 2);
-    close(savedOut);
-    close(savedErr);
-    close(outPipe[1]);
-    close(errPipe[1]);
-    std::string err;
-    std::thread drainErr([&] {
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(errPipe[0], buf, sizeof(buf))) > 0)
-            err.append(buf, size_t(n));
-    });
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(outPipe[0], buf, sizeof(buf))) > 0)
-        r.out.append(buf, size_t(n));
-    drainErr.join();
-    close(outPipe[0]);
-    close(errPipe[0]);
-    r.err = err;
-    EXPECT_EQ(started, NO_ERROR) << fail;
-    if (started == NO_ERROR) {
-        PID ended = 0;
-        EXPECT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &r.result, &ended, rc.codeTerminate), NO_ERROR);
-    }
-    return r;
+    return os2test::runChild(name, tail);
 }
 
 }  // namespace corvx0test

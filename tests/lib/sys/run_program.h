@@ -20,35 +20,7 @@
 
 namespace diag {
 
-struct ChildRun {
-    RESULTCODES result{};
-    PID pid = 0;
-    std::string out;
-    std::string err;
-};
-
-// Reads a descriptor to its end on a thread of its own.
-class Drain {
-public:
-    explicit Drain(int fd) : thread_([this, fd] {
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(fd, buf, sizeof(buf))) > 0)
-            text_.append(buf, size_t(n));
-        close(fd);
-    })
-    {
-    }
-    std::string take()
-    {
-        thread_.join();
-        return text_;
-    }
-
-private:
-    std::string text_;
-    std::thread thread_;
-};
+using os2test::ChildRun;
 
 // Builds an environment block from "NAME=value" strings.
 inline std::string environment(const std::vector<std::string> &vars)
@@ -64,37 +36,7 @@ inline std::string environment(const std::vector<std::string> &vars)
 // Starts the program with "name\0words\0\0" and the environment, and waits.
 inline ChildRun run(const char *name, const std::string &words, const std::vector<std::string> &env)
 {
-    ChildRun r;
-    std::string args = std::string(name) + '\0' + words + '\0' + '\0';
-    std::string envBlock = environment(env);
-    int outPipe[2], errPipe[2];
-    EXPECT_EQ(pipe2(outPipe, O_CLOEXEC), 0);
-    EXPECT_EQ(pipe2(errPipe, O_CLOEXEC), 0);
-    fflush(stdout);
-    fflush(stderr);
-    int savedOut = fcntl(1, F_DUPFD_CLOEXEC, 0), savedErr = fcntl(2, F_DUPFD_CLOEXEC, 0);
-    dup2(outPipe[1], 1);
-    dup2(errPipe[1], 2);
-    RESULTCODES rc{};
-    char fail[64] = "";
-    APIRET started = DosExecPgm(fail, sizeof(fail), EXEC_ASYNCRESULT, args.c_str(), envBlock.c_str(), &rc,
-                                os2test::program(name).c_str());
-    dup2(savedOut, 1);
-    dup2(savedErr, 2);
-    close(savedOut);
-    close(savedErr);
-    close(outPipe[1]);
-    close(errPipe[1]);
-    Drain out(outPipe[0]), err(errPipe[0]);
-    EXPECT_EQ(started, NO_ERROR) << fail;
-    if (started == NO_ERROR) {
-        r.pid = rc.codeTerminate;
-        PID ended = 0;
-        EXPECT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &r.result, &ended, r.pid), NO_ERROR);
-    }
-    r.out = out.take();
-    r.err = err.take();
-    return r;
+    return os2test::runChild(name, words, environment(env).c_str());
 }
 
 inline std::string readFile(const std::string &path)
