@@ -7,7 +7,8 @@
      3. __init_app with the flags word 1 (the program's default heap may
         lie in high memory); the library resumes us with the stack
         pointer at argc, argv and environ;
-     4. the direction flag cleared, _CRT_init;
+     4. the direction flag cleared, _CRT_init, then the program's own
+        constructors (its destructors become its first exit handler);
      5. main with those three words;
      6. exit with main's result. */
 
@@ -34,6 +35,7 @@ _start:
 
     cld
     call    _CRT_init
+    call    __program_constructors
     call    main                        /* argc, argv, environ are on top */
     movl    %eax, (%esp)                /* main's arguments are spent: its result is exit's */
     call    _std_exit

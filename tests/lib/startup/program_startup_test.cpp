@@ -252,6 +252,13 @@ TEST(ProgramExit, AHandlerThatCallsExitDoesNotRunAgain)
     EXPECT_EQ(r.out, "D\nC\nB 00000007 user\nA\n");
 }
 
+TEST(ProgramExit, GlobalObjectsAreBuiltBeforeMainAndDestroyedAtExit)
+{
+    Outcome r = runThroughOs2run("global_objects", {});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.out, "ctor a;ctor b;main;dtor b;dtor a;");
+}
+
 TEST(ProgramExit, UnderscoreExitRunsNoHandlers)
 {
     Outcome r = runThroughOs2run("exit_order", {"now"});
