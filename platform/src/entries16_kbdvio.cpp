@@ -235,18 +235,27 @@ ULONG APIENTRY entry16_KbdCharIn(const void *args, ULONG cb)
     return rc;
 }
 
-// KbdGetStatus(status far, keyboard handle): frame bytes 2, 0.
-ULONG APIENTRY entry16_KbdGetStatus(const void *args, ULONG cb)
+// The status record of KbdGetStatus and KbdSetStatus (status far, keyboard
+// handle: frame bytes 2, 0): where it lies and what it holds now.
+static APIRET kbdStatusArgument(const void *args, ULONG cb, void **pp, KBDINFO *info)
 {
     if (cb < 6)
         return ERROR_INVALID_PARAMETER;
-    void *p;
-    if (farToFlat(frameFar(args, 2), sizeof(KBDINFO), &p) != NO_ERROR || !p)
+    if (farToFlat(frameFar(args, 2), sizeof(KBDINFO), pp) != NO_ERROR || !*pp)
         return ERROR_INVALID_ADDRESS;
     if (frameWord(args, 0) != 0 || keyboardFd() < 0)
         return ERROR_KBD_INVALID_HANDLE;
+    memcpy(info, *pp, sizeof(*info));
+    return NO_ERROR;
+}
+
+// KbdGetStatus(status far, keyboard handle): frame bytes 2, 0.
+ULONG APIENTRY entry16_KbdGetStatus(const void *args, ULONG cb)
+{
+    void *p;
     KBDINFO info;
-    memcpy(&info, p, sizeof(info));
+    if (APIRET rc = kbdStatusArgument(args, cb, &p, &info); rc != NO_ERROR)
+        return rc;
     if (info.cb != sizeof(KBDINFO))
         return ERROR_INVALID_PARAMETER;
     pthread_mutex_lock(&gKbdLock);
@@ -262,15 +271,10 @@ ULONG APIENTRY entry16_KbdGetStatus(const void *args, ULONG cb)
 // KbdSetStatus(status far, keyboard handle): frame bytes 2, 0.
 ULONG APIENTRY entry16_KbdSetStatus(const void *args, ULONG cb)
 {
-    if (cb < 6)
-        return ERROR_INVALID_PARAMETER;
     void *p;
-    if (farToFlat(frameFar(args, 2), sizeof(KBDINFO), &p) != NO_ERROR || !p)
-        return ERROR_INVALID_ADDRESS;
-    if (frameWord(args, 0) != 0 || keyboardFd() < 0)
-        return ERROR_KBD_INVALID_HANDLE;
     KBDINFO info;
-    memcpy(&info, p, sizeof(info));
+    if (APIRET rc = kbdStatusArgument(args, cb, &p, &info); rc != NO_ERROR)
+        return rc;
     USHORT m = info.fsMask;
     if (info.cb != sizeof(KBDINFO) || ((m & KEYBOARD_BINARY_MODE) && (m & KEYBOARD_ASCII_MODE)) ||
         ((m & KEYBOARD_ECHO_ON) && (m & KEYBOARD_ECHO_OFF)))
