@@ -79,9 +79,35 @@
     X(NLS, 7, DosMapCase, 32) \
     X(NLS, 8, DosQueryCollate, 32)
 
-/* The Unicode API: its entries come with the locale services. */
-#define OS2_LIBUNI_ORDINALS(X)
-#define OS2_UCONV_ORDINALS(X)
+/* The Unicode API (<os2/unicode.h>): locale objects, characters and
+   strings in LIBUNI, conversion objects in UCONV. */
+#define OS2_LIBUNI_ORDINALS(X) \
+    X(LIBUNI, 1, UniCreateLocaleObject, 32) \
+    X(LIBUNI, 2, UniFreeLocaleObject, 32) \
+    X(LIBUNI, 3, UniQueryLocaleInfo, 32) \
+    X(LIBUNI, 4, UniFreeLocaleInfo, 32) \
+    X(LIBUNI, 5, UniQueryLocaleItem, 32) \
+    X(LIBUNI, 6, UniFreeMem, 32) \
+    X(LIBUNI, 7, UniMapCtryToLocale, 32) \
+    X(LIBUNI, 8, UniQueryCharType, 32) \
+    X(LIBUNI, 9, UniQueryNumericValue, 32) \
+    X(LIBUNI, 10, UniToupper, 32) \
+    X(LIBUNI, 11, UniTolower, 32) \
+    X(LIBUNI, 12, UniTransUpper, 32) \
+    X(LIBUNI, 13, UniTransLower, 32) \
+    X(LIBUNI, 14, UniStrlen, 32) \
+    X(LIBUNI, 15, UniStrncmp, 32) \
+    X(LIBUNI, 16, UniStrcoll, 32) \
+    X(LIBUNI, 17, UniStrxfrm, 32)
+
+#define OS2_UCONV_ORDINALS(X) \
+    X(UCONV, 1, UniCreateUconvObject, 32) \
+    X(UCONV, 2, UniFreeUconvObject, 32) \
+    X(UCONV, 3, UniQueryUconvObject, 32) \
+    X(UCONV, 4, UniSetUconvObject, 32) \
+    X(UCONV, 5, UniUconvToUcs, 32) \
+    X(UCONV, 6, UniUconvFromUcs, 32) \
+    X(UCONV, 7, UniMapCpToUcsCp, 32)
 
 /* The TCP/IP stacks: 4.4 (TCPIP32) and 4.3 (SO32DLL). Their entry points
    are the platform's functions os2Tcpip44_<operation> and
@@ -113,6 +139,7 @@
 #define OS2_PSEUDO_MODULES(X) \
     X(DOSCALLS) X(KBDCALLS) X(VIOCALLS) X(NLS) X(LIBUNI) X(UCONV) X(TCPIP32) X(SO32DLL)
 
+#ifndef __ASSEMBLER__
 #define OS2_ORDINAL_CONSTANT(module, ordinal, name, bits) ORD_##module##_##name = ordinal,
 enum {
     OS2_DOSCALLS_ORDINALS(OS2_ORDINAL_CONSTANT)
@@ -126,5 +153,6 @@ enum {
     OS2_ORDINALS_END_ = 0
 };
 #undef OS2_ORDINAL_CONSTANT
+#endif
 
 #endif

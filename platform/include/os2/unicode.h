@@ -1,0 +1,229 @@
+/* The Unicode API: UCS-2 characters, locale objects (LIBUNI) and code page
+   conversion objects (UCONV).
+
+   Every call returns 0 (ULS_SUCCESS) or one of the ULS_ codes below, except
+   the character queries, which return their answer. Programs reach the
+   calls through the pseudo-modules LIBUNI and UCONV by ordinal
+   (<os2/ordinals.h>); the objects belong to the process that made them and
+   do not survive into another process. */
+#ifndef OS2_UNICODE_H
+#define OS2_UNICODE_H
+
+#include <os2/types.h>
+#include <stddef.h>
+
+OS2_EXTERN_C_BEGIN
+
+typedef unsigned short UniChar;         /* one UCS-2 unit */
+typedef void *LocaleObject;
+typedef void *UconvObject;
+typedef int LocaleItem;
+
+/* Result codes. */
+#define ULS_SUCCESS             0x00000
+#define ULS_OTHER               0x20401
+#define ULS_ILLEGALSEQUENCE     0x20402 /* input that is no character of the code page */
+#define ULS_MAXFILESPERPROC     0x20403 /* too many objects in this process */
+#define ULS_MAXFILES            0x20404 /* too many objects in the system */
+#define ULS_NOOP                0x20405
+#define ULS_BADHANDLE           0x20408
+#define ULS_NOTIMPLEMENTED      0x2040C
+#define ULS_NOMEMORY            0x2040D
+#define ULS_INVALID             0x2040E /* bad argument, or input ending inside a character */
+#define ULS_BADOBJECT           0x2040F /* not an object of this kind */
+#define ULS_NOTOKEN             0x20410
+#define ULS_NOMATCH             0x20411
+#define ULS_BUFFERFULL          0x20412 /* the output is full; the progress made is kept */
+#define ULS_RANGE               0x20413
+#define ULS_UNSUPPORTED         0x20414
+#define ULS_BADATTR             0x20415
+#define ULS_BADVALUE            0x20416
+
+/* ---- Locale objects (LIBUNI) ------------------------------------------ */
+
+/* How UniCreateLocaleObject's name is given. */
+#define UNI_TOKEN_POINTER       1
+#define UNI_MBS_STRING_POINTER  2       /* a char string: "C", "POSIX", "de_DE", "" (the default) */
+#define UNI_UCS_STRING_POINTER  3       /* a UniChar string */
+
+/* The numeric and monetary conventions of a locale. A number field holds
+   255 where the locale gives no value; a grouping array ends at an element
+   that is 0 or -1. */
+typedef struct _UniLconv {
+    UniChar *decimal_point;
+    UniChar *thousands_sep;
+    short   *grouping;
+    UniChar *int_curr_symbol;
+    UniChar *currency_symbol;
+    UniChar *mon_decimal_point;
+    UniChar *mon_thousands_sep;
+    short   *mon_grouping;
+    UniChar *positive_sign;
+    UniChar *negative_sign;
+    short    int_frac_digits;
+    short    frac_digits;
+    short    p_cs_precedes;
+    short    p_sep_by_space;
+    short    n_cs_precedes;
+    short    n_sep_by_space;
+    short    p_sign_posn;
+    short    n_sign_posn;
+    short    os2_mondecpt;       /* unused */
+    UniChar *debit_sign;
+    UniChar *credit_sign;
+    UniChar *left_parenthesis;
+    UniChar *right_parenthesis;
+} UNILCONV, UniLconv;
+
+/* Locale items, numbered as nl_langinfo numbers them. */
+#define LOCI_sDateTime          1       /* D_T_FMT */
+#define LOCI_sShortDate         2       /* D_FMT */
+#define LOCI_sTimeFormat        3       /* T_FMT */
+#define LOCI_s1159              4       /* AM_STR */
+#define LOCI_s2359              5       /* PM_STR */
+#define LOCI_sAbbrevDayName7    6       /* ABDAY_1 (Sunday) .. 12 ABDAY_7 */
+#define LOCI_sDayName7          13      /* DAY_1 (Sunday) .. 19 DAY_7 */
+#define LOCI_sAbbrevMonthName1  20      /* ABMON_1 .. 31 ABMON_12 */
+#define LOCI_sMonthName1        32      /* MON_1 .. 43 MON_12 */
+#define LOCI_sDecimal           44      /* RADIXCHAR */
+#define LOCI_sThousand          45      /* THOUSEP */
+#define LOCI_sYesString         46      /* YESSTR */
+#define LOCI_sNoString          47      /* NOSTR */
+#define LOCI_sCurrency          48      /* CRNCYSTR */
+#define LOCI_sCodeSet           49      /* CODESET */
+#define LOCI_sTimeFmtAmPm       55      /* T_FMT_AMPM */
+#define LOCI_sEra               56      /* ERA */
+#define LOCI_sEraDateFmt        57      /* ERA_D_FMT */
+#define LOCI_sEraDateTimeFmt    58      /* ERA_D_T_FMT */
+#define LOCI_sEraTimeFmt        59      /* ERA_T_FMT */
+#define LOCI_sAltDigits         60      /* ALT_DIGITS */
+#define LOCI_sYesExpr           61      /* YESEXPR */
+#define LOCI_sNoExpr            62      /* NOEXPR */
+#define LOCI_sDateSep           63      /* date separator */
+#define LOCI_sTimeSep           64      /* time separator */
+#define LOCI_sListSep           65      /* list separator */
+
+OS2API int APIENTRY UniCreateLocaleObject(int locale_spec_type, const void *locale_spec,
+                                          LocaleObject *locale_object);
+OS2API int APIENTRY UniFreeLocaleObject(LocaleObject locale_object);
+/* The locale name of a country number ("de_DE" for 49), in at most n units. */
+OS2API int APIENTRY UniMapCtryToLocale(ULONG country, UniChar *ucs_locale_name, size_t n);
+/* *info is a block the caller gives back with UniFreeLocaleInfo. */
+OS2API int APIENTRY UniQueryLocaleInfo(LocaleObject locale_object, UniLconv **info);
+OS2API int APIENTRY UniFreeLocaleInfo(UniLconv *info);
+/* *item is a UniChar string the caller gives back with UniFreeMem. */
+OS2API int APIENTRY UniQueryLocaleItem(LocaleObject locale_object, LocaleItem item, UniChar **item_value);
+OS2API int APIENTRY UniFreeMem(void *memory);
+
+/* ---- Characters (LIBUNI) ---------------------------------------------- */
+
+/* Character type bits (UniCType.itype). */
+#define CT_UPPER        0x0001
+#define CT_LOWER        0x0002
+#define CT_DIGIT        0x0004
+#define CT_SPACE        0x0008
+#define CT_PUNCT        0x0010
+#define CT_CNTRL        0x0020
+#define CT_BLANK        0x0040
+#define CT_XDIGIT       0x0080
+#define CT_ALPHA        0x0100
+#define CT_ALNUM        0x0200
+#define CT_GRAPH        0x0400
+#define CT_PRINT        0x0800
+#define CT_NUMBER       0x1000
+#define CT_SYMBOL       0x2000
+#define CT_ASCII        0x8000
+
+/* UniCType.extend bits. */
+#define C3_IDEOGRAPH    0x0100
+
+typedef struct _UniCType {
+    USHORT itype;       /* CT_ bits */
+    CHAR   bidi;
+    CHAR   charset;
+    USHORT extend;      /* C3_ bits */
+    USHORT codepage;
+} UNICTYPE, UniCType;
+
+/* The type record of a character; null for an unassigned one. */
+OS2API UniCType *APIENTRY UniQueryCharType(UniChar uc);
+/* The numeric value of a digit or number character, -1 for any other. */
+OS2API int APIENTRY UniQueryNumericValue(UniChar uc);
+OS2API UniChar APIENTRY UniToupper(UniChar uc);
+OS2API UniChar APIENTRY UniTolower(UniChar uc);
+/* Case maps under a locale's rules. */
+OS2API UniChar APIENTRY UniTransUpper(LocaleObject locale_object, UniChar uc);
+OS2API UniChar APIENTRY UniTransLower(LocaleObject locale_object, UniChar uc);
+
+/* ---- Strings (LIBUNI) ------------------------------------------------- */
+
+OS2API size_t APIENTRY UniStrlen(const UniChar *s);
+OS2API int APIENTRY UniStrncmp(const UniChar *a, const UniChar *b, size_t n);
+/* Comparison by the locale's collation: negative, 0 or positive. */
+OS2API int APIENTRY UniStrcoll(LocaleObject locale_object, const UniChar *a, const UniChar *b);
+/* Writes at most n units of the collation key of src (terminated when
+   room is left) and returns the key's length in units; comparing two keys
+   with UniStrncmp orders them as UniStrcoll orders their strings. */
+OS2API size_t APIENTRY UniStrxfrm(LocaleObject locale_object, UniChar *dst, const UniChar *src, size_t n);
+
+/* ---- Conversion objects (UCONV) --------------------------------------- */
+
+/* uconv_attribute_t.options bits. */
+#define UCONV_OPTION_SUBST_FROM_UCS 0x01   /* FromUcs writes the substitution byte(s) */
+#define UCONV_OPTION_SUBST_TO_UCS   0x02   /* ToUcs writes U+FFFD */
+
+/* Encoding schemes (uconv_attribute_t.esid). */
+#define ESID_sbcs_data          0x2100
+#define ESID_sbcs_pc            0x3100
+#define ESID_sbcs_iso           0x4100
+#define ESID_sbcs_windows       0x4105
+#define ESID_sbcs_ebcdic        0x1100
+#define ESID_dbcs_data          0x2200
+#define ESID_dbcs_pc            0x3200
+#define ESID_mbcs_euc           0x4403
+#define ESID_ucs_2              0x7200
+#define ESID_utf8               0x7807
+
+/* The attributes of a conversion object (60 bytes). */
+typedef struct _uconv_attribute_t {
+    ULONG   version;
+    char    mb_min_len;         /* shortest character in bytes */
+    char    mb_max_len;         /* longest character in bytes */
+    char    usc_min_len;        /* UCS-2 units per character */
+    char    usc_max_len;
+    USHORT  esid;               /* encoding scheme */
+    char    options;            /* UCONV_OPTION_ bits */
+    char    state;              /* the shift state: 0 is the initial one */
+    USHORT  endian_source;
+    USHORT  endian_target;
+    ULONG   displaymask;
+    ULONG   converttype;
+    USHORT  subchar_len;
+    USHORT  subuni_len;
+    char    subchar[16];        /* the substitution bytes */
+    UniChar subuni[8];          /* the substitution character */
+} uconv_attribute_t;
+
+/* A conversion object for a code page named in UCS-2 ("IBM-850",
+   "IBM-1200@endian=big", "" for the process code page). */
+OS2API int APIENTRY UniCreateUconvObject(const UniChar *code_set, UconvObject *uobj);
+OS2API int APIENTRY UniFreeUconvObject(UconvObject uobj);
+/* The attributes, the length of the character each first byte starts
+   (first[256]: 1 to 3, 0xFF for a byte that starts none) and, unused here,
+   the other tables; any output may be null. */
+OS2API int APIENTRY UniQueryUconvObject(UconvObject uobj, uconv_attribute_t *attr, size_t size,
+                                        char first[256], char other[256], void *udcrange);
+/* Sets options, state and converttype from *attr. */
+OS2API int APIENTRY UniSetUconvObject(UconvObject uobj, uconv_attribute_t *attr);
+/* The UCS-2 name of a code page number ("IBM-850" for 850), in at most n units. */
+OS2API int APIENTRY UniMapCpToUcsCp(ULONG ulCodePage, UniChar *ucsCodePage, size_t n);
+/* Conversions: the pointers and counts advance over exactly what was
+   converted; *subst grows by the characters substituted. */
+OS2API int APIENTRY UniUconvToUcs(UconvObject uobj, void **inbuf, size_t *inbytes,
+                                  UniChar **outbuf, size_t *outchars, size_t *subst);
+OS2API int APIENTRY UniUconvFromUcs(UconvObject uobj, UniChar **inbuf, size_t *inchars,
+                                    void **outbuf, size_t *outbytes, size_t *subst);
+
+OS2_EXTERN_C_END
+
+#endif
