@@ -1,0 +1,480 @@
+// The locale objects of the Unicode API (LIBUNI): the names they are made
+// from, the items and the UniLconv of the built-in locales, the blocks the
+// caller gives back, bad objects, UniMapCtryToLocale, and the binding by
+// ordinal.
+#include <gtest/gtest.h>
+#include <os2.h>
+#include <os2/unicode.h>
+#include <sys/mman.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::u16string fromUni(const UniChar *s)
+{
+    std::u16string out;
+    while (*s)
+        out.push_back(char16_t(*s++));
+    return out;
+}
+
+std::vector<UniChar> toUni(const std::u16string &s)
+{
+    std::vector<UniChar> out(s.begin(), s.end());
+    out.push_back(0);
+    return out;
+}
+
+std::string narrow(const std::u16string &s) { return std::string(s.begin(), s.end()); }
+
+// A locale object made from a char name, freed at the end of the scope.
+class Locale {
+public:
+    explicit Locale(const char *name) { rc_ = UniCreateLocaleObject(UNI_MBS_STRING_POINTER, name, &lobj_); }
+    ~Locale()
+    {
+        if (rc_ == ULS_SUCCESS)
+            EXPECT_EQ(UniFreeLocaleObject(lobj_), ULS_SUCCESS);
+    }
+    Locale(const Locale &) = delete;
+    Locale &operator=(const Locale &) = delete;
+    int rc() const { return rc_; }
+    LocaleObject get() const { return lobj_; }
+
+private:
+    LocaleObject lobj_ = nullptr;
+    int rc_;
+};
+
+// One item as a string; "<rc 0x...>" when the query fails.
+std::u16string item(LocaleObject lobj, LocaleItem i)
+{
+    UniChar *value = nullptr;
+    int rc = UniQueryLocaleItem(lobj, i, &value);
+    if (rc != ULS_SUCCESS) {
+        char text[32];
+        snprintf(text, sizeof(text), "<rc 0x%x>", rc);
+        return std::u16string(text, text + strlen(text));
+    }
+    std::u16string s = fromUni(value);
+    EXPECT_EQ(UniFreeMem(value), ULS_SUCCESS);
+    return s;
+}
+
+std::vector<short> grouping(const short *g)
+{
+    std::vector<short> out;
+    do
+        out.push_back(*g);
+    while (*g != 0 && *g++ != -1);
+    return out;
+}
+
+// Every locale has its own short date format: it tells which one an object holds.
+std::string localeOf(LocaleObject lobj)
+{
+    const struct {
+        const char16_t *dateFormat;
+        const char *name;
+    } known[] = {{u"%m/%d/%y", "C"}, {u"%m/%d/%Y", "en_US"}, {u"%d.%m.%Y", "de_DE"},
+                 {u"%d/%m/%Y", "fr_FR"}, {u"%Y/%m/%d", "ja_JP"}};
+    std::u16string f = item(lobj, LOCI_sShortDate);
+    for (const auto &k : known)
+        if (f == k.dateFormat)
+            return k.name;
+    return "unknown: " + narrow(f);
+}
+
+const char *const kLocales[] = {"C", "POSIX", "en_US", "de_DE", "fr_FR", "ja_JP"};
+
+}  // namespace
+
+TEST(UnicodeLocale, ItemsOfTheCAndGermanLocales)
+{
+    const struct {
+        const char *locale;
+        LocaleItem item;
+        const char16_t *want;
+    } cases[] = {
+        {"C", LOCI_sDateTime, u"%a %b %e %H:%M:%S %Y"},
+        {"C", LOCI_sShortDate, u"%m/%d/%y"},
+        {"C", LOCI_sTimeFormat, u"%H:%M:%S"},
+        {"C", LOCI_s1159, u"AM"},
+        {"C", LOCI_s2359, u"PM"},
+        {"C", LOCI_sTimeFmtAmPm, u"%I:%M:%S %p"},
+        {"C", LOCI_sAbbrevDayName7, u"Sun"},
+        {"C", LOCI_sAbbrevDayName7 + 6, u"Sat"},
+        {"C", LOCI_sDayName7 + 3, u"Wednesday"},
+        {"C", LOCI_sAbbrevMonthName1 + 2, u"Mar"},
+        {"C", LOCI_sMonthName1 + 11, u"December"},
+        {"C", LOCI_sYesExpr, u"^[yY]"},
+        {"C", LOCI_sNoExpr, u"^[nN]"},
+        {"C", LOCI_sYesString, u""},
+        {"C", LOCI_sDecimal, u"."},
+        {"C", LOCI_sThousand, u""},
+        {"C", LOCI_sCurrency, u""},
+        {"C", LOCI_sEra, u""},
+        {"C", LOCI_sAltDigits, u""},
+        {"C", LOCI_sDateSep, u"/"},
+        {"C", LOCI_sTimeSep, u":"},
+        {"POSIX", LOCI_sMonthName1, u"January"},
+        {"de_DE", LOCI_sDateTime, u"%a %d %b %Y %H:%M:%S"},
+        {"de_DE", LOCI_sShortDate, u"%d.%m.%Y"},
+        {"de_DE", LOCI_sTimeFormat, u"%H:%M:%S"},
+        {"de_DE", LOCI_sAbbrevDayName7, u"So"},
+        {"de_DE", LOCI_sDayName7 + 6, u"Samstag"},
+        {"de_DE", LOCI_sAbbrevMonthName1 + 2, u"Mär"},
+        {"de_DE", LOCI_sMonthName1 + 2, u"März"},
+        {"de_DE", LOCI_sMonthName1 + 11, u"Dezember"},
+        {"de_DE", LOCI_sYesExpr, u"^[jJyY]"},
+        {"de_DE", LOCI_sNoExpr, u"^[nN]"},
+        {"de_DE", LOCI_sYesString, u"ja"},
+        {"de_DE", LOCI_sNoString, u"nein"},
+        {"de_DE", LOCI_sDecimal, u","},
+        {"de_DE", LOCI_sThousand, u"."},
+        {"de_DE", LOCI_sCurrency, u"+€"},
+        {"de_DE", LOCI_sDateSep, u"."},
+        {"en_US", LOCI_sShortDate, u"%m/%d/%Y"},
+        {"en_US", LOCI_sCurrency, u"-$"},
+        {"fr_FR", LOCI_sMonthName1 + 1, u"février"},
+        {"fr_FR", LOCI_sDayName7, u"dimanche"},
+        {"ja_JP", LOCI_sDayName7, u"日曜日"},
+        {"ja_JP", LOCI_sMonthName1, u"1月"},
+        {"ja_JP", LOCI_sAbbrevMonthName1 + 11, u"12月"},
+        {"ja_JP", LOCI_s1159, u"午前"},
+    };
+    for (const auto &c : cases) {
+        Locale l(c.locale);
+        ASSERT_EQ(l.rc(), ULS_SUCCESS) << c.locale;
+        EXPECT_EQ(item(l.get(), c.item), c.want) << c.locale << " item " << c.item;
+    }
+}
+
+// Every item of the numbering answers in every locale; the gaps and the
+// numbers around it do not.
+TEST(UnicodeLocale, EveryItemAnswersAndNoOtherNumber)
+{
+    for (const char *name : kLocales) {
+        Locale l(name);
+        ASSERT_EQ(l.rc(), ULS_SUCCESS) << name;
+        for (LocaleItem i = -2; i <= 70; ++i) {
+            bool known = (i >= LOCI_sDateTime && i <= LOCI_sCodeSet) || (i >= LOCI_sTimeFmtAmPm && i <= LOCI_sListSep);
+            UniChar *value = reinterpret_cast<UniChar *>(0x1234);
+            int rc = UniQueryLocaleItem(l.get(), i, &value);
+            if (known) {
+                ASSERT_EQ(rc, ULS_SUCCESS) << name << " item " << i;
+                EXPECT_EQ(UniFreeMem(value), ULS_SUCCESS);
+            } else {
+                EXPECT_EQ(rc, ULS_INVALID) << name << " item " << i;
+                EXPECT_EQ(value, reinterpret_cast<UniChar *>(0x1234)) << "left alone on failure";
+            }
+        }
+        // The numbered names are all there, and the time formats are not empty.
+        for (LocaleItem i = LOCI_sAbbrevDayName7; i < LOCI_sMonthName1 + 12; ++i)
+            EXPECT_FALSE(item(l.get(), i).empty()) << name << " item " << i;
+        for (LocaleItem i : {LOCI_sDateTime, LOCI_sShortDate, LOCI_sTimeFormat, LOCI_sYesExpr, LOCI_sNoExpr})
+            EXPECT_FALSE(item(l.get(), i).empty()) << name << " item " << i;
+        EXPECT_EQ(item(l.get(), LOCI_sDecimal).size(), 1u) << name;
+    }
+}
+
+TEST(UnicodeLocale, CConventionsHaveNoMonetaryValues)
+{
+    for (const char *name : {"C", "POSIX"}) {
+        Locale l(name);
+        UniLconv *lc = nullptr;
+        ASSERT_EQ(UniQueryLocaleInfo(l.get(), &lc), ULS_SUCCESS);
+        EXPECT_EQ(fromUni(lc->decimal_point), u".");
+        for (const UniChar *s : {lc->thousands_sep, lc->int_curr_symbol, lc->currency_symbol, lc->mon_decimal_point,
+                                 lc->mon_thousands_sep, lc->positive_sign, lc->negative_sign, lc->debit_sign,
+                                 lc->credit_sign, lc->left_parenthesis, lc->right_parenthesis})
+            EXPECT_EQ(fromUni(s), u"");
+        EXPECT_EQ(grouping(lc->grouping), std::vector<short>{0});
+        EXPECT_EQ(grouping(lc->mon_grouping), std::vector<short>{0});
+        for (short v : {lc->int_frac_digits, lc->frac_digits, lc->p_cs_precedes, lc->p_sep_by_space,
+                        lc->n_cs_precedes, lc->n_sep_by_space, lc->p_sign_posn, lc->n_sign_posn})
+            EXPECT_EQ(v, 255);
+        EXPECT_EQ(UniFreeLocaleInfo(lc), ULS_SUCCESS);
+    }
+}
+
+TEST(UnicodeLocale, NationalConventions)
+{
+    const struct {
+        const char *locale;
+        const char16_t *decimal, *thousands, *intCurr, *curr, *monDecimal, *monThousands;
+        std::vector<short> grouping;
+        short numbers[8];
+    } cases[] = {
+        {"de_DE", u",", u".", u"EUR ", u"€", u",", u".", {3, 0}, {2, 2, 0, 1, 0, 1, 1, 1}},
+        {"en_US", u".", u",", u"USD ", u"$", u".", u",", {3, 3, 0}, {2, 2, 1, 0, 1, 0, 1, 1}},
+        {"fr_FR", u",", u"\u00A0", u"EUR ", u"€", u",", u"\u00A0", {3, 0}, {2, 2, 0, 1, 0, 1, 1, 1}},
+        {"ja_JP", u".", u",", u"JPY ", u"¥", u".", u",", {3, 0}, {0, 0, 1, 0, 1, 0, 1, 4}},
+    };
+    for (const auto &c : cases) {
+        Locale l(c.locale);
+        UniLconv *lc = nullptr;
+        ASSERT_EQ(UniQueryLocaleInfo(l.get(), &lc), ULS_SUCCESS) << c.locale;
+        EXPECT_EQ(fromUni(lc->decimal_point), c.decimal) << c.locale;
+        EXPECT_EQ(fromUni(lc->thousands_sep), c.thousands) << c.locale;
+        EXPECT_EQ(fromUni(lc->int_curr_symbol), c.intCurr) << c.locale;
+        EXPECT_EQ(fromUni(lc->currency_symbol), c.curr) << c.locale;
+        EXPECT_EQ(fromUni(lc->mon_decimal_point), c.monDecimal) << c.locale;
+        EXPECT_EQ(fromUni(lc->mon_thousands_sep), c.monThousands) << c.locale;
+        EXPECT_EQ(fromUni(lc->positive_sign), u"") << c.locale;
+        EXPECT_EQ(fromUni(lc->negative_sign), u"-") << c.locale;
+        EXPECT_EQ(grouping(lc->grouping), c.grouping) << c.locale;
+        EXPECT_EQ(grouping(lc->mon_grouping), c.grouping) << c.locale;
+        short got[8] = {lc->int_frac_digits, lc->frac_digits, lc->p_cs_precedes, lc->p_sep_by_space,
+                        lc->n_cs_precedes, lc->n_sep_by_space, lc->p_sign_posn, lc->n_sign_posn};
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(got[i], c.numbers[i]) << c.locale << " number field " << i;
+        // The items agree with the conventions.
+        EXPECT_EQ(item(l.get(), LOCI_sDecimal), c.decimal) << c.locale;
+        EXPECT_EQ(item(l.get(), LOCI_sThousand), c.thousands) << c.locale;
+        EXPECT_EQ(UniFreeLocaleInfo(lc), ULS_SUCCESS);
+    }
+}
+
+// Each block goes back only through its own call, and only once.
+TEST(UnicodeLocale, BlocksGoBackOnceThroughTheirOwnCall)
+{
+    Locale l("de_DE");
+    UniLconv *lc = nullptr;
+    UniChar *value = nullptr;
+    ASSERT_EQ(UniQueryLocaleInfo(l.get(), &lc), ULS_SUCCESS);
+    ASSERT_EQ(UniQueryLocaleItem(l.get(), LOCI_sMonthName1, &value), ULS_SUCCESS);
+    EXPECT_EQ(UniFreeMem(lc), ULS_BADOBJECT);
+    EXPECT_EQ(UniFreeLocaleInfo(reinterpret_cast<UniLconv *>(value)), ULS_BADOBJECT);
+    EXPECT_EQ(fromUni(value), u"Januar") << "a refused release leaves the block alone";
+    EXPECT_EQ(UniFreeMem(value), ULS_SUCCESS);
+    EXPECT_EQ(UniFreeLocaleInfo(lc), ULS_SUCCESS);
+    EXPECT_EQ(UniFreeLocaleInfo(lc), ULS_BADOBJECT);
+
+    UniChar local[8] = {'x', 0};
+    EXPECT_EQ(UniFreeMem(nullptr), ULS_BADOBJECT);
+    EXPECT_EQ(UniFreeMem(local + 4), ULS_BADOBJECT);
+    EXPECT_EQ(UniFreeMem(reinterpret_cast<char *>(local) + 1), ULS_BADOBJECT);
+    EXPECT_EQ(UniFreeLocaleInfo(nullptr), ULS_BADOBJECT);
+}
+
+TEST(UnicodeLocale, EveryNameForm)
+{
+    const struct {
+        const char *name;
+        const char *locale;
+    } cases[] = {
+        {"C", "C"},
+        {"POSIX", "C"},
+        {"C.IBM-850", "C"},
+        {"en_US", "en_US"},
+        {"de_DE", "de_DE"},
+        {"fr_FR", "fr_FR"},
+        {"ja_JP", "ja_JP"},
+        {"en", "en_US"},
+        {"de", "de_DE"},
+        {"fr", "fr_FR"},
+        {"ja", "ja_JP"},
+        {"de_DE.IBM-850", "de_DE"},
+        {"de_DE@euro", "de_DE"},
+        {"de_DE.IBM-850@EURO", "de_DE"},
+        {"de.IBM-1208", "de_DE"},
+        {"ja_JP.IBM-943", "ja_JP"},
+        {"fr_FR.a-code-page-name-far-longer-than-any-locale-name-could-ever-be", "fr_FR"},
+        {"", "en_US"},      // the default locale
+        {".IBM-850", "en_US"},
+        {"@euro", "en_US"},
+    };
+    for (const auto &c : cases) {
+        for (int kind : {UNI_MBS_STRING_POINTER, UNI_UCS_STRING_POINTER}) {
+            std::vector<UniChar> ucs(c.name, c.name + strlen(c.name) + 1);
+            const void *spec = kind == UNI_MBS_STRING_POINTER ? static_cast<const void *>(c.name) : ucs.data();
+            LocaleObject lobj = nullptr;
+            ASSERT_EQ(UniCreateLocaleObject(kind, spec, &lobj), ULS_SUCCESS) << c.name << " kind " << kind;
+            EXPECT_EQ(localeOf(lobj), c.locale) << c.name << " kind " << kind;
+            EXPECT_EQ(UniFreeLocaleObject(lobj), ULS_SUCCESS);
+        }
+    }
+}
+
+TEST(UnicodeLocale, NamesThatFailCreateNothing)
+{
+    const char *const names[] = {
+        "de_AT", "en_GB", "xx", "german", "DE_de", "c", "posix", "de_DE_", "en_US ", " en_US", "de-DE",
+        "Cde_DE", "dé_DE",
+        "en_USen_USen_USen_USen_USen_USen_USen_USen_USen_USen_USen_USen_USen_USen_USen_USen_USen_US",
+    };
+    for (const char *name : names) {
+        for (int kind : {UNI_MBS_STRING_POINTER, UNI_UCS_STRING_POINTER}) {
+            std::vector<UniChar> ucs(name, name + strlen(name) + 1);
+            const void *spec = kind == UNI_MBS_STRING_POINTER ? static_cast<const void *>(name) : ucs.data();
+            LocaleObject lobj = reinterpret_cast<LocaleObject>(0x5678);
+            EXPECT_EQ(UniCreateLocaleObject(kind, spec, &lobj), ULS_INVALID) << name << " kind " << kind;
+            EXPECT_EQ(lobj, reinterpret_cast<LocaleObject>(0x5678)) << name;
+        }
+    }
+    // A UCS-2 name with a character beyond ASCII names no locale.
+    std::vector<UniChar> wide = toUni(u"de_D\u0114");
+    LocaleObject lobj = nullptr;
+    EXPECT_EQ(UniCreateLocaleObject(UNI_UCS_STRING_POINTER, wide.data(), &lobj), ULS_INVALID);
+    std::vector<UniChar> high = toUni(u"\u0144e");
+    EXPECT_EQ(UniCreateLocaleObject(UNI_UCS_STRING_POINTER, high.data(), &lobj), ULS_INVALID);
+
+    // Kinds of name, and the pointers themselves.
+    EXPECT_EQ(UniCreateLocaleObject(UNI_TOKEN_POINTER, "de_DE", &lobj), ULS_UNSUPPORTED);
+    EXPECT_EQ(UniCreateLocaleObject(0, "de_DE", &lobj), ULS_INVALID);
+    EXPECT_EQ(UniCreateLocaleObject(4, "de_DE", &lobj), ULS_INVALID);
+    EXPECT_EQ(UniCreateLocaleObject(UNI_MBS_STRING_POINTER, nullptr, &lobj), ULS_INVALID);
+    EXPECT_EQ(UniCreateLocaleObject(UNI_MBS_STRING_POINTER, "de_DE", nullptr), ULS_INVALID);
+    EXPECT_EQ(UniCreateLocaleObject(UNI_MBS_STRING_POINTER, "de_DE", reinterpret_cast<LocaleObject *>(0x1000)),
+              ULS_INVALID);
+    const long page = sysconf(_SC_PAGESIZE);
+    void *readOnly = mmap(nullptr, page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(readOnly, MAP_FAILED);
+    EXPECT_EQ(UniCreateLocaleObject(UNI_MBS_STRING_POINTER, "de_DE", static_cast<LocaleObject *>(readOnly)),
+              ULS_INVALID);
+    munmap(readOnly, page);
+
+    // A name that runs into memory nobody may read, without a terminator.
+    auto *two = static_cast<char *>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(two, MAP_FAILED);
+    ASSERT_EQ(mprotect(two + page, page, PROT_NONE), 0);
+    memcpy(two + page - 5, "de_DE", 5);
+    EXPECT_EQ(UniCreateLocaleObject(UNI_MBS_STRING_POINTER, two + page - 5, &lobj), ULS_INVALID);
+    memcpy(two + page - 2, "de", 2);
+    EXPECT_EQ(UniCreateLocaleObject(UNI_MBS_STRING_POINTER, two + page - 2, &lobj), ULS_INVALID);
+    EXPECT_EQ(UniCreateLocaleObject(UNI_MBS_STRING_POINTER, two + page, &lobj), ULS_INVALID);
+    munmap(two, 2 * page);
+}
+
+TEST(UnicodeLocale, BadObjectsAreRefused)
+{
+    Locale real("de_DE");
+    LocaleObject freed = nullptr;
+    ASSERT_EQ(UniCreateLocaleObject(UNI_MBS_STRING_POINTER, "de_DE", &freed), ULS_SUCCESS);
+    ASSERT_EQ(UniFreeLocaleObject(freed), ULS_SUCCESS);
+    long words[4] = {};
+    const long page = sysconf(_SC_PAGESIZE);
+    void *gone = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(gone, MAP_FAILED);
+    munmap(gone, page);
+    const LocaleObject bad[] = {
+        nullptr,
+        freed,
+        words,
+        reinterpret_cast<char *>(real.get()) + 1,
+        reinterpret_cast<char *>(real.get()) + 4,
+        gone,
+        reinterpret_cast<LocaleObject>(0xFFFFFFF0),
+    };
+    for (LocaleObject lobj : bad) {
+        UniChar *value = reinterpret_cast<UniChar *>(0x1234);
+        UniLconv *lc = reinterpret_cast<UniLconv *>(0x1234);
+        EXPECT_EQ(UniQueryLocaleItem(lobj, LOCI_sMonthName1, &value), ULS_BADOBJECT) << lobj;
+        EXPECT_EQ(UniQueryLocaleInfo(lobj, &lc), ULS_BADOBJECT) << lobj;
+        EXPECT_EQ(UniFreeLocaleObject(lobj), ULS_BADOBJECT) << lobj;
+        EXPECT_EQ(value, reinterpret_cast<UniChar *>(0x1234));
+        EXPECT_EQ(lc, reinterpret_cast<UniLconv *>(0x1234));
+    }
+    // The live object was not disturbed by any of it.
+    EXPECT_EQ(item(real.get(), LOCI_sMonthName1 + 2), u"März");
+
+    // Out pointers.
+    EXPECT_EQ(UniQueryLocaleItem(real.get(), LOCI_sMonthName1, nullptr), ULS_INVALID);
+    EXPECT_EQ(UniQueryLocaleInfo(real.get(), nullptr), ULS_INVALID);
+    EXPECT_EQ(UniQueryLocaleInfo(real.get(), reinterpret_cast<UniLconv **>(gone)), ULS_INVALID);
+}
+
+// Objects are independent: freeing one leaves the others working.
+TEST(UnicodeLocale, ObjectsAreIndependent)
+{
+    std::vector<LocaleObject> objects;
+    for (int round = 0; round < 3; ++round)
+        for (const char *name : kLocales) {
+            LocaleObject lobj = nullptr;
+            ASSERT_EQ(UniCreateLocaleObject(UNI_MBS_STRING_POINTER, name, &lobj), ULS_SUCCESS);
+            objects.push_back(lobj);
+        }
+    for (size_t i = 0; i < objects.size(); i += 2)
+        EXPECT_EQ(UniFreeLocaleObject(objects[i]), ULS_SUCCESS);
+    for (size_t i = 1; i < objects.size(); i += 2) {
+        std::string want = kLocales[i % 6];
+        EXPECT_EQ(localeOf(objects[i]), want == "POSIX" ? "C" : want);
+        EXPECT_EQ(UniFreeLocaleObject(objects[i]), ULS_SUCCESS);
+    }
+}
+
+TEST(UnicodeLocale, CountriesMapToLocales)
+{
+    const struct {
+        ULONG country;
+        const char16_t *locale;
+    } cases[] = {{1, u"en_US"}, {49, u"de_DE"}, {33, u"fr_FR"}, {81, u"ja_JP"}};
+    for (const auto &c : cases) {
+        UniChar name[100];
+        ASSERT_EQ(UniMapCtryToLocale(c.country, name, 100), ULS_SUCCESS) << c.country;
+        EXPECT_EQ(fromUni(name), c.locale);
+        // The name it gives makes the locale of that country.
+        LocaleObject lobj = nullptr;
+        ASSERT_EQ(UniCreateLocaleObject(UNI_UCS_STRING_POINTER, name, &lobj), ULS_SUCCESS);
+        EXPECT_EQ(localeOf(lobj), narrow(c.locale));
+        UniFreeLocaleObject(lobj);
+    }
+    UniChar name[6];
+    for (ULONG unknown : {0ul, 2ul, 44ul, 999ul, 0xFFFFFFFFul})
+        EXPECT_EQ(UniMapCtryToLocale(unknown, name, 6), ULS_INVALID) << unknown;
+    EXPECT_EQ(UniMapCtryToLocale(49, nullptr, 100), ULS_INVALID);
+
+    // "de_DE" and its terminator are 6 units: one fewer is full and writes nothing.
+    const UniChar kUntouched = 0x7777;
+    for (size_t n : {0u, 1u, 5u}) {
+        std::fill(std::begin(name), std::end(name), kUntouched);
+        EXPECT_EQ(UniMapCtryToLocale(49, name, n), ULS_BUFFERFULL) << n;
+        EXPECT_EQ(name[0], kUntouched) << n;
+    }
+    EXPECT_EQ(UniMapCtryToLocale(49, name, 6), ULS_SUCCESS);
+    EXPECT_EQ(fromUni(name), u"de_DE");
+}
+
+// What the library does: load LIBUNI and bind the calls by ordinal.
+TEST(UnicodeLocale, CallsBindThroughLibuniByOrdinal)
+{
+    HMODULE libuni = 0;
+    ASSERT_EQ(DosLoadModule(nullptr, 0, "LIBUNI", &libuni), NO_ERROR);
+    const struct {
+        ULONG ordinal;
+        void *function;
+    } entries[] = {
+        {ORD_LIBUNI_UniCreateLocaleObject, reinterpret_cast<void *>(&UniCreateLocaleObject)},
+        {ORD_LIBUNI_UniFreeLocaleObject, reinterpret_cast<void *>(&UniFreeLocaleObject)},
+        {ORD_LIBUNI_UniQueryLocaleInfo, reinterpret_cast<void *>(&UniQueryLocaleInfo)},
+        {ORD_LIBUNI_UniFreeLocaleInfo, reinterpret_cast<void *>(&UniFreeLocaleInfo)},
+        {ORD_LIBUNI_UniQueryLocaleItem, reinterpret_cast<void *>(&UniQueryLocaleItem)},
+        {ORD_LIBUNI_UniFreeMem, reinterpret_cast<void *>(&UniFreeMem)},
+        {ORD_LIBUNI_UniMapCtryToLocale, reinterpret_cast<void *>(&UniMapCtryToLocale)},
+    };
+    for (const auto &e : entries) {
+        PFN pfn = nullptr;
+        ASSERT_EQ(DosQueryProcAddr(libuni, e.ordinal, nullptr, &pfn), NO_ERROR) << e.ordinal;
+        EXPECT_EQ(reinterpret_cast<void *>(pfn), e.function) << e.ordinal;
+    }
+
+    // A whole round through the bound entries.
+    PFN create, query, freeMem, freeObject;
+    ASSERT_EQ(DosQueryProcAddr(libuni, ORD_LIBUNI_UniCreateLocaleObject, nullptr, &create), NO_ERROR);
+    ASSERT_EQ(DosQueryProcAddr(libuni, ORD_LIBUNI_UniQueryLocaleItem, nullptr, &query), NO_ERROR);
+    ASSERT_EQ(DosQueryProcAddr(libuni, ORD_LIBUNI_UniFreeMem, nullptr, &freeMem), NO_ERROR);
+    ASSERT_EQ(DosQueryProcAddr(libuni, ORD_LIBUNI_UniFreeLocaleObject, nullptr, &freeObject), NO_ERROR);
+    LocaleObject lobj = nullptr;
+    ASSERT_EQ(reinterpret_cast<decltype(&UniCreateLocaleObject)>(create)(UNI_MBS_STRING_POINTER, "de_DE", &lobj),
+              ULS_SUCCESS);
+    UniChar *value = nullptr;
+    ASSERT_EQ(reinterpret_cast<decltype(&UniQueryLocaleItem)>(query)(lobj, LOCI_sMonthName1 + 2, &value),
+              ULS_SUCCESS);
+    EXPECT_EQ(fromUni(value), u"März");
+    EXPECT_EQ(reinterpret_cast<decltype(&UniFreeMem)>(freeMem)(value), ULS_SUCCESS);
+    EXPECT_EQ(reinterpret_cast<decltype(&UniFreeLocaleObject)>(freeObject)(lobj), ULS_SUCCESS);
+    EXPECT_EQ(DosFreeModule(libuni), NO_ERROR);
+}
