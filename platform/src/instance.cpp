@@ -47,7 +47,9 @@ void initialiseInstance(InstanceHeader *h)
     h->used = (sizeof(InstanceHeader) + 4095) & ~4095u;
     initRobustMutex(&h->lock);
     // Settings come from the environment of the process that creates the
-    // instance: OS2_VERSION="major.minor", OS2_VALIMIT (MB), OS2_REFUSE_HIGH.
+    // instance: OS2_VERSION="major.minor", OS2_VALIMIT (MB), OS2_REFUSE_HIGH,
+    // OS2_CODEPAGE and OS2_COUNTRY (the national-language services fall back
+    // to their defaults for a value they do not know).
     h->settings.versionMajor = 20;
     h->settings.versionMinor = 45;
     if (const char *v = getenv("OS2_VERSION")) {
@@ -59,6 +61,8 @@ void initialiseInstance(InstanceHeader *h)
     }
     h->settings.virtualLimitMB = settingFromEnv("OS2_VALIMIT", kDefaultVirtualLimitMB);
     h->settings.refuseHighBuffers = settingFromEnv("OS2_REFUSE_HIGH", 0);
+    h->settings.codePage = settingFromEnv("OS2_CODEPAGE", 850);
+    h->settings.country = settingFromEnv("OS2_COUNTRY", 1);
     h->nextPid = 2;
     h->nextSession = 1;
     __atomic_store_n(&h->magic, kMagic, __ATOMIC_RELEASE);

@@ -35,6 +35,8 @@ struct InstanceSettings {
     uint32_t versionMinor;          // QSV_VERSION_MINOR (45)
     uint32_t virtualLimitMB;        // QSV_VIRTUALADDRESSLIMIT
     uint32_t refuseHighBuffers;     // calls that OS/2 refuses for buffers above 512 MB refuse them
+    uint32_t codePage;              // the process code page (OS2_CODEPAGE, 850)
+    uint32_t country;               // the country (OS2_COUNTRY, 1)
 };
 
 // Named sections of the instance: each service keeps its shared state in a

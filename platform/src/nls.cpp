@@ -1,5 +1,5 @@
 // National language support: DosQueryCp and DosQueryCtryInfo for the
-// system's default country.
+// instance's code page and country (OS2_CODEPAGE, OS2_COUNTRY).
 #include <os2/errors.h>
 #include <os2/nls.h>
 #include <string.h>
@@ -8,39 +8,70 @@
 #include <utility>
 
 #include "arena.h"
+#include "instance.h"
+#include "uconv.h"
 
 using os2::checkLowBuffer;
 
 namespace {
 
-constexpr ULONG kDefaultCountry = 1;             // United States
-const ULONG kCodePages[] = {850, 437};           // the current one first, then the prepared ones
+// The national conventions of the countries this system knows.
+struct Country {
+    ULONG       country;
+    ULONG       dateFormat;     // 0 month-day-year, 1 day-month-year, 2 year-month-day
+    const char *currency;
+    const char *thousands;
+    const char *decimal;
+    const char *dateSeparator;
+    UCHAR       currencyFormat; // bit 0 symbol after the amount, bit 1 a blank between
+    UCHAR       decimalPlaces;
+    UCHAR       timeFormat;     // 0 12-hour, 1 24-hour
+    const char *dataSeparator;
+};
 
-COUNTRYINFO defaultCountry()
+const Country kCountries[] = {
+    {1, 0, "$", ",", ".", "-", 0, 2, 0, ","},           // United States, the default
+    {33, 1, "EUR", " ", ",", "/", 3, 2, 1, ";"},        // France
+    {49, 1, "EUR", ".", ",", ".", 3, 2, 1, ";"},        // Germany
+    {81, 2, "JPY", ",", ".", "-", 0, 0, 1, ","},        // Japan
+};
+
+const Country &currentCountry()
+{
+    for (const Country &c : kCountries)
+        if (c.country == os2::instance().settings.country)
+            return c;
+    return kCountries[0];
+}
+
+// The current code page first, then the other prepared one.
+struct PreparedCodePages {
+    ULONG pages[2];
+};
+
+PreparedCodePages preparedCodePages()
+{
+    ULONG current = os2::uconv::processCodePage().number;
+    return {{current, current == 850 ? 437ul : 850ul}};
+}
+
+COUNTRYINFO countryInfo(const Country &c, ULONG codepage)
 {
     COUNTRYINFO ci;
     memset(&ci, 0, sizeof(ci));
-    ci.country = kDefaultCountry;
-    ci.codepage = kCodePages[0];
-    ci.fsDateFmt = 0;                            // month-day-year
-    strcpy(ci.szCurrency, "$");
-    strcpy(ci.szThousandsSeparator, ",");
-    strcpy(ci.szDecimal, ".");
-    strcpy(ci.szDateSeparator, "-");
+    ci.country = c.country;
+    ci.codepage = codepage;
+    ci.fsDateFmt = c.dateFormat;
+    strcpy(ci.szCurrency, c.currency);
+    strcpy(ci.szThousandsSeparator, c.thousands);
+    strcpy(ci.szDecimal, c.decimal);
+    strcpy(ci.szDateSeparator, c.dateSeparator);
     strcpy(ci.szTimeSeparator, ":");
-    ci.fsCurrencyFmt = 0;                        // symbol first, no blank
-    ci.cDecimalPlace = 2;
-    ci.fsTimeFmt = 0;                            // 12-hour clock
-    strcpy(ci.szDataSeparator, ",");
+    ci.fsCurrencyFmt = c.currencyFormat;
+    ci.cDecimalPlace = c.decimalPlaces;
+    ci.fsTimeFmt = c.timeFormat;
+    strcpy(ci.szDataSeparator, c.dataSeparator);
     return ci;
-}
-
-bool preparedCodePage(ULONG cp)
-{
-    for (ULONG p : kCodePages)
-        if (p == cp)
-            return true;
-    return false;
 }
 
 }  // namespace
@@ -55,9 +86,10 @@ OS2API APIRET APIENTRY DosQueryCp(ULONG cb, PULONG arCP, PULONG pcCP)
         return rc;
     if (APIRET rc = checkLowBuffer(pcCP, sizeof(*pcCP)); rc != NO_ERROR)
         return rc;
-    ULONG fit = cb / sizeof(ULONG), n = sizeof(kCodePages) / sizeof(kCodePages[0]);
+    PreparedCodePages prepared = preparedCodePages();
+    ULONG fit = cb / sizeof(ULONG), n = sizeof(prepared.pages) / sizeof(prepared.pages[0]);
     ULONG copy = fit < n ? fit : n;
-    memcpy(arCP, kCodePages, copy * sizeof(ULONG));
+    memcpy(arCP, prepared.pages, copy * sizeof(ULONG));
     *pcCP = copy * sizeof(ULONG);
     return copy < n ? ERROR_CPLIST_TOO_SMALL : NO_ERROR;
 }
@@ -69,13 +101,13 @@ OS2API APIRET APIENTRY DosQueryCtryInfo(ULONG cb, PCOUNTRYCODE pcc, PCOUNTRYINFO
     for (auto [p, n] : {std::pair<const void *, size_t>{pci, cb}, {pcc, sizeof(*pcc)}, {pcbActual, sizeof(*pcbActual)}})
         if (APIRET rc = checkLowBuffer(p, n); rc != NO_ERROR)
             return rc;
-    if (pcc->country != 0 && pcc->country != kDefaultCountry)
+    const Country &country = currentCountry();
+    if (pcc->country != 0 && pcc->country != country.country)
         return ERROR_NO_COUNTRY_OR_CODEPAGE;
-    if (pcc->codepage != 0 && !preparedCodePage(pcc->codepage))
+    PreparedCodePages prepared = preparedCodePages();
+    if (pcc->codepage != 0 && pcc->codepage != prepared.pages[0] && pcc->codepage != prepared.pages[1])
         return ERROR_NO_COUNTRY_OR_CODEPAGE;
-    COUNTRYINFO ci = defaultCountry();
-    if (pcc->codepage)
-        ci.codepage = pcc->codepage;
+    COUNTRYINFO ci = countryInfo(country, pcc->codepage ? pcc->codepage : prepared.pages[0]);
     ULONG n = cb < sizeof(ci) ? cb : ULONG(sizeof(ci));
     memcpy(pci, &ci, n);
     *pcbActual = n;

@@ -1,6 +1,9 @@
 /* National language support: code pages and country information. The
-   system's default country is the United States (1) with code page 850;
-   437 is the second prepared code page. */
+   country and the process code page are settings of the machine instance
+   (OS2_COUNTRY: 1, 33, 49 or 81, by default 1, the United States;
+   OS2_CODEPAGE: any code page that conversion objects know, by default
+   850). The second prepared code page is 437 when the process code page is
+   850, else 850. */
 #ifndef OS2_NLS_H
 #define OS2_NLS_H
 

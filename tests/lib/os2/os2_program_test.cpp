@@ -39,7 +39,7 @@ TEST(LazyImports, FailureWritesItsMessageAndAborts)
         const char *word;
         const char *reason;
     } cases[] = {
-        {"noentry", "no entry #1 in module 'LIBUNI' (rc=127)\r\n"},
+        {"noentry", "no entry #999 in module 'LIBUNI' (rc=127)\r\n"},
         {"nomodule", "cannot load module 'NOSUCHMOD' (rc="},
     };
     for (const Case &c : cases) {

@@ -4,7 +4,7 @@
 // The first word of the argument tail picks the import:
 //   bind      DOSCALLS ordinal 348 (DosQuerySysInfo), called twice
 //   registers lazytgt.dll ordinal 1, which reports EAX, ECX and EDX
-//   noentry   LIBUNI ordinal 1, which this system does not provide
+//   noentry   LIBUNI ordinal 999, which no ordinal table lists
 //   nomodule  a module that does not exist
 #include <PellanLIBC/os2calls.h>
 
@@ -35,7 +35,7 @@ lazyStubSysInfo:
         pushl   $gHmodDoscalls
         jmp     __lazyimp_resolver
 lazyStubLibuni:
-        pushl   $1
+        pushl   $999
         pushl   $gpfnLibuni
         pushl   $gszLibuni
         pushl   $gHmodLibuni
