@@ -24,6 +24,11 @@ struct CodePage {
     uint8_t     maxLength;      // bytes of the longest character
     Scheme      scheme;
     uint8_t     tripleLead;     // the byte that starts three-byte characters (EUC-JP's 0x8F), or 0
+    // A byte that starts characters this system leaves out, and their
+    // length (EUC-TW's four-byte 0x8E forms): such a character is one
+    // illegal sequence.
+    uint8_t     omittedLead;
+    uint8_t     omittedLength;
 };
 
 // The code page of a number, null for an unknown one.
@@ -45,6 +50,7 @@ constexpr uint8_t kNoStart = 0xFF;         // first-byte entry of a byte that st
 // converter and never changed afterwards.
 struct ByteTables {
     uint8_t        first[256];      // length of the character each byte starts, kNoStart for none
+    uint8_t        omitted[256];    // for a byte that starts an omitted character: its length, else 0
     bool           follows[256];    // the byte occurs after the first byte of some character
     UniChar        single[256];     // the character of each one-byte character
     const UniChar *pair[256];       // for a two-byte lead: the character by second byte

@@ -34,31 +34,32 @@ constexpr Decoded character(UniChar u, unsigned length) { return {Read::Char, le
 constexpr Decoded illegal(unsigned length) { return {Read::Illegal, length, 0}; }
 constexpr Decoded incomplete() { return {Read::Incomplete, 0, 0}; }
 
+// Whether the bytes after a first byte can belong to a character of this
+// length: Read::Char when all of them can.
+inline Decoded followers(const ByteTables &t, const uint8_t *p, size_t n, unsigned length)
+{
+    for (unsigned i = 1; i < length; ++i) {
+        if (n <= i)
+            return incomplete();
+        if (!t.follows[p[i]])
+            return illegal(i);
+    }
+    return character(0, length);
+}
+
 inline Decoded decodeBytes(const ByteTables &t, const uint8_t *p, size_t n)
 {
     uint8_t b = p[0];
-    switch (t.first[b]) {
-    case 1:
+    unsigned length = t.first[b];
+    if (length == 1)
         return character(t.single[b], 1);
-    case 2:
-        if (n < 2)
-            return incomplete();
-        if (!t.follows[p[1]])
-            return illegal(1);
-        return t.pair[b][p[1]] != kNoChar ? character(t.pair[b][p[1]], 2) : illegal(2);
-    case 3: {
-        for (unsigned i = 1; i < 3; ++i) {
-            if (n <= i)
-                return incomplete();
-            if (!t.follows[p[i]])
-                return illegal(i);
-        }
-        UniChar u = t.triple[b][p[1] << 8 | p[2]];
-        return u != kNoChar ? character(u, 3) : illegal(3);
-    }
-    default:
-        return illegal(1);
-    }
+    if (length == kNoStart)
+        length = t.omitted[b] ? t.omitted[b] : 1;   // an omitted character is one illegal sequence
+    Decoded d = followers(t, p, n, length);
+    if (d.read != Read::Char)
+        return d;
+    UniChar u = t.first[b] == 2 ? t.pair[b][p[1]] : t.first[b] == 3 ? t.triple[b][p[1] << 8 | p[2]] : kNoChar;
+    return u != kNoChar ? character(u, length) : illegal(length);
 }
 
 // UTF-8 in its shortest forms, without encoded surrogates. A well-formed

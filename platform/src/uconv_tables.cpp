@@ -213,19 +213,20 @@ ByteTables *build(const CodePage &page)
         }
     }
 
-    for (int c = 0; c < 256 && !b.failed; ++c) {
-        if (t->first[c] == 1) {
+    // Converting back, shorter sequences come first.
+    for (int c = 0; c < 256 && !b.failed; ++c)
+        if (t->first[c] == 1)
             b.reverseEntry(t->single[c], uint32_t(c), 1);
-        } else if (t->first[c] == 2) {
-            for (int d = 0; d < 256; ++d)
-                if (t->pair[c][d] != kNoChar)
-                    b.reverseEntry(t->pair[c][d], uint32_t(c) | uint32_t(d) << 8, 2);
-        } else if (t->first[c] == 3) {
-            for (int de = 0; de < 65536; ++de)
-                if (t->triple[c][de] != kNoChar)
-                    b.reverseEntry(t->triple[c][de], uint32_t(c) | uint32_t(de >> 8) << 8 | uint32_t(de & 0xFF) << 16, 3);
-        }
-    }
+    for (int c = 0; c < 256 && !b.failed; ++c)
+        for (int d = 0; t->first[c] == 2 && d < 256; ++d)
+            if (t->pair[c][d] != kNoChar)
+                b.reverseEntry(t->pair[c][d], uint32_t(c) | uint32_t(d) << 8, 2);
+    for (int c = 0; c < 256 && !b.failed; ++c)
+        for (int de = 0; t->first[c] == 3 && de < 65536; ++de)
+            if (t->triple[c][de] != kNoChar)
+                b.reverseEntry(t->triple[c][de], uint32_t(c) | uint32_t(de >> 8) << 8 | uint32_t(de & 0xFF) << 16, 3);
+    if (page.omittedLead && t->first[page.omittedLead] == kNoStart)
+        t->omitted[page.omittedLead] = page.omittedLength;
     if (!b.failed)
         settleDuplicates(b, page);
     free(b.duplicates);

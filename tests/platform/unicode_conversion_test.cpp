@@ -159,6 +159,8 @@ TEST(UnicodeConversion, RoundTripsPerCodePage)
         {"IBM-1200@endian=big", std::string("\0A\x20\xAC", 4), u"A\u20AC"},
         {"IBM-1200", std::string("\xFF\xFE" "A\0", 4), u"\uFEFFA"},
         {"IBM-943", "A\x93\xFA\x96\x7B\xB1", u"A\u65E5\u672C\uFF71"},
+        {"IBM-943", std::string("\x93\xFA\0", 3), std::u16string(u"\u65E5\0", 2)},
+        {"IBM-1208", std::string("\0", 1), std::u16string(u"\0", 1)},
         {"IBM-932", "\x93\xFA", u"\u65E5"},
         {"IBM-954", "A\xC6\xFC\x8E\xB1", u"A\u65E5\uFF71"},
         {"IBM-954", "\x8F\xB0\xA1", u"\u4E02"},
@@ -378,6 +380,7 @@ TEST(UnicodeConversion, InputEndingInsideACharacter)
         {"IBM-954", "\x8F\xB0", 0, u""},
         {"IBM-954", "\xC6\xFC\x8E", 2, u"\u65E5"},
         {"IBM-1200", std::string("A\0B", 3), 2, u"A"},
+        {"IBM-964", "A\x8E\xA2\xA1", 1, u"A"},
     };
     for (int options : {0, UCONV_OPTION_SUBST_TO_UCS}) {
         for (const Case &c : cases) {
@@ -414,6 +417,8 @@ TEST(UnicodeConversion, IllegalSequencesToUcs)
         {"IBM-1208", "\xF8\x88\x80\x80\x80", 0, u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD", 5},
         {"IBM-943", "\x81 ", 0, u"\uFFFD ", 1},
         {"IBM-943", "x\x81" "0", 1, u"x\uFFFD0", 1},
+        {"IBM-964", "\x8E\xA2\xA1\xA1" "A", 0, u"\uFFFDA", 1},
+        {"IBM-964", "\x8E" "A", 0, u"\uFFFDA", 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.page) + " " + hex(c.bytes));

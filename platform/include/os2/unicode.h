@@ -192,33 +192,41 @@ typedef struct _uconv_attribute_t {
     char    usc_min_len;        /* UCS-2 units per character */
     char    usc_max_len;
     USHORT  esid;               /* encoding scheme */
-    char    options;            /* UCONV_OPTION_ bits */
-    char    state;              /* the shift state: 0 is the initial one */
+    char    options;            /* UCONV_OPTION_ bits; none when the object is made */
+    char    state;              /* the shift state: 0 is the initial one (the only one
+                                   of the stateless code pages, which keep what is set) */
     USHORT  endian_source;
     USHORT  endian_target;
     ULONG   displaymask;
-    ULONG   converttype;
+    ULONG   converttype;        /* kept for the caller; changes no conversion */
     USHORT  subchar_len;
     USHORT  subuni_len;
-    char    subchar[16];        /* the substitution bytes */
+    char    subchar[16];        /* the substitution bytes (0x3F; U+FFFD for IBM-1200) */
     UniChar subuni[8];          /* the substitution character */
 } uconv_attribute_t;
 
 /* A conversion object for a code page named in UCS-2 ("IBM-850",
-   "IBM-1200@endian=big", "" for the process code page). */
+   "IBM-1200@endian=big", "" for the process code page); names match
+   without regard to case, and an unknown one gives ULS_INVALID. */
 OS2API int APIENTRY UniCreateUconvObject(const UniChar *code_set, UconvObject *uobj);
 OS2API int APIENTRY UniFreeUconvObject(UconvObject uobj);
-/* The attributes, the length of the character each first byte starts
-   (first[256]: 1 to 3, 0xFF for a byte that starts none) and, unused here,
-   the other tables; any output may be null. */
+/* The attributes (the first size bytes of the record), the length of the
+   character each first byte starts (first[256]: 1 to 3, 0xFF for a byte
+   that starts none); other and udcrange are not filled here. Any output
+   may be null. */
 OS2API int APIENTRY UniQueryUconvObject(UconvObject uobj, uconv_attribute_t *attr, size_t size,
                                         char first[256], char other[256], void *udcrange);
-/* Sets options, state and converttype from *attr. */
+/* Sets options, state and converttype from *attr (ULS_BADATTR for an
+   option bit without a meaning). */
 OS2API int APIENTRY UniSetUconvObject(UconvObject uobj, uconv_attribute_t *attr);
-/* The UCS-2 name of a code page number ("IBM-850" for 850), in at most n units. */
+/* The UCS-2 name of a code page number ("IBM-850" for 850; 0 is the
+   process code page), in at most n units, terminator included. */
 OS2API int APIENTRY UniMapCpToUcsCp(ULONG ulCodePage, UniChar *ucsCodePage, size_t n);
 /* Conversions: the pointers and counts advance over exactly what was
-   converted; *subst grows by the characters substituted. */
+   converted; *subst (may be null) grows by the characters substituted.
+   ULS_BUFFERFULL: the next character does not fit the output; ULS_INVALID:
+   the input ends inside a character; ULS_ILLEGALSEQUENCE: the next
+   character has no counterpart and the options ask for no substitution. */
 OS2API int APIENTRY UniUconvToUcs(UconvObject uobj, void **inbuf, size_t *inbytes,
                                   UniChar **outbuf, size_t *outchars, size_t *subst);
 OS2API int APIENTRY UniUconvFromUcs(UconvObject uobj, UniChar **inbuf, size_t *inchars,
