@@ -12,6 +12,7 @@
 
 #include "async_events.h"
 #include "exception_dispatch.h"
+#include "instance.h"
 
 namespace os2::unicode {
 
@@ -48,9 +49,12 @@ int readBaseName(const Unit *spec, char (&base)[kMaxBaseName])
     }
 }
 
-// The locale of the empty name.
+// The locale of the empty name: the locale of the instance's country
+// (OS2_COUNTRY), en_US for a country without one.
 const LocaleData *defaultLocale()
 {
+    if (const LocaleData *l = localeByCountry(os2::instance().settings.country))
+        return l;
     return localeByName("en_US");
 }
 

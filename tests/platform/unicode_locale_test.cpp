@@ -478,3 +478,22 @@ TEST(UnicodeLocale, CallsBindThroughLibuniByOrdinal)
     EXPECT_EQ(reinterpret_cast<decltype(&UniFreeLocaleObject)>(freeObject)(lobj), ULS_SUCCESS);
     EXPECT_EQ(DosFreeModule(libuni), NO_ERROR);
 }
+
+// The instance of these two runs with OS2_COUNTRY=49 and 44 (see
+// CMakeLists.txt): the empty name is the country's locale, or en_US for a
+// country without one.
+TEST(UnicodeLocale, DefaultLocaleIsTheCountrysLocale)
+{
+    Locale l("");
+    ASSERT_EQ(l.rc(), ULS_SUCCESS);
+    EXPECT_EQ(localeOf(l.get()), "de_DE");
+    Locale withCodePage(".IBM-850");
+    EXPECT_EQ(localeOf(withCodePage.get()), "de_DE");
+}
+
+TEST(UnicodeLocale, DefaultLocaleOfACountryWithoutOneIsEnglish)
+{
+    Locale l("");
+    ASSERT_EQ(l.rc(), ULS_SUCCESS);
+    EXPECT_EQ(localeOf(l.get()), "en_US");
+}

@@ -103,16 +103,28 @@ typedef struct _UniLconv {
 #define LOCI_sTimeSep           64      /* time separator */
 #define LOCI_sListSep           65      /* list separator */
 
+/* The locales are "C" (also "POSIX"), en_US, de_DE, fr_FR and ja_JP, named
+   in full or by their language ("de"); a code page (".IBM-850") or modifier
+   ("@euro") after the name is ignored, and "" is the locale of the
+   instance's country (OS2_COUNTRY), en_US for a country without one. Any
+   other name gives ULS_INVALID, UNI_TOKEN_POINTER ULS_UNSUPPORTED. A
+   pointer that is no live locale object gives ULS_BADOBJECT. Out pointers
+   are written only on success. */
 OS2API int APIENTRY UniCreateLocaleObject(int locale_spec_type, const void *locale_spec,
                                           LocaleObject *locale_object);
 OS2API int APIENTRY UniFreeLocaleObject(LocaleObject locale_object);
-/* The locale name of a country number ("de_DE" for 49), in at most n units. */
+/* The locale name of a country number ("de_DE" for 49), in at most n units
+   with its terminator: ULS_INVALID for a country without a locale,
+   ULS_BUFFERFULL (nothing written) when n is too small. */
 OS2API int APIENTRY UniMapCtryToLocale(ULONG country, UniChar *ucs_locale_name, size_t n);
-/* *info is a block the caller gives back with UniFreeLocaleInfo. */
+/* *info is a single block the caller gives back with UniFreeLocaleInfo. */
 OS2API int APIENTRY UniQueryLocaleInfo(LocaleObject locale_object, UniLconv **info);
 OS2API int APIENTRY UniFreeLocaleInfo(UniLconv *info);
-/* *item is a UniChar string the caller gives back with UniFreeMem. */
+/* *item is a UniChar string the caller gives back with UniFreeMem; a number
+   that is no LOCI_ item gives ULS_INVALID. */
 OS2API int APIENTRY UniQueryLocaleItem(LocaleObject locale_object, LocaleItem item, UniChar **item_value);
+/* Each block goes back once, through its own call: anything else (null
+   included) gives ULS_BADOBJECT and is left alone. */
 OS2API int APIENTRY UniFreeMem(void *memory);
 
 /* ---- Characters (LIBUNI) ---------------------------------------------- */
