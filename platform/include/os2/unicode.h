@@ -159,23 +159,35 @@ typedef struct _UniCType {
 
 /* The type record of a character; null for an unassigned one. */
 OS2API UniCType *APIENTRY UniQueryCharType(UniChar uc);
-/* The numeric value of a digit or number character, -1 for any other. */
+/* The integer value of a digit or number character ('7' 7, U+2167 8,
+   U+4E07 10000; the hex-digit letters 'A'-'F' and 'a'-'f' 10 to 15); -1
+   for any other, and for a value that is no int (U+00BD, one half). */
 OS2API int APIENTRY UniQueryNumericValue(UniChar uc);
 OS2API UniChar APIENTRY UniToupper(UniChar uc);
 OS2API UniChar APIENTRY UniTolower(UniChar uc);
-/* Case maps under a locale's rules. */
+/* Case maps under a locale's rules: the simple maps of UniToupper and
+   UniTolower in every locale (the object, null included, is not read). */
 OS2API UniChar APIENTRY UniTransUpper(LocaleObject locale_object, UniChar uc);
 OS2API UniChar APIENTRY UniTransLower(LocaleObject locale_object, UniChar uc);
 
 /* ---- Strings (LIBUNI) ------------------------------------------------- */
 
+/* A null string reads as the empty string. A locale object collates by
+   UCS-2 value ("C", "POSIX") or alphabetically (the national locales: base
+   letters, then accents, then case, lower first); a null object, or one
+   that is no live object, collates as "C". */
+
 OS2API size_t APIENTRY UniStrlen(const UniChar *s);
+/* Compares at most n units, up to either terminator, in unit order: the
+   difference of the first two units that differ, 0 when none do. */
 OS2API int APIENTRY UniStrncmp(const UniChar *a, const UniChar *b, size_t n);
 /* Comparison by the locale's collation: negative, 0 or positive. */
 OS2API int APIENTRY UniStrcoll(LocaleObject locale_object, const UniChar *a, const UniChar *b);
 /* Writes at most n units of the collation key of src (terminated when
-   room is left) and returns the key's length in units; comparing two keys
-   with UniStrncmp orders them as UniStrcoll orders their strings. */
+   room is left) and returns the key's length in units (n 0 or a null dst
+   only measures); comparing two keys with UniStrncmp orders them as
+   UniStrcoll orders their strings. No unit of a key is 0, and the key of
+   one character has at most 7 units. */
 OS2API size_t APIENTRY UniStrxfrm(LocaleObject locale_object, UniChar *dst, const UniChar *src, size_t n);
 
 /* ---- Conversion objects (UCONV) --------------------------------------- */
