@@ -39,12 +39,27 @@ __LIBC_STD(char *, strerror, (int));
 __LIBC_STD(int, strerror_r, (int, char *, size_t));
 __LIBC_STD(char *, strsignal, (int));
 
+/* Collation in the current locale: strcoll compares, strxfrm writes a
+   form whose strcmp order is the strcoll order and returns its length. */
+__LIBC_STD(int, strcoll, (const char *, const char *));
+__LIBC_STD(size_t, strxfrm, (char *__restrict, const char *__restrict, size_t));
+
+/* Case in the current locale: comparison without regard to case (the
+   difference of the first unequal lower-cased characters) and conversion
+   in place. */
+__LIBC_STD(int, stricmp, (const char *, const char *));
+__LIBC_STD(int, strnicmp, (const char *, const char *, size_t));
+__LIBC_STD(int, memicmp, (const void *, const void *, size_t));
+__LIBC_STD(char *, strlwr, (char *));
+__LIBC_STD(char *, strupr, (char *));
+
 /* BSD. */
 __LIBC_EXPORT size_t strlcpy(char *__restrict, const char *__restrict, size_t);
 __LIBC_EXPORT size_t strlcat(char *__restrict, const char *__restrict, size_t);
 __LIBC_EXPORT char *strnstr(const char *, const char *, size_t);
 __LIBC_EXPORT char *strsep(char **__restrict, const char *__restrict);
 __LIBC_EXPORT void strmode(int, char *);
+__LIBC_EXPORT char *strcasestr(const char *, const char *);
 
 /* GNU. */
 __LIBC_EXPORT void *__mempcpy(void *__restrict, const void *__restrict, size_t);

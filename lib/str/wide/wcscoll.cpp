@@ -2,15 +2,15 @@
 //
 // In a locale whose multibyte characters are longer than one byte the
 // order is that of wcscmp. Otherwise both strings are converted to the
-// locale's multibyte form in blocks of their own and collated as byte
-// strings; when a string does not convert or memory runs out, the order
+// locale's multibyte form in blocks of their own and collated with
+// strcoll; when a string does not convert or memory runs out, the order
 // falls back to wcscmp. Freeing the blocks leaves errno as it was.
 #include <errno.h>
 #include <stdlib.h>
+#include <string.h>
 #include <wchar.h>
 
-#include "locale/wide_ctype.h"
-#include "str/wide/byte_collation.h"
+#include <PellanLIBC/locale.h>
 
 namespace {
 
@@ -40,7 +40,7 @@ int wcscoll(const wchar_t *a, const wchar_t *b)
         return wcscmp(a, b);
     char *bytesA = toMultibyte(a);
     char *bytesB = bytesA ? toMultibyte(b) : nullptr;
-    const int result = bytesB ? libc::collateBytes(bytesA, bytesB) : wcscmp(a, b);
+    const int result = bytesB ? strcoll(bytesA, bytesB) : wcscmp(a, b);
     const int savedErrno = errno;
     free(bytesA);
     free(bytesB);

@@ -4,7 +4,7 @@
 // is not printable makes the result -1.
 #include <wchar.h>
 
-#include "locale/wide_ctype.h"
+#include "locale/class_words.h"
 
 int wcswidth(const wchar_t *s, size_t n)
 {

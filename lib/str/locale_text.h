@@ -1,0 +1,73 @@
+// What the locale-aware string functions share: the character structure
+// of the current code page, the case-insensitive comparison of multibyte
+// text, and the transformations they run over the UCS-2 form of a string
+// (__libc_ucs2Do).
+//
+// A byte whose 2-bit code in au2MBCSPrefixs is 1 is a character by
+// itself ("single"); any other byte starts a character of several bytes,
+// or none. Multibyte characters are read through __libc_ucs2To, never
+// past a string's terminator.
+#ifndef LIB_STR_LOCALE_TEXT_H
+#define LIB_STR_LOCALE_TEXT_H
+
+#include <stddef.h>
+
+#include <PellanLIBC/locale.h>
+
+namespace libc {
+
+// The longest character handed to the conversion.
+constexpr size_t kLongestChar = 3;
+
+inline bool isSingleByte(const unsigned char *pau2MBCSPrefixs, unsigned char b)
+{
+    return __libc_localeCharLength(pau2MBCSPrefixs, b) == 1;
+}
+
+// The bytes of the character at s in a multibyte code page: its length
+// code, cut short at the terminator; 1 for a byte that starts no
+// character. s does not point at the terminator.
+inline size_t charBytes(const unsigned char *pau2MBCSPrefixs, const unsigned char *s)
+{
+    const size_t cb = __libc_localeCharLength(pau2MBCSPrefixs, *s);
+    size_t i = 1;
+    while (i < cb && s[i])
+        ++i;
+    return i;
+}
+
+// How far the case-insensitive comparison runs.
+enum class CompareSpan {
+    kString,    // to the first terminator (stricmp)
+    kCounted,   // to the first terminator, at most n bytes (strnicmp)
+    kMemory,    // exactly n bytes, terminators included (memicmp)
+};
+
+// The case-insensitive comparison in a multibyte code page: pairs of
+// single bytes through auchLower, other characters as UCS-2 lower-cased
+// by the locale (a character that does not convert counts as its byte).
+// n counts the bytes of a; b never runs past its own n bytes.
+int compareIgnoringCaseMultibyte(const __libc_LocaleCtype &ctype, const unsigned char *a, const unsigned char *b,
+                                 size_t n, CompareSpan span);
+
+// The work of strxfrm in a multibyte code page.
+struct TransformJob {
+    LocaleObject lobj;
+    unsigned char *dst;
+    size_t n;
+    size_t result;
+};
+
+}  // namespace libc
+
+// Transformations of a UCS-2 string for __libc_ucs2Do. The case maps take
+// the locale object and ask for the result to be written back;
+// __uni_strxfrm takes a libc::TransformJob, writes the key into its dst
+// and leaves the string alone.
+extern "C" {
+int __uni_strlwr(UniChar *puc, void *pvLocale);
+int __uni_strupr(UniChar *puc, void *pvLocale);
+int __uni_strxfrm(UniChar *puc, void *pvJob);
+}
+
+#endif

@@ -1,0 +1,22 @@
+// memicmp: compares n bytes of two areas without regard to case in the
+// current locale; NUL bytes are compared like any other.
+#include <string.h>
+
+#include "str/locale_text.h"
+
+int memicmp(const void *a, const void *b, size_t n)
+{
+    const __libc_LocaleCtype &ctype = __libc_GLocaleCtype;
+    const auto *pa = static_cast<const unsigned char *>(a);
+    const auto *pb = static_cast<const unsigned char *>(b);
+    if (ctype.mbcs)
+        return libc::compareIgnoringCaseMultibyte(ctype, pa, pb, n, libc::CompareSpan::kMemory);
+    const unsigned char *const lower = ctype.auchLower;
+    for (; n; --n, ++pa, ++pb) {
+        if (*pa != *pb) {
+            if (const int d = lower[*pa] - lower[*pb])
+                return d;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,27 @@
+// stricmp: compares two strings without regard to case in the current
+// locale: the difference of the first pair of unequal lower-cased
+// characters, 0 when the strings are equal.
+#include <string.h>
+
+#include "str/locale_text.h"
+
+int stricmp(const char *a, const char *b)
+{
+    const __libc_LocaleCtype &ctype = __libc_GLocaleCtype;
+    const auto *pa = reinterpret_cast<const unsigned char *>(a);
+    const auto *pb = reinterpret_cast<const unsigned char *>(b);
+    if (ctype.mbcs)
+        return libc::compareIgnoringCaseMultibyte(ctype, pa, pb, 0, libc::CompareSpan::kString);
+    const unsigned char *const lower = ctype.auchLower;
+    for (;; ++pa, ++pb) {
+        const unsigned x = *pa, y = *pb;
+        if (x == y) {
+            if (!x)
+                return 0;
+            continue;
+        }
+        const int d = lower[x] - lower[y];
+        if (d || !x || !y)
+            return d;
+    }
+}

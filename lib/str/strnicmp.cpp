@@ -1,0 +1,27 @@
+// strnicmp: compares at most n bytes of two strings without regard to
+// case in the current locale, as stricmp does.
+#include <string.h>
+
+#include "str/locale_text.h"
+
+int strnicmp(const char *a, const char *b, size_t n)
+{
+    const __libc_LocaleCtype &ctype = __libc_GLocaleCtype;
+    const auto *pa = reinterpret_cast<const unsigned char *>(a);
+    const auto *pb = reinterpret_cast<const unsigned char *>(b);
+    if (ctype.mbcs)
+        return libc::compareIgnoringCaseMultibyte(ctype, pa, pb, n, libc::CompareSpan::kCounted);
+    const unsigned char *const lower = ctype.auchLower;
+    for (; n; --n, ++pa, ++pb) {
+        const unsigned x = *pa, y = *pb;
+        if (x == y) {
+            if (!x)
+                return 0;
+            continue;
+        }
+        const int d = lower[x] - lower[y];
+        if (d || !x || !y)
+            return d;
+    }
+    return 0;
+}
