@@ -190,7 +190,10 @@ int fromUcs(Run<const UniChar, uint8_t> &r, const uconv_attribute_t &attr, Encod
             return ULS_BUFFERFULL;
         if (!e.length)
             ++r.substituted;
-        memcpy(r.out, bytes, length);
+        if (length == 1)
+            *r.out = bytes[0];
+        else
+            memcpy(r.out, bytes, length);
         r.out += length;
         r.outLeft -= length;
         ++r.in;
