@@ -36,10 +36,6 @@ const UniChar *orEmpty(const UniChar *s)
     return s ? s : &empty;
 }
 
-using WeightFn = UniChar (*)(UniChar);
-const WeightFn kLevels[] = {tables::primaryWeight, tables::secondaryWeight, tables::tertiaryWeight};
-constexpr size_t kLevelCount = sizeof(kLevels) / sizeof(kLevels[0]);
-
 int compareCodePoints(const UniChar *a, const UniChar *b)
 {
     size_t i = 0;
@@ -48,23 +44,24 @@ int compareCodePoints(const UniChar *a, const UniChar *b)
     return int(a[i]) - int(b[i]);
 }
 
+// One level of two strings: the first difference of their weights, or of
+// their lengths (the shorter string's key has its separator or end there).
+template <UniChar (*Weight)(UniChar)>
+int compareLevel(const UniChar *a, const UniChar *b)
+{
+    for (; *a && *b; ++a, ++b)
+        if (int d = int(Weight(*a)) - int(Weight(*b)))
+            return d;
+    return *a ? 1 : *b ? -1 : 0;
+}
+
 int compareAlphabetic(const UniChar *a, const UniChar *b)
 {
-    for (WeightFn weight : kLevels) {
-        for (size_t i = 0;; ++i) {
-            if (!a[i] || !b[i]) {
-                // Only the first level can see different lengths; the
-                // shorter string's key has its separator or end here.
-                if (a[i] != b[i])
-                    return a[i] ? 1 : -1;
-                break;
-            }
-            int d = int(weight(a[i])) - int(weight(b[i]));
-            if (d)
-                return d;
-        }
-    }
-    return 0;
+    if (int d = compareLevel<tables::primaryWeight>(a, b))
+        return d;
+    if (int d = compareLevel<tables::secondaryWeight>(a, b))
+        return d;
+    return compareLevel<tables::tertiaryWeight>(a, b);
 }
 
 // Writes the first n units of a key into dst; counts them all.
@@ -99,15 +96,21 @@ size_t codePointKey(const UniChar *src, KeyWriter &key)
     return key.finish();
 }
 
+template <UniChar (*Weight)(UniChar)>
+void putLevel(const UniChar *src, KeyWriter &key)
+{
+    for (; *src; ++src)
+        key.put(Weight(*src));
+}
+
 size_t alphabeticKey(const UniChar *src, KeyWriter &key)
 {
-    if (!*src)
-        return key.finish();
-    for (size_t level = 0; level < kLevelCount; ++level) {
-        if (level)
-            key.put(tables::kLevelSeparator);
-        for (const UniChar *s = src; *s; ++s)
-            key.put(kLevels[level](*s));
+    if (*src) {
+        putLevel<tables::primaryWeight>(src, key);
+        key.put(tables::kLevelSeparator);
+        putLevel<tables::secondaryWeight>(src, key);
+        key.put(tables::kLevelSeparator);
+        putLevel<tables::tertiaryWeight>(src, key);
     }
     return key.finish();
 }

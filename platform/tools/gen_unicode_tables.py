@@ -61,10 +61,11 @@ def itype(c):
 
     Letters are alpha; so are the decimal digits of other scripts, which are
     not CT_DIGIT (that is '0'-'9' only) but must still count as alnum, which
-    the library tests as alpha or digit. Surrogate halves are no characters
-    and get no bits; private-use characters are printable characters whose
-    meaning only their users know. The no-break spaces are not spaces: they hold words together, and count as
-    punctuation symbols."""
+    the library tests as alpha or digit. Title-case letters (Dz with caron)
+    are neither upper nor lower. Surrogate halves are no characters and get
+    no bits; private-use characters are printable characters whose meaning
+    only their users know. The no-break spaces are not spaces: they hold
+    words together, and count as punctuation symbols."""
     cat = category(c)
     if cat == "Cs":
         return 0
@@ -373,7 +374,7 @@ static_assert(kBlockShift == {BLOCK_SHIFT} && kFirstWeight == {FIRST_WEIGHT},
 
 }}  // namespace os2::unicode::tables
 """)
-    total += 8 * len(types_text) + 4 * len(distinct_numerics)
+    total += 8 * (1 + len(distinct_types)) + 4 * (1 + len(distinct_numerics))
     print(f"{out_path}: {len(distinct_types)} types, {len(distinct_numerics)} numeric values, "
           f"about {total // 1024} KiB of tables ({', '.join(sizes)})")
     sanity_check(types, upper, lower)

@@ -137,8 +137,9 @@ TEST(UnicodeChar, ClassesAreConsistentOverTheWholePlane)
         if (t->extend & C3_IDEOGRAPH)
             EXPECT_TRUE(it & kVisible);
     }
-    // Unicode 14 assigns 55,535 code points in the plane, noncharacters aside.
-    EXPECT_GT(assigned, 55000u);
+    // The code points Unicode 14.0 assigns in the plane, surrogates and
+    // private use included.
+    EXPECT_EQ(assigned, 64080u);
 }
 
 TEST(UnicodeChar, NumericValues)
