@@ -1,5 +1,12 @@
 // The built-in locales: "C" (also "POSIX"), en_US, de_DE, fr_FR and ja_JP,
 // one table each.
+//
+// Every text of a locale has a character in each code page the locale is
+// used with, since the library converts them without substitution: the
+// Western locales' in IBM-850, IBM-437, ISO8859-1, IBM-1252 and IBM-1208,
+// ja_JP's in IBM-943, IBM-932, IBM-954 and IBM-1208. So the euro is "EUR"
+// (IBM-850 has no euro sign) and the yen is the full-width U+FFE5 (the
+// Japanese code pages have no U+00A5).
 #include "unicode_locale_data.h"
 
 #include <string.h>
@@ -129,7 +136,7 @@ const LocaleData kGerman = {
                u"Juli", u"August", u"September", u"Oktober", u"November", u"Dezember"},
     .yes = u"ja",
     .no = u"nein",
-    .currencyString = u"+€",
+    .currencyString = u"+EUR",
     .codeSet = u"IBM-850",
     .timeFormatAmPm = u"",
     .era = u"",
@@ -146,7 +153,7 @@ const LocaleData kGerman = {
     .thousandsSep = u".",
     .grouping = kGroupsOfThree,
     .intCurrSymbol = u"EUR ",
-    .currencySymbol = u"€",
+    .currencySymbol = u"EUR",
     .monDecimalPoint = u",",
     .monThousandsSep = u".",
     .monGrouping = kGroupsOfThree,
@@ -159,8 +166,7 @@ const LocaleData kGerman = {
     .rightParenthesis = u")",
 };
 
-// Both thousands separators are the no-break space, which the Western code
-// pages can hold.
+// Both thousands separators are the no-break space.
 const LocaleData kFrench = {
     .name = "fr_FR",
     .language = "fr",
@@ -179,7 +185,7 @@ const LocaleData kFrench = {
                u"juillet", u"août", u"septembre", u"octobre", u"novembre", u"décembre"},
     .yes = u"oui",
     .no = u"non",
-    .currencyString = u"+€",
+    .currencyString = u"+EUR",
     .codeSet = u"IBM-850",
     .timeFormatAmPm = u"",
     .era = u"",
@@ -196,7 +202,7 @@ const LocaleData kFrench = {
     .thousandsSep = u"\u00A0",
     .grouping = kGroupsOfThree,
     .intCurrSymbol = u"EUR ",
-    .currencySymbol = u"€",
+    .currencySymbol = u"EUR",
     .monDecimalPoint = u",",
     .monThousandsSep = u"\u00A0",
     .monGrouping = kGroupsOfThree,
@@ -227,7 +233,7 @@ const LocaleData kJapanese = {
                u"7月", u"8月", u"9月", u"10月", u"11月", u"12月"},
     .yes = u"はい",
     .no = u"いいえ",
-    .currencyString = u"-¥",
+    .currencyString = u"-\uFFE5",
     .codeSet = u"IBM-943",
     .timeFormatAmPm = u"%p%I時%M分%S秒",
     .era = u"",
@@ -244,7 +250,7 @@ const LocaleData kJapanese = {
     .thousandsSep = u",",
     .grouping = kGroupsOfThree,
     .intCurrSymbol = u"JPY ",
-    .currencySymbol = u"¥",
+    .currencySymbol = u"\uFFE5",
     .monDecimalPoint = u".",
     .monThousandsSep = u",",
     .monGrouping = kGroupsOfThree,

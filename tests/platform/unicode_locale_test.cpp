@@ -134,7 +134,7 @@ TEST(UnicodeLocale, ItemsOfTheCAndGermanLocales)
         {"de_DE", LOCI_sNoString, u"nein"},
         {"de_DE", LOCI_sDecimal, u","},
         {"de_DE", LOCI_sThousand, u"."},
-        {"de_DE", LOCI_sCurrency, u"+€"},
+        {"de_DE", LOCI_sCurrency, u"+EUR"},
         {"de_DE", LOCI_sDateSep, u"."},
         {"en_US", LOCI_sShortDate, u"%m/%d/%Y"},
         {"en_US", LOCI_sCurrency, u"-$"},
@@ -208,10 +208,10 @@ TEST(UnicodeLocale, NationalConventions)
         std::vector<short> grouping;
         short numbers[8];
     } cases[] = {
-        {"de_DE", u",", u".", u"EUR ", u"€", u",", u".", {3, 0}, {2, 2, 0, 1, 0, 1, 1, 1}},
+        {"de_DE", u",", u".", u"EUR ", u"EUR", u",", u".", {3, 0}, {2, 2, 0, 1, 0, 1, 1, 1}},
         {"en_US", u".", u",", u"USD ", u"$", u".", u",", {3, 3, 0}, {2, 2, 1, 0, 1, 0, 1, 1}},
-        {"fr_FR", u",", u"\u00A0", u"EUR ", u"€", u",", u"\u00A0", {3, 0}, {2, 2, 0, 1, 0, 1, 1, 1}},
-        {"ja_JP", u".", u",", u"JPY ", u"¥", u".", u",", {3, 0}, {0, 0, 1, 0, 1, 0, 1, 4}},
+        {"fr_FR", u",", u"\u00A0", u"EUR ", u"EUR", u",", u"\u00A0", {3, 0}, {2, 2, 0, 1, 0, 1, 1, 1}},
+        {"ja_JP", u".", u",", u"JPY ", u"\uFFE5", u".", u",", {3, 0}, {0, 0, 1, 0, 1, 0, 1, 4}},
     };
     for (const auto &c : cases) {
         Locale l(c.locale);
@@ -235,6 +235,53 @@ TEST(UnicodeLocale, NationalConventions)
         EXPECT_EQ(item(l.get(), LOCI_sDecimal), c.decimal) << c.locale;
         EXPECT_EQ(item(l.get(), LOCI_sThousand), c.thousands) << c.locale;
         EXPECT_EQ(UniFreeLocaleInfo(lc), ULS_SUCCESS);
+    }
+}
+
+// The library converts the texts of a locale to its code page without
+// substitution: each text has a character in every code page the locale
+// is used with.
+TEST(UnicodeLocale, TextsConvertToTheLocalesCodePages)
+{
+    const struct {
+        const char *locale;
+        std::vector<std::u16string> codePages;
+    } cases[] = {
+        {"C", {u"IBM-850", u"IBM-437", u"ISO8859-1", u"IBM-1252", u"IBM-367", u"IBM-1208"}},
+        {"en_US", {u"IBM-850", u"IBM-437", u"ISO8859-1", u"IBM-1252", u"IBM-1208"}},
+        {"de_DE", {u"IBM-850", u"IBM-437", u"ISO8859-1", u"ISO8859-15", u"IBM-1252", u"IBM-1208"}},
+        {"fr_FR", {u"IBM-850", u"IBM-437", u"ISO8859-1", u"ISO8859-15", u"IBM-1252", u"IBM-1208"}},
+        {"ja_JP", {u"IBM-943", u"IBM-932", u"IBM-954", u"IBM-1208"}},
+    };
+    for (const auto &c : cases) {
+        Locale l(c.locale);
+        std::vector<std::u16string> texts;
+        for (LocaleItem i = LOCI_sDateTime; i <= LOCI_sListSep; ++i)
+            if (std::u16string t = item(l.get(), i); t.rfind(u"<rc", 0) != 0)
+                texts.push_back(t);
+        UniLconv *lc = nullptr;
+        ASSERT_EQ(UniQueryLocaleInfo(l.get(), &lc), ULS_SUCCESS);
+        for (const UniChar *s : {lc->decimal_point, lc->thousands_sep, lc->int_curr_symbol, lc->currency_symbol,
+                                 lc->mon_decimal_point, lc->mon_thousands_sep, lc->positive_sign, lc->negative_sign})
+            texts.push_back(fromUni(s));
+        EXPECT_EQ(UniFreeLocaleInfo(lc), ULS_SUCCESS);
+
+        for (const std::u16string &page : c.codePages) {
+            std::vector<UniChar> pageName = toUni(page);
+            UconvObject uobj = nullptr;
+            ASSERT_EQ(UniCreateUconvObject(pageName.data(), &uobj), ULS_SUCCESS) << narrow(page);
+            for (const std::u16string &t : texts) {
+                std::vector<UniChar> in = toUni(t);
+                UniChar *from = in.data();
+                size_t inLeft = t.size(), outLeft = 64, subst = 0;
+                char out[64];
+                void *to = out;
+                EXPECT_EQ(UniUconvFromUcs(uobj, &from, &inLeft, &to, &outLeft, &subst), ULS_SUCCESS)
+                    << c.locale << " in " << narrow(page) << ": text of " << t.size() << " units";
+                EXPECT_EQ(subst, 0u);
+            }
+            EXPECT_EQ(UniFreeUconvObject(uobj), ULS_SUCCESS);
+        }
     }
 }
 
