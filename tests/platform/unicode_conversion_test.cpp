@@ -141,9 +141,9 @@ const char *const kCodePageNames[] = {
 TEST(UnicodeConversion, RoundTripsPerCodePage)
 {
     struct Case {
-        const char          *page;
-        std::string          bytes;
-        std::u16string       text;
+        const char    *page;
+        std::string    bytes;
+        std::u16string text;
     } cases[] = {
         {"IBM-850", "Az 09~", u"Az 09~"},
         {"IBM-850", "\x82\x84\x9A\xE1", u"\u00E9\u00E4\u00DC\u00DF"},
@@ -368,9 +368,9 @@ TEST(UnicodeConversion, FullOutputKeepsTheProgressMade)
 TEST(UnicodeConversion, InputEndingInsideACharacter)
 {
     struct Case {
-        const char *page;
-        std::string bytes;
-        size_t      consumed;
+        const char     *page;
+        std::string     bytes;
+        size_t          consumed;
         const char16_t *text;
     } cases[] = {
         {"IBM-943", "A\x93", 1, u"A"},
