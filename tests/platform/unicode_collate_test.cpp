@@ -158,6 +158,32 @@ TEST(UnicodeCollate, AlphabeticOrderOfGerman)
     });
 }
 
+// The accented letters of Latin-1, capital or small, sort after their base
+// letter and before the next one, as German orders them.
+TEST(UnicodeCollate, Latin1LettersSortWithTheirBaseLetter)
+{
+    const struct {
+        const char16_t *letters;
+        char16_t base;
+    } groups[] = {
+        {u"ÀÁÂÃÄÅàáâãäå", u'a'}, {u"Çç", u'c'}, {u"ÈÉÊËèéêë", u'e'}, {u"ÌÍÎÏìíîï", u'i'},
+        {u"Ññ", u'n'}, {u"ÒÓÔÕÖØòóôõöø", u'o'}, {u"ß", u's'}, {u"ÙÚÛÜùúûü", u'u'}, {u"Ýýÿ", u'y'},
+    };
+    Locale de("de_DE");
+    for (const auto &g : groups) {
+        for (const char16_t *p = g.letters; *p; ++p) {
+            SCOPED_TRACE(testing::Message() << std::hex << unsigned(*p));
+            const char16_t letter[] = {*p, 0};
+            const char16_t base[] = {g.base, 0}, capital[] = {char16_t(g.base - 0x20), 0};
+            const char16_t next[] = {char16_t(g.base + 1), 0};
+            EXPECT_LT(UniStrcoll(de, U(base), U(letter)), 0);
+            EXPECT_LT(UniStrcoll(de, U(capital), U(letter)), 0);
+            EXPECT_LT(UniStrcoll(de, U(letter), U(next)), 0);
+            EXPECT_LT(compareKeys(de, letter, next), 0);
+        }
+    }
+}
+
 // Over a list of words, in both locales: UniStrcoll is antisymmetric, 0
 // only for equal strings, and agrees with the keys.
 TEST(UnicodeCollate, CollationAgreesWithTheKeys)
