@@ -453,6 +453,52 @@ TEST(UnicodeLocale, ObjectsAreIndependent)
     }
 }
 
+// Threads that free one object at the same moment: one of them takes it.
+TEST(UnicodeLocale, RacingFreesTakeAnObjectOnce)
+{
+    constexpr int kThreads = 4;
+    struct Race {
+        LocaleObject lobj;
+        int go;
+        int ready;
+        int rc[kThreads];
+    } race;
+    struct Runner {
+        Race *race;
+        int index;
+    } runners[kThreads];
+    auto run = [](ULONG arg) {
+        auto *r = reinterpret_cast<Runner *>(arg);
+        __atomic_fetch_add(&r->race->ready, 1, __ATOMIC_ACQ_REL);
+        while (!__atomic_load_n(&r->race->go, __ATOMIC_ACQUIRE))
+            ;
+        r->race->rc[r->index] = UniFreeLocaleObject(r->race->lobj);
+    };
+    for (int round = 0; round < 50; ++round) {
+        race = Race{};
+        ASSERT_EQ(UniCreateLocaleObject(UNI_MBS_STRING_POINTER, "fr_FR", &race.lobj), ULS_SUCCESS);
+        TID tids[kThreads];
+        for (int i = 0; i < kThreads; ++i) {
+            runners[i] = {&race, i};
+            ASSERT_EQ(DosCreateThread(&tids[i], run, ULONG(&runners[i]), 0, 0x8000), NO_ERROR);
+        }
+        while (__atomic_load_n(&race.ready, __ATOMIC_ACQUIRE) < kThreads)
+            DosSleep(0);
+        __atomic_store_n(&race.go, 1, __ATOMIC_RELEASE);
+        int taken = 0;
+        for (int i = 0; i < kThreads; ++i) {
+            // A thread that has ended already has no id left to wait for.
+            APIRET rc = DosWaitThread(&tids[i], DCWW_WAIT);
+            ASSERT_TRUE(rc == NO_ERROR || rc == ERROR_INVALID_THREADID) << rc;
+            if (race.rc[i] == ULS_SUCCESS)
+                ++taken;
+            else
+                EXPECT_EQ(race.rc[i], ULS_BADOBJECT);
+        }
+        EXPECT_EQ(taken, 1) << "round " << round;
+    }
+}
+
 TEST(UnicodeLocale, CountriesMapToLocales)
 {
     const struct {
