@@ -1,5 +1,7 @@
 // The byte string and memory routines of corvx0 against the host's C
-// library: memcpy, memset, memcmp, strlen, strchr and memchr at sizes from
+// library: memcpy, memset, memcmp, strlen, strchr and memchr, and the
+// locale-aware stricmp, strcoll, strxfrm and strlwr in the C locale
+// (against strcasecmp, strcoll, strxfrm and a tolower loop), at sizes from
 // 8 bytes to 1 MiB, on aligned and misaligned buffers. After the usual
 // report the program prints, per case, the ratio of the library's time to
 // the host's (below 1: the library is faster).
@@ -7,6 +9,7 @@
 
 #include "run_times.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +25,10 @@ int corvx0_memcmp(const void *, const void *, size_t) __asm__("_std_memcmp");
 size_t corvx0_strlen(const char *) __asm__("_std_strlen");
 char *corvx0_strchr(const char *, int) __asm__("_std_strchr");
 void *corvx0_memchr(const void *, int, size_t) __asm__("_std_memchr");
+int corvx0_stricmp(const char *, const char *) __asm__("_std_stricmp");
+int corvx0_strcoll(const char *, const char *) __asm__("_std_strcoll");
+size_t corvx0_strxfrm(char *, const char *, size_t) __asm__("_std_strxfrm");
+char *corvx0_strlwr(char *) __asm__("_std_strlwr");
 
 void *host_memcpy(void *, const void *, size_t) __asm__("memcpy");
 void *host_memset(void *, int, size_t) __asm__("memset");
@@ -29,6 +36,17 @@ int host_memcmp(const void *, const void *, size_t) __asm__("memcmp");
 size_t host_strlen(const char *) __asm__("strlen");
 char *host_strchr(const char *, int) __asm__("strchr");
 void *host_memchr(const void *, int, size_t) __asm__("memchr");
+int host_strcasecmp(const char *, const char *) __asm__("strcasecmp");
+int host_strcoll(const char *, const char *) __asm__("strcoll");
+size_t host_strxfrm(char *, const char *, size_t) __asm__("strxfrm");
+}
+
+// The host has no strlwr: its counterpart is a tolower loop.
+char *host_strlwr(char *s)
+{
+    for (char *p = s; *p; ++p)
+        *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    return s;
 }
 
 namespace {
@@ -42,10 +60,16 @@ struct Routines {
     size_t (*volatile strlen)(const char *);
     char *(*volatile strchr)(const char *, int);
     void *(*volatile memchr)(const void *, int, size_t);
+    int (*volatile stricmp)(const char *, const char *);
+    int (*volatile strcoll)(const char *, const char *);
+    size_t (*volatile strxfrm)(char *, const char *, size_t);
+    char *(*volatile strlwr)(char *);
 };
 
-Routines gLibrary = {corvx0_memcpy, corvx0_memset, corvx0_memcmp, corvx0_strlen, corvx0_strchr, corvx0_memchr};
-Routines gHost = {host_memcpy, host_memset, host_memcmp, host_strlen, host_strchr, host_memchr};
+Routines gLibrary = {corvx0_memcpy, corvx0_memset, corvx0_memcmp, corvx0_strlen, corvx0_strchr, corvx0_memchr,
+                     corvx0_stricmp, corvx0_strcoll, corvx0_strxfrm, corvx0_strlwr};
+Routines gHost = {host_memcpy, host_memset, host_memcmp, host_strlen, host_strchr, host_memchr,
+                  host_strcasecmp, host_strcoll, host_strxfrm, host_strlwr};
 
 constexpr size_t kSizes[] = {8, 64, 512, 4096, 65536, 1 << 20};
 constexpr size_t kLargest = 1 << 20;
@@ -145,6 +169,57 @@ void benchMemchr(benchmark::State &state, const Routines *r, Case c)
     finish(state, c.size);
 }
 
+// A string of size - 1 characters of c and its terminator.
+char *fillString(unsigned char *p, char c, size_t size)
+{
+    char *s = reinterpret_cast<char *>(p);
+    std::memset(s, c, size - 1);
+    s[size - 1] = 0;
+    return s;
+}
+
+// The same letters in the other case: every pair folds.
+void benchStricmp(benchmark::State &state, const Routines *r, Case c)
+{
+    const char *a = fillString(c.first(), 'q', c.size), *b = fillString(c.second(), 'Q', c.size);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(r->stricmp(a, b));
+    finish(state, c.size);
+}
+
+// Equal strings: the whole length is collated.
+void benchStrcoll(benchmark::State &state, const Routines *r, Case c)
+{
+    const char *a = fillString(c.first(), 'k', c.size), *b = fillString(c.second(), 'k', c.size);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(r->strcoll(a, b));
+    finish(state, c.size);
+}
+
+// The form of the whole string, with room for its terminator.
+void benchStrxfrm(benchmark::State &state, const Routines *r, Case c)
+{
+    char *dst = reinterpret_cast<char *>(c.first());
+    const char *src = fillString(c.second(), 'x', c.size);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(r->strxfrm(dst, src, c.size));
+        benchmark::ClobberMemory();
+    }
+    finish(state, c.size);
+}
+
+// Upper-case letters, lower-cased in place (after the first round they
+// stay as they are, but every byte is still mapped and stored).
+void benchStrlwr(benchmark::State &state, const Routines *r, Case c)
+{
+    char *s = fillString(c.first(), 'M', c.size);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(r->strlwr(s));
+        benchmark::ClobberMemory();
+    }
+    finish(state, c.size);
+}
+
 using Bench = void (*)(benchmark::State &, const Routines *, Case);
 
 struct Function {
@@ -153,6 +228,8 @@ struct Function {
 } kFunctions[] = {
     {"memcpy", benchMemcpy}, {"memset", benchMemset}, {"memcmp", benchMemcmp},
     {"strlen", benchStrlen}, {"strchr", benchStrchr}, {"memchr", benchMemchr},
+    {"stricmp", benchStricmp}, {"strcoll", benchStrcoll}, {"strxfrm", benchStrxfrm},
+    {"strlwr", benchStrlwr},
 };
 
 std::string caseName(const char *function, const char *side, bool misaligned, size_t size)
