@@ -361,6 +361,23 @@ char *repeated(const char *pszChar, size_t n, const char *pszLast)
     return p;
 }
 
+// On a thread with a stack of 64 KiB: strings whose UCS-2 forms would
+// need several times that collate and change case all the same.
+void longStringsOnASmallStack(void *pv)
+{
+    bool &fDone = *static_cast<bool *>(pv);
+    char *pa = repeated("\x82\xA0", 100000, "\x82\xA0");
+    char *pb = repeated("\x82\xA0", 100000, "\x82\xA2");
+    CHECK(strcoll(pa, pb) < 0);
+    char *pc = repeated("\x82\x60", 100000, "A");
+    strlwr(pc);
+    CHECK(memcmp(pc, "\x82\x81", 2) == 0 && memcmp(pc + 199998, "\x82\x81" "a", 4) == 0);
+    free(pa);
+    free(pb);
+    free(pc);
+    fDone = true;
+}
+
 void checkDoubleByteCollation()
 {
     // Short strings: UCS-2 on the stack.
@@ -381,6 +398,12 @@ void checkDoubleByteCollation()
     free(pa);
     free(pb);
     free(pc);
+
+    bool fDone = false;
+    TID tid = TID(_beginthread(longStringsOnASmallStack, nullptr, 64 * 1024, &fDone));
+    CHECK(int(tid) > 0);
+    CHECK_EQ(DosWaitThread(&tid, DCWW_WAIT), NO_ERROR);
+    CHECK(fDone);
 }
 
 // The length in units of the locale's key of a string.
