@@ -56,6 +56,7 @@ int libc::compareIgnoringCaseMultibyte(const __libc_LocaleCtype &ctype, const un
     const bool fString = span != CompareSpan::kMemory;
     const bool fCounted = span != CompareSpan::kString;
     const unsigned char *const pau2 = ctype.au2MBCSPrefixs;
+    // A string has no count (they stay at three): its terminator ends it.
     size_t leftA = fCounted ? n : kLongestChar;
     size_t leftB = leftA;
     while (leftA) {
@@ -72,15 +73,15 @@ int libc::compareIgnoringCaseMultibyte(const __libc_LocaleCtype &ctype, const un
                 --leftA, --leftB;
             continue;
         }
-        const Char ca = lowerChar(ctype, a, readable(a, leftA, fString));
-        const Char cb = fEndB ? Char{0, 0} : lowerChar(ctype, b, readable(b, leftB, fString));
-        const int d = static_cast<int>(ca.value) - static_cast<int>(cb.value);
+        const Char charA = lowerChar(ctype, a, readable(a, leftA, fString));
+        const Char charB = fEndB ? Char{0, 0} : lowerChar(ctype, b, readable(b, leftB, fString));
+        const int d = static_cast<int>(charA.value) - static_cast<int>(charB.value);
         if (d || fStop)
             return d;
-        a += ca.cb;
-        b += cb.cb;
+        a += charA.cb;
+        b += charB.cb;
         if (fCounted)
-            leftA -= ca.cb, leftB -= cb.cb;   // each used no more than it had
+            leftA -= charA.cb, leftB -= charB.cb;   // each used no more than it had
     }
     return 0;
 }
