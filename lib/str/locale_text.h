@@ -19,6 +19,13 @@ namespace libc {
 // The longest character handed to the conversion.
 constexpr size_t kLongestChar = 3;
 
+// Whether either of two byte values is 0, in one test: x - 1 turns
+// negative for 0 alone.
+inline bool eitherIsNul(unsigned x, unsigned y)
+{
+    return static_cast<int>((x - 1) | (y - 1)) < 0;
+}
+
 inline bool isSingleByte(const unsigned char *pau2MBCSPrefixs, unsigned char b)
 {
     return __libc_localeCharLength(pau2MBCSPrefixs, b) == 1;

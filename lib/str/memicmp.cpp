@@ -13,10 +13,8 @@ int memicmp(const void *a, const void *b, size_t n)
         return libc::compareIgnoringCaseMultibyte(ctype, pa, pb, n, libc::CompareSpan::kMemory);
     const unsigned char *const lower = ctype.auchLower;
     for (; n; --n, ++pa, ++pb) {
-        if (*pa != *pb) {
-            if (const int d = lower[*pa] - lower[*pb])
-                return d;
-        }
+        if (const int d = lower[*pa] - lower[*pb])
+            return d;
     }
     return 0;
 }

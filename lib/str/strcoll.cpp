@@ -1,9 +1,9 @@
 // strcoll: compares two strings by the collation of the current locale.
 //
-// Both strings are walked while their bytes are equal. At a differing
-// pair the result is the difference of the two auchWeight ranks; equal
-// ranks go on, unless either byte is the terminator (then the strings
-// collate equal). In a multibyte code page this walk runs while both
+// Both strings are walked pair by pair. The first pair whose auchWeight
+// ranks differ gives the result, the difference of the ranks; equal ranks
+// go on, unless either byte is the terminator (then the strings collate
+// equal), so equal bytes always go on. In a multibyte code page this walk runs while both
 // bytes are characters by themselves; from the first position where one
 // is not, the rest of each string is converted to UCS-2 and compared
 // with the locale's UniStrcoll (a string that does not convert orders
@@ -74,14 +74,10 @@ int strcoll(const char *a, const char *b)
     if (!collate.mbcs) {
         for (;; ++pa, ++pb) {
             const unsigned x = *pa, y = *pb;
-            if (x == y) {
-                if (!x)
-                    return 0;
-                continue;
-            }
-            const int d = weight[x] - weight[y];
-            if (d || !x || !y)
+            if (const int d = weight[x] - weight[y])
                 return d;
+            if (libc::eitherIsNul(x, y))
+                return 0;
         }
     }
     const unsigned char *const pau2 = collate.au2MBCSPrefixs;
@@ -89,13 +85,9 @@ int strcoll(const char *a, const char *b)
         const unsigned x = *pa, y = *pb;
         if (!libc::isSingleByte(pau2, x) || !libc::isSingleByte(pau2, y))
             return collateMultibyte(collate, pa, pb);
-        if (x == y) {
-            if (!x)
-                return 0;
-            continue;
-        }
-        const int d = weight[x] - weight[y];
-        if (d || !x || !y)
+        if (const int d = weight[x] - weight[y])
             return d;
+        if (libc::eitherIsNul(x, y))
+            return 0;
     }
 }

@@ -15,13 +15,9 @@ int stricmp(const char *a, const char *b)
     const unsigned char *const lower = ctype.auchLower;
     for (;; ++pa, ++pb) {
         const unsigned x = *pa, y = *pb;
-        if (x == y) {
-            if (!x)
-                return 0;
-            continue;
-        }
-        const int d = lower[x] - lower[y];
-        if (d || !x || !y)
+        if (const int d = lower[x] - lower[y])
             return d;
+        if (libc::eitherIsNul(x, y))
+            return 0;
     }
 }

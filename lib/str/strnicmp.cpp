@@ -14,14 +14,10 @@ int strnicmp(const char *a, const char *b, size_t n)
     const unsigned char *const lower = ctype.auchLower;
     for (; n; --n, ++pa, ++pb) {
         const unsigned x = *pa, y = *pb;
-        if (x == y) {
-            if (!x)
-                return 0;
-            continue;
-        }
-        const int d = lower[x] - lower[y];
-        if (d || !x || !y)
+        if (const int d = lower[x] - lower[y])
             return d;
+        if (libc::eitherIsNul(x, y))
+            return 0;
     }
     return 0;
 }
