@@ -1,12 +1,9 @@
 // __libc_ucs2To: the first character of a byte string as one UCS-2
 // character. The output has room for exactly one unit, so a character that
 // needs more, a byte sequence that is no character (or ends inside one)
-// and a conversion by substitution all count as "does not convert".
-//
-// Once the one unit is out, the conversion stops at the next character,
-// which does not fit; depending on those bytes that is reported as a full
-// output or as input ending inside, or not forming, a character. None of
-// these concerns the character converted, so each counts as success.
+// and a conversion by substitution all count as "does not convert". Once
+// the one unit is out, the conversion stops with a full output, which is
+// success.
 #include <PellanLIBC/locale.h>
 
 size_t __libc_ucs2To(UconvObject uobj, const unsigned char *s, size_t cb, UniChar *pwc)
@@ -21,7 +18,7 @@ size_t __libc_ucs2To(UconvObject uobj, const unsigned char *s, size_t cb, UniCha
     const bool fOneChar = cucOut == 0 && cbIn < cb;
     if (cSubst != 0 || !fOneChar)
         return 0;
-    if (rc != ULS_SUCCESS && rc != ULS_BUFFERFULL && rc != ULS_INVALID && rc != ULS_ILLEGALSEQUENCE)
+    if (rc != ULS_SUCCESS && rc != ULS_BUFFERFULL)
         return 0;
     *pwc = uc;
     return cb - cbIn;

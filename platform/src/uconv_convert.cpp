@@ -3,7 +3,9 @@
 // and stop at the first character they cannot finish, so the pointers and
 // counts always end on a character boundary, past exactly what was
 // converted:
-//   ULS_BUFFERFULL       the next character does not fit the output;
+//   ULS_BUFFERFULL       the next character does not fit the output (a full
+//                        output stops the conversion before the next
+//                        character is read, whatever its bytes are);
 //   ULS_INVALID          the input ends inside a character (ToUcs);
 //   ULS_ILLEGALSEQUENCE  the next bytes or unit are no character of the
 //                        other side, and the object's options do not ask
@@ -153,13 +155,13 @@ template <class Decode>
 int toUcs(Run<const uint8_t, UniChar> &r, bool substitute, Decode decode)
 {
     while (r.inLeft) {
+        if (!r.outLeft)
+            return ULS_BUFFERFULL;
         Decoded d = decode(r.in, r.inLeft);
         if (d.read == Read::Incomplete)
             return ULS_INVALID;
         if (d.read == Read::Illegal && !substitute)
             return ULS_ILLEGALSEQUENCE;
-        if (!r.outLeft)
-            return ULS_BUFFERFULL;
         if (d.read == Read::Illegal) {
             d.u = kSubstitute;
             ++r.substituted;
@@ -177,6 +179,8 @@ int fromUcs(Run<const UniChar, uint8_t> &r, const uconv_attribute_t &attr, Encod
 {
     bool substitute = attr.options & UCONV_OPTION_SUBST_FROM_UCS;
     while (r.inLeft) {
+        if (!r.outLeft)
+            return ULS_BUFFERFULL;
         Encoded e = encode(*r.in);
         const uint8_t *bytes = e.bytes;
         size_t length = e.length;

@@ -329,6 +329,16 @@ TEST(UnicodeConversion, FullOutputKeepsTheProgressMade)
     EXPECT_EQ(r.rc, ULS_BUFFERFULL);
     EXPECT_EQ(r.consumed, 3u);
     EXPECT_EQ(units(r.units), units(u"A\u65E5"));
+    // A full output ends the run before the next character is read, so
+    // what follows the last unit (a cut-off character, an illegal byte)
+    // does not turn the progress into a failure.
+    r = toUcs(sjis, "\x93\xFA\x96", 1);
+    EXPECT_EQ(r.rc, ULS_BUFFERFULL);
+    EXPECT_EQ(r.consumed, 2u);
+    Uconv cp1252("IBM-1252");
+    r = toUcs(cp1252, "A\x81", 1);
+    EXPECT_EQ(r.rc, ULS_BUFFERFULL);
+    EXPECT_EQ(r.consumed, 1u);
     Result rest = toUcs(sjis, "\x96\x7B", 2);
     EXPECT_EQ(rest.rc, ULS_SUCCESS);
     EXPECT_EQ(units(rest.units), units(u"\u672C"));

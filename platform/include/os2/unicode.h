@@ -248,7 +248,8 @@ OS2API int APIENTRY UniSetUconvObject(UconvObject uobj, uconv_attribute_t *attr)
 OS2API int APIENTRY UniMapCpToUcsCp(ULONG ulCodePage, UniChar *ucsCodePage, size_t n);
 /* Conversions: the pointers and counts advance over exactly what was
    converted; *subst (may be null) grows by the characters substituted.
-   ULS_BUFFERFULL: the next character does not fit the output; ULS_INVALID:
+   ULS_BUFFERFULL: the next character does not fit the output (a full
+   output is reported before the next character is read); ULS_INVALID:
    the input ends inside a character; ULS_ILLEGALSEQUENCE: the next
    character has no counterpart and the options ask for no substitution. */
 OS2API int APIENTRY UniUconvToUcs(UconvObject uobj, void **inbuf, size_t *inbytes,
