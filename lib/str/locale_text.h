@@ -11,6 +11,7 @@
 #define LIB_STR_LOCALE_TEXT_H
 
 #include <stddef.h>
+#include <stdint.h>
 
 #include <PellanLIBC/locale.h>
 
@@ -24,6 +25,59 @@ constexpr size_t kLongestChar = 3;
 inline bool eitherIsNul(unsigned x, unsigned y)
 {
     return static_cast<int>((x - 1) | (y - 1)) < 0;
+}
+
+// Equal bytes compare equal through any table, so after a pair of equal
+// bytes the single-byte loops pass over what the two strings share four
+// bytes at a time.
+//
+// Whether a four-byte group holds a 0 byte.
+inline bool hasNulByte(uint32_t w)
+{
+    return ((w - 0x01010101u) & ~w & 0x80808080u) != 0;
+}
+
+// Whether four bytes from p lie in p's own page: such a read cannot fault,
+// even past the end of a string.
+inline bool groupInPage(const unsigned char *p)
+{
+    return (reinterpret_cast<uintptr_t>(p) & 0xFFF) <= 0xFFC;
+}
+
+inline uint32_t group(const unsigned char *p)
+{
+    uint32_t w;
+    __builtin_memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Advances both strings over their common groups without a terminator.
+inline void skipEqualGroups(const unsigned char *&pa, const unsigned char *&pb)
+{
+    while (groupInPage(pa) && groupInPage(pb)) {
+        const uint32_t w = group(pa);
+        if (w != group(pb) || hasNulByte(w))
+            return;
+        pa += 4, pb += 4;
+    }
+}
+
+// The same within n bytes, which goes down by what is passed.
+inline void skipEqualGroups(const unsigned char *&pa, const unsigned char *&pb, size_t &n)
+{
+    while (n >= 4 && groupInPage(pa) && groupInPage(pb)) {
+        const uint32_t w = group(pa);
+        if (w != group(pb) || hasNulByte(w))
+            return;
+        pa += 4, pb += 4, n -= 4;
+    }
+}
+
+// The same over memory, where 0 bytes are bytes like any other.
+inline void skipEqualMemoryGroups(const unsigned char *&pa, const unsigned char *&pb, size_t &n)
+{
+    while (n >= 4 && group(pa) == group(pb))
+        pa += 4, pb += 4, n -= 4;
 }
 
 inline bool isSingleByte(const unsigned char *pau2MBCSPrefixs, unsigned char b)

@@ -12,8 +12,12 @@ int memicmp(const void *a, const void *b, size_t n)
     if (ctype.mbcs)
         return libc::compareIgnoringCaseMultibyte(ctype, pa, pb, n, libc::CompareSpan::kMemory);
     const unsigned char *const lower = ctype.auchLower;
-    for (; n; --n, ++pa, ++pb) {
-        if (const int d = lower[*pa] - lower[*pb])
+    while (n) {
+        const unsigned x = *pa++, y = *pb++;
+        --n;
+        if (x == y)
+            libc::skipEqualMemoryGroups(pa, pb, n);
+        else if (const int d = lower[x] - lower[y])
             return d;
     }
     return 0;

@@ -72,8 +72,14 @@ int strcoll(const char *a, const char *b)
     const auto *pa = reinterpret_cast<const unsigned char *>(a);
     const auto *pb = reinterpret_cast<const unsigned char *>(b);
     if (!collate.mbcs) {
-        for (;; ++pa, ++pb) {
-            const unsigned x = *pa, y = *pb;
+        for (;;) {
+            const unsigned x = *pa++, y = *pb++;
+            if (x == y) {
+                if (!x)
+                    return 0;
+                libc::skipEqualGroups(pa, pb);
+                continue;
+            }
             if (const int d = weight[x] - weight[y])
                 return d;
             if (libc::eitherIsNul(x, y))

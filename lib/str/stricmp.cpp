@@ -13,8 +13,14 @@ int stricmp(const char *a, const char *b)
     if (ctype.mbcs)
         return libc::compareIgnoringCaseMultibyte(ctype, pa, pb, 0, libc::CompareSpan::kString);
     const unsigned char *const lower = ctype.auchLower;
-    for (;; ++pa, ++pb) {
-        const unsigned x = *pa, y = *pb;
+    for (;;) {
+        const unsigned x = *pa++, y = *pb++;
+        if (x == y) {
+            if (!x)
+                return 0;
+            libc::skipEqualGroups(pa, pb);
+            continue;
+        }
         if (const int d = lower[x] - lower[y])
             return d;
         if (libc::eitherIsNul(x, y))

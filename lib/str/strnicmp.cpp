@@ -12,8 +12,15 @@ int strnicmp(const char *a, const char *b, size_t n)
     if (ctype.mbcs)
         return libc::compareIgnoringCaseMultibyte(ctype, pa, pb, n, libc::CompareSpan::kCounted);
     const unsigned char *const lower = ctype.auchLower;
-    for (; n; --n, ++pa, ++pb) {
-        const unsigned x = *pa, y = *pb;
+    while (n) {
+        const unsigned x = *pa++, y = *pb++;
+        --n;
+        if (x == y) {
+            if (!x)
+                return 0;
+            libc::skipEqualGroups(pa, pb, n);
+            continue;
+        }
         if (const int d = lower[x] - lower[y])
             return d;
         if (libc::eitherIsNul(x, y))

@@ -375,7 +375,7 @@ void longStringsOnASmallStack(void *pv)
     free(pa);
     free(pb);
     free(pc);
-    fDone = true;
+    __atomic_store_n(&fDone, true, __ATOMIC_RELEASE);
 }
 
 void checkDoubleByteCollation()
@@ -402,8 +402,10 @@ void checkDoubleByteCollation()
     bool fDone = false;
     TID tid = TID(_beginthread(longStringsOnASmallStack, nullptr, 64 * 1024, &fDone));
     CHECK(int(tid) > 0);
-    CHECK_EQ(DosWaitThread(&tid, DCWW_WAIT), NO_ERROR);
-    CHECK(fDone);
+    // A thread that has already ended is no thread to wait for any more.
+    const APIRET rc = DosWaitThread(&tid, DCWW_WAIT);
+    CHECK(rc == NO_ERROR || rc == ERROR_INVALID_THREADID);
+    CHECK(__atomic_load_n(&fDone, __ATOMIC_ACQUIRE));
 }
 
 // The length in units of the locale's key of a string.
