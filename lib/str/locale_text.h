@@ -97,6 +97,32 @@ inline size_t charBytes(const unsigned char *pau2MBCSPrefixs, const unsigned cha
     return i;
 }
 
+// Compares two strings pair by pair through a table of 256 ranks
+// (auchLower, auchWeight): the first pair whose ranks differ gives the
+// difference; a terminator in either string with equal ranks ends the
+// comparison with 0.
+inline int compareByRank(const unsigned char *rank, const unsigned char *pa, const unsigned char *pb)
+{
+    for (;;) {
+        const unsigned x = *pa++, y = *pb++;
+        if (x == y) {
+            if (!x)
+                return 0;
+            skipEqualGroups(pa, pb);
+            continue;
+        }
+        if (const int d = rank[x] - rank[y])
+            return d;
+        if (eitherIsNul(x, y))
+            return 0;
+    }
+}
+
+// A string mapped to one case in place (strlwr, strupr): single bytes
+// through map, the rest from the first multibyte character on through its
+// UCS-2 form with pfnUniMap (__uni_strlwr, __uni_strupr).
+char *mapCaseInPlace(char *s, const unsigned char *map, int (*pfnUniMap)(UniChar *, void *));
+
 // How far the case-insensitive comparison runs.
 enum class CompareSpan {
     kString,    // to the first terminator (stricmp)

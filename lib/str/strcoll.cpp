@@ -71,21 +71,8 @@ int strcoll(const char *a, const char *b)
     const unsigned char *const weight = collate.auchWeight;
     const auto *pa = reinterpret_cast<const unsigned char *>(a);
     const auto *pb = reinterpret_cast<const unsigned char *>(b);
-    if (!collate.mbcs) {
-        for (;;) {
-            const unsigned x = *pa++, y = *pb++;
-            if (x == y) {
-                if (!x)
-                    return 0;
-                libc::skipEqualGroups(pa, pb);
-                continue;
-            }
-            if (const int d = weight[x] - weight[y])
-                return d;
-            if (libc::eitherIsNul(x, y))
-                return 0;
-        }
-    }
+    if (!collate.mbcs)
+        return libc::compareByRank(weight, pa, pb);
     const unsigned char *const pau2 = collate.au2MBCSPrefixs;
     for (;; ++pa, ++pb) {
         const unsigned x = *pa, y = *pb;

@@ -12,18 +12,5 @@ int stricmp(const char *a, const char *b)
     const auto *pb = reinterpret_cast<const unsigned char *>(b);
     if (ctype.mbcs)
         return libc::compareIgnoringCaseMultibyte(ctype, pa, pb, 0, libc::CompareSpan::kString);
-    const unsigned char *const lower = ctype.auchLower;
-    for (;;) {
-        const unsigned x = *pa++, y = *pb++;
-        if (x == y) {
-            if (!x)
-                return 0;
-            libc::skipEqualGroups(pa, pb);
-            continue;
-        }
-        if (const int d = lower[x] - lower[y])
-            return d;
-        if (libc::eitherIsNul(x, y))
-            return 0;
-    }
+    return libc::compareByRank(ctype.auchLower, pa, pb);
 }

@@ -1,28 +1,10 @@
-// strlwr: converts a string to lower case in place in the current locale and
-// returns it. Bytes that are characters by themselves map through
-// auchLower; from the first byte that starts a multibyte character on, the
-// rest of the string is converted through its UCS-2 form (__uni_strlwr),
-// and stays as it is when that form does not convert back into its bytes.
+// strlwr: converts a string to lower case in place in the current locale
+// (auchLower, and UniTransLower for multibyte characters) and returns it.
 #include <string.h>
 
 #include "str/locale_text.h"
 
 char *strlwr(char *s)
 {
-    const __libc_LocaleCtype &ctype = __libc_GLocaleCtype;
-    const unsigned char *const map = ctype.auchLower;
-    auto *p = reinterpret_cast<unsigned char *>(s);
-    if (!ctype.mbcs) {
-        for (; *p; ++p)
-            *p = map[*p];
-        return s;
-    }
-    for (; *p; ++p) {
-        if (!libc::isSingleByte(ctype.au2MBCSPrefixs, *p)) {
-            __libc_ucs2Do(ctype.uobj, reinterpret_cast<char *>(p), ctype.lobj, __uni_strlwr);
-            break;
-        }
-        *p = map[*p];
-    }
-    return s;
+    return libc::mapCaseInPlace(s, __libc_GLocaleCtype.auchLower, __uni_strlwr);
 }

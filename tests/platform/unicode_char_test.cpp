@@ -1,34 +1,19 @@
 // The character calls of the Unicode API (LIBUNI): the type records of
-// characters, their numeric values, the case maps, and the binding of the
-// calls by ordinal.
+// characters, their numeric values and the case maps.
 #include <gtest/gtest.h>
 #include <os2.h>
 #include <os2/unicode.h>
 
+#include "unicode_support.h"
+
 namespace {
+
+using unitest::Locale;
 
 constexpr USHORT kVisible = CT_GRAPH | CT_PRINT;
 constexpr USHORT kLetter = CT_ALPHA | CT_ALNUM | kVisible;
 constexpr USHORT kPunct = CT_PUNCT | kVisible;
 constexpr USHORT kSymbol = CT_PUNCT | CT_SYMBOL | kVisible;
-
-// A locale object made from a char name, freed at the end of the scope.
-class Locale {
-public:
-    explicit Locale(const char *name)
-    {
-        EXPECT_EQ(UniCreateLocaleObject(UNI_MBS_STRING_POINTER, name, &lobj_), ULS_SUCCESS) << name;
-    }
-    ~Locale()
-    {
-        if (lobj_)
-            EXPECT_EQ(UniFreeLocaleObject(lobj_), ULS_SUCCESS);
-    }
-    operator LocaleObject() const { return lobj_; }
-
-private:
-    LocaleObject lobj_ = nullptr;
-};
 
 }  // namespace
 
@@ -218,32 +203,3 @@ TEST(UnicodeChar, CaseMapsOfLatin1)
 }
 
 // What the library does: load LIBUNI and bind the calls by ordinal.
-TEST(UnicodeChar, CallsBindThroughLibuniByOrdinal)
-{
-    HMODULE libuni = 0;
-    ASSERT_EQ(DosLoadModule(nullptr, 0, "LIBUNI", &libuni), NO_ERROR);
-    const struct {
-        ULONG ordinal;
-        void *function;
-    } entries[] = {
-        {ORD_LIBUNI_UniQueryCharType, reinterpret_cast<void *>(&UniQueryCharType)},
-        {ORD_LIBUNI_UniQueryNumericValue, reinterpret_cast<void *>(&UniQueryNumericValue)},
-        {ORD_LIBUNI_UniToupper, reinterpret_cast<void *>(&UniToupper)},
-        {ORD_LIBUNI_UniTolower, reinterpret_cast<void *>(&UniTolower)},
-        {ORD_LIBUNI_UniTransUpper, reinterpret_cast<void *>(&UniTransUpper)},
-        {ORD_LIBUNI_UniTransLower, reinterpret_cast<void *>(&UniTransLower)},
-        {ORD_LIBUNI_UniStrlen, reinterpret_cast<void *>(&UniStrlen)},
-        {ORD_LIBUNI_UniStrncmp, reinterpret_cast<void *>(&UniStrncmp)},
-        {ORD_LIBUNI_UniStrcoll, reinterpret_cast<void *>(&UniStrcoll)},
-        {ORD_LIBUNI_UniStrxfrm, reinterpret_cast<void *>(&UniStrxfrm)},
-    };
-    for (const auto &e : entries) {
-        PFN pfn = nullptr;
-        ASSERT_EQ(DosQueryProcAddr(libuni, e.ordinal, nullptr, &pfn), NO_ERROR) << e.ordinal;
-        EXPECT_EQ(reinterpret_cast<void *>(pfn), e.function) << e.ordinal;
-    }
-    PFN toupper = nullptr;
-    ASSERT_EQ(DosQueryProcAddr(libuni, 0, "UniToupper", &toupper), NO_ERROR);
-    EXPECT_EQ(reinterpret_cast<decltype(&UniToupper)>(toupper)(0x00E9), 0x00C9);
-    EXPECT_EQ(DosFreeModule(libuni), NO_ERROR);
-}

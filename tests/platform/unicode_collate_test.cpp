@@ -10,28 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "unicode_support.h"
+
 namespace {
+
+using unitest::Locale;
 
 const UniChar *U(const char16_t *s) { return reinterpret_cast<const UniChar *>(s); }
 
 int sign(int v) { return (v > 0) - (v < 0); }
-
-class Locale {
-public:
-    explicit Locale(const char *name)
-    {
-        EXPECT_EQ(UniCreateLocaleObject(UNI_MBS_STRING_POINTER, name, &lobj_), ULS_SUCCESS) << name;
-    }
-    ~Locale()
-    {
-        if (lobj_)
-            EXPECT_EQ(UniFreeLocaleObject(lobj_), ULS_SUCCESS);
-    }
-    operator LocaleObject() const { return lobj_; }
-
-private:
-    LocaleObject lobj_ = nullptr;
-};
 
 // The whole key of s.
 std::u16string key(LocaleObject lobj, const char16_t *s)

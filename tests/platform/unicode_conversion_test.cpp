@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "os2test.h"
+#include "unicode_support.h"
 
 using namespace os2test;
 
@@ -680,22 +681,9 @@ TEST(UnicodeConversion, UnknownInstanceSettingsLeaveTheDefaults)
 
 TEST(UnicodeConversion, EntriesByOrdinalThroughTheUconvModule)
 {
-    char fail[32] = "";
+    const unitest::Entry entries[] = {OS2_UCONV_ORDINALS(UNITEST_ENTRY)};
     HMODULE h = 0;
-    ASSERT_EQ(DosLoadModule(fail, sizeof(fail), "UCONV", &h), NO_ERROR);
-    struct Entry {
-        ULONG ordinal;
-        PFN   fn;
-    } entries[] = {
-#define UCONV_ENTRY(module, ordinal, name, bits) {ordinal, reinterpret_cast<PFN>(&name)},
-        OS2_UCONV_ORDINALS(UCONV_ENTRY)
-#undef UCONV_ENTRY
-    };
-    for (const Entry &e : entries) {
-        PFN got = nullptr;
-        EXPECT_EQ(DosQueryProcAddr(h, e.ordinal, nullptr, &got), NO_ERROR) << e.ordinal;
-        EXPECT_EQ(got, e.fn) << e.ordinal;
-    }
+    unitest::expectEntriesByOrdinal("UCONV", entries, &h);
 
     ChildRun r = runChild("uconv_calls", "ordinals");
     EXPECT_EQ(r.result.codeResult, 0u) << r.err;

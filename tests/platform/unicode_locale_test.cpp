@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "unicode_support.h"
+
 namespace {
+
+using unitest::Locale;
 
 std::u16string fromUni(const UniChar *s)
 {
@@ -28,25 +32,6 @@ std::vector<UniChar> toUni(const std::u16string &s)
 }
 
 std::string narrow(const std::u16string &s) { return std::string(s.begin(), s.end()); }
-
-// A locale object made from a char name, freed at the end of the scope.
-class Locale {
-public:
-    explicit Locale(const char *name) { rc_ = UniCreateLocaleObject(UNI_MBS_STRING_POINTER, name, &lobj_); }
-    ~Locale()
-    {
-        if (rc_ == ULS_SUCCESS)
-            EXPECT_EQ(UniFreeLocaleObject(lobj_), ULS_SUCCESS);
-    }
-    Locale(const Locale &) = delete;
-    Locale &operator=(const Locale &) = delete;
-    int rc() const { return rc_; }
-    LocaleObject get() const { return lobj_; }
-
-private:
-    LocaleObject lobj_ = nullptr;
-    int rc_;
-};
 
 // One item as a string; "<rc 0x...>" when the query fails.
 std::u16string item(LocaleObject lobj, LocaleItem i)
@@ -534,25 +519,12 @@ TEST(UnicodeLocale, CountriesMapToLocales)
 // What the library does: load LIBUNI and bind the calls by ordinal.
 TEST(UnicodeLocale, CallsBindThroughLibuniByOrdinal)
 {
+    const unitest::Entry entries[] = {OS2_LIBUNI_ORDINALS(UNITEST_ENTRY)};
     HMODULE libuni = 0;
-    ASSERT_EQ(DosLoadModule(nullptr, 0, "LIBUNI", &libuni), NO_ERROR);
-    const struct {
-        ULONG ordinal;
-        void *function;
-    } entries[] = {
-        {ORD_LIBUNI_UniCreateLocaleObject, reinterpret_cast<void *>(&UniCreateLocaleObject)},
-        {ORD_LIBUNI_UniFreeLocaleObject, reinterpret_cast<void *>(&UniFreeLocaleObject)},
-        {ORD_LIBUNI_UniQueryLocaleInfo, reinterpret_cast<void *>(&UniQueryLocaleInfo)},
-        {ORD_LIBUNI_UniFreeLocaleInfo, reinterpret_cast<void *>(&UniFreeLocaleInfo)},
-        {ORD_LIBUNI_UniQueryLocaleItem, reinterpret_cast<void *>(&UniQueryLocaleItem)},
-        {ORD_LIBUNI_UniFreeMem, reinterpret_cast<void *>(&UniFreeMem)},
-        {ORD_LIBUNI_UniMapCtryToLocale, reinterpret_cast<void *>(&UniMapCtryToLocale)},
-    };
-    for (const auto &e : entries) {
-        PFN pfn = nullptr;
-        ASSERT_EQ(DosQueryProcAddr(libuni, e.ordinal, nullptr, &pfn), NO_ERROR) << e.ordinal;
-        EXPECT_EQ(reinterpret_cast<void *>(pfn), e.function) << e.ordinal;
-    }
+    unitest::expectEntriesByOrdinal("LIBUNI", entries, &libuni);
+    PFN toupper = nullptr;
+    ASSERT_EQ(DosQueryProcAddr(libuni, 0, "UniToupper", &toupper), NO_ERROR);
+    EXPECT_EQ(reinterpret_cast<decltype(&UniToupper)>(toupper)(0x00E9), 0x00C9);
 
     // A whole round through the bound entries.
     PFN create, query, freeMem, freeObject;
