@@ -247,9 +247,28 @@ int _um_walk_error(int rc);
 }
 
 // A failed invariant of the heap: ends the process with the expression,
-// the source file and the line.
+// the source file and the line. The report is built in a cold function of
+// its own, so that a hot path that checks invariants needs no address of
+// the texts.
 [[noreturn]] void umAssertFailed(const char *pszExpr, const char *pszFile, unsigned uLine);
-#define UM_ASSERT(expr) ((expr) ? (void)0 : umAssertFailed(#expr, __FILE__, __LINE__))
+#define UM_ASSERT(expr)                                                                                    \
+    (__builtin_expect(!!(expr), 1) ? (void)0 : []() __attribute__((__noinline__, __cold__, __noreturn__)) { \
+        umAssertFailed(#expr, __FILE__, __LINE__);                                                          \
+    }())
+
+// The corruption reports of the allocation and free paths (_um_abort with
+// their texts), out of line and cold.
+[[noreturn]] void umAbortBadFootprint(size_t footprint) __attribute__((__cold__));
+[[noreturn]] void umAbortFreedTwice(void *pvBlock, int fLock) __attribute__((__cold__));
+[[noreturn]] void umAbortBadParent(unsigned magic, void *pvParent, void *pvBlock, int fLock) __attribute__((__cold__));
+[[noreturn]] void umAbortCrateMissing(_um_crate *crate, _um_crateset *cs) __attribute__((__cold__));
+
+// ---- The paths of malloc and free ------------------------------------------
+
+// _um_alloc_no_lock and _um_free_maybe_lock, for callers inside the
+// library: reached without the procedure linkage table.
+void *umAllocNoLock(_uheap *h, size_t n, size_t align, unsigned flags);
+void umFreeBlock(void *pvBlock, int fLock);
 
 // ---- The heap's mutex -----------------------------------------------------
 
@@ -280,5 +299,25 @@ public:
 private:
     _uheap *h_;
 };
+
+// ---- Allocating from a heap -------------------------------------------------
+
+// Sets errno to ENOMEM (out of line: only failures pay for it).
+void umSetNoMemory() __attribute__((__cold__));
+
+// What _umalloc does: a block of the standard alignment (and the tile rule
+// for a tiled heap) under the heap's mutex; null with ENOMEM.
+inline void *umMallocFrom(_uheap *h, size_t n)
+{
+    UM_ASSERT(h && h->magic == _UM_MAGIC_HEAP);
+    void *pv;
+    {
+        UmLockGuard guard(h);
+        pv = umAllocNoLock(h, n, umStandardAlignment(n), (h->type & _HEAP_TILED) ? _UMFI_TILED : 0);
+    }
+    if (__builtin_expect(!pv, 0))
+        umSetNoMemory();
+    return pv;
+}
 
 #endif

@@ -4,7 +4,7 @@
 #include <errno.h>
 #include <string.h>
 
-#include "heap_core.h"
+#include "um_lists.h"
 
 namespace {
 
@@ -40,12 +40,21 @@ bool umGrowTwice(_uheap *h, size_t cb)
     return g == Growth::full;
 }
 
+__attribute__((__noinline__, __cold__)) void *umFailBadAlignment()
+{
+    errno = EINVAL;
+    return nullptr;
+}
+
+// The crateset of a crumb of n bytes: the classes are 4, 8, 12, 16 and 20.
+inline unsigned umCratesetIndex(size_t n) { return n ? unsigned(n - 1) / 4 : 0; }
+
 inline uintptr_t umAlignUp(uintptr_t v, size_t a) { return (v + a - 1) & ~uintptr_t(a - 1); }
 
 // Where a block of footprint f (n bytes, data aligned to a, and the tile
 // rule with _UMFI_TILED) can go in the free lump l: false when it does not
 // fit, else true with the bytes to skip in front of it.
-bool umLumpFits(_um_lump *l, size_t f, size_t n, size_t a, unsigned flags, size_t *pSkip)
+UM_INLINE bool umLumpFits(_um_lump *l, size_t f, size_t n, size_t a, unsigned flags, size_t *pSkip)
 {
     UM_ASSERT(umStatus(l->parent_seg) == _UMS_FREE);
     size_t g = l->size + 12;
@@ -71,20 +80,29 @@ bool umLumpFits(_um_lump *l, size_t f, size_t n, size_t a, unsigned flags, size_
 
 // Cuts the block out of the free lump l: what lies in front of it and
 // behind it become free lumps of their own.
-void *umLumpTake(_uheap *h, _um_bucket *bucket, _um_lump *l, size_t f, size_t n, size_t skip, unsigned flags)
+UM_INLINE void *umLumpTake(_uheap *h, _um_bucket *bucket, _um_lump *l, size_t f, size_t n, size_t skip,
+                           unsigned flags)
 {
     size_t g = l->size + 12;
     _um_seg *seg = umParent<_um_seg>(l->parent_seg);
-    _um_lump_unlink_bucket(bucket, l);
     _um_lump *block = umLumpPlus(l, skip);
+    _um_lump *behind = umLumpPlus(block, f);
+    size_t rest = g - f - skip;
+    // The piece behind the block takes the lump's place when the lump
+    // headed the bucket the piece goes to.
+    if (rest && !skip && bucket->head == l && umBucketOf(h, rest) == bucket) {
+        umBucketReplaceHead(bucket, l, behind);
+        umMarkFree(behind, seg, rest);
+    } else {
+        umBucketUnlink(bucket, l);
+        if (rest)
+            umMakeFree(h, behind, seg, rest);
+        if (skip)
+            umMakeFree(h, l, seg, skip);
+    }
     block->size = n;
     block->parent_seg = reinterpret_cast<uintptr_t>(seg) | ((flags & _UMFI_CRATE) ? _UMS_CRATE : _UMS_USER);
     *umTrailer(block, f) = n;
-    size_t rest = g - f - skip;
-    if (rest)
-        _um_lump_make_free(h, umLumpPlus(block, f), seg, rest);
-    if (skip)
-        _um_lump_make_free(h, l, seg, skip);
     void *pv = umBlockOfLump(block);
     if (flags & _UMFI_ZERO)
         memset(pv, 0, n);
@@ -94,18 +112,23 @@ void *umLumpTake(_uheap *h, _um_bucket *bucket, _um_lump *l, size_t f, size_t n,
 // Lumps of the bucket of f looked at before the buckets above it.
 constexpr unsigned kOwnBucketProbes = 8;
 
-// Looks for a free lump that holds a block of footprint f and cuts the
-// block out of it. The bucket of f also holds lumps too small for f: the
-// first few of it are tried, then the buckets above (where every lump is
-// large enough), then the rest of it, so that a long list of small lumps
-// does not have to be walked while a larger one is at hand.
-void *umLumpSearch(_uheap *h, size_t f, size_t n, size_t a, unsigned flags)
-{
-    if (f >= _UM_MAX_FOOTPRINT)
-        return nullptr;
-    unsigned k0 = umBucketIndex(f);
+// A free lump that can hold a block, its bucket, and the bytes to skip in
+// front of the block.
+struct UmFit {
+    _um_bucket *bucket;
+    _um_lump *lump;
     size_t skip;
-    _um_bucket *own = &h->buckets[k0];
+};
+
+// Looks for a free lump that holds a block of footprint f. The bucket of f
+// also holds lumps too small for f: the first few of it are tried, then
+// the buckets above (where every lump is large enough), then the rest of
+// it, so that a long list of small lumps does not have to be walked while
+// a larger one is at hand.
+UM_INLINE bool umLumpFind(_uheap *h, size_t f, size_t n, size_t a, unsigned flags, UmFit *fit)
+{
+    _um_bucket *const own = &h->buckets[umBucketIndex(f)];
+    _um_bucket *const end = h->buckets + _UM_BUCKETS;
     _um_lump *resume = nullptr;
     unsigned c = 0;
     for (_um_lump *l = own->head; l; l = l->x.free.next) {
@@ -113,24 +136,78 @@ void *umLumpSearch(_uheap *h, size_t f, size_t n, size_t a, unsigned flags)
             resume = l;
             break;
         }
-        if (umLumpFits(l, f, n, a, flags, &skip))
-            return umLumpTake(h, own, l, f, n, skip, flags);
+        if (umLumpFits(l, f, n, a, flags, &fit->skip)) {
+            *fit = {own, l, fit->skip};
+            return true;
+        }
     }
-    for (unsigned k = k0 + 1; k < _UM_BUCKETS; k++) {
-        _um_bucket *bucket = &h->buckets[k];
+    for (_um_bucket *bucket = own + 1; bucket != end; bucket++)
         for (_um_lump *l = bucket->head; l; l = l->x.free.next)
-            if (umLumpFits(l, f, n, a, flags, &skip))
-                return umLumpTake(h, bucket, l, f, n, skip, flags);
-    }
+            if (umLumpFits(l, f, n, a, flags, &fit->skip)) {
+                *fit = {bucket, l, fit->skip};
+                return true;
+            }
     for (_um_lump *l = resume; l; l = l->x.free.next)
-        if (umLumpFits(l, f, n, a, flags, &skip))
-            return umLumpTake(h, own, l, f, n, skip, flags);
-    return nullptr;
+        if (umLumpFits(l, f, n, a, flags, &fit->skip)) {
+            *fit = {own, l, fit->skip};
+            return true;
+        }
+    return false;
+}
+
+// The same search for a block that asks for no more than the 32-byte
+// alignment of all lump data and not for the tile rule: every lump that is
+// large enough fits without a skip, so above the bucket of f the head of
+// the first list that is not empty is the lump.
+UM_INLINE bool umLumpFindPlain(_uheap *h, size_t f, UmFit *fit)
+{
+    _um_bucket *const own = &h->buckets[umBucketIndex(f)];
+    _um_bucket *const end = h->buckets + _UM_BUCKETS;
+    auto fits = [f](_um_lump *l) {
+        UM_ASSERT(umStatus(l->parent_seg) == _UMS_FREE);
+        return l->size + 12 >= f;
+    };
+    _um_lump *resume = nullptr;
+    unsigned c = 0;
+    for (_um_lump *l = own->head; l; l = l->x.free.next) {
+        if (++c > kOwnBucketProbes) {
+            resume = l;
+            break;
+        }
+        if (fits(l)) {
+            *fit = {own, l, 0};
+            return true;
+        }
+    }
+    for (_um_bucket *bucket = own + 1; bucket != end; bucket++)
+        if (_um_lump *l = bucket->head) {
+            UM_ASSERT(fits(l));
+            *fit = {bucket, l, 0};
+            return true;
+        }
+    for (_um_lump *l = resume; l; l = l->x.free.next)
+        if (fits(l)) {
+            *fit = {own, l, 0};
+            return true;
+        }
+    return false;
+}
+
+// Looks for a free lump for a block of footprint f and cuts the block out
+// of it.
+void *umLumpSearch(_uheap *h, size_t f, size_t n, size_t a, unsigned flags)
+{
+    if (f >= _UM_MAX_FOOTPRINT)
+        return nullptr;
+    UmFit fit;
+    bool fFound = a <= _UM_PAGE_SIZE && !(flags & _UMFI_TILED) ? umLumpFindPlain(h, f, &fit)
+                                                                : umLumpFind(h, f, n, a, flags, &fit);
+    return fFound ? umLumpTake(h, fit.bucket, fit.lump, f, n, fit.skip, flags) : nullptr;
 }
 
 // A crumb of the crateset that meets the alignment (and the tile rule),
 // from the free list or the untouched cells of the newest crate.
-void *umCrumbTry(_um_crateset *cs, size_t n, size_t a, unsigned flags)
+UM_INLINE void *umCrumbTry(_um_crateset *cs, size_t n, size_t a, unsigned flags)
 {
     auto fits = [&](_um_crumb *c) {
         uintptr_t data = reinterpret_cast<uintptr_t>(umBlockOfCrumb(c));
@@ -142,16 +219,7 @@ void *umCrumbTry(_um_crateset *cs, size_t n, size_t a, unsigned flags)
         UM_ASSERT(crate->magic == _UM_MAGIC_CRATE && crate->parent_crateset == cs && crate->used < crate->max);
         if (!fits(c))
             continue;
-        _um_crumb *prev = c->x.free.prev;
-        _um_crumb *next = c->x.free.next;
-        if (prev)
-            prev->x.free.next = next;
-        else
-            cs->crumb_head = next;
-        if (next)
-            next->x.free.prev = prev;
-        else
-            cs->crumb_tail = prev;
+        umCrumbUnlink(cs, c);
         c->x.used.size = n;
         c->x.used.parent_crate = reinterpret_cast<uintptr_t>(crate) | _UMS_USER;
         crate->used++;
@@ -203,11 +271,9 @@ bool umCrateNew(_uheap *h, _um_crateset *cs)
     return true;
 }
 
-}  // namespace
-
-extern "C" {
-
-void *_um_lump_alloc(_uheap *h, size_t n, size_t a, unsigned flags)
+// The lump layer's allocation: a search, and when nothing fits, growth of
+// the heap and a second search.
+void *umLumpAlloc(_uheap *h, size_t n, size_t a, unsigned flags)
 {
     size_t f;
     if (!umFootprintOf(n, &f))
@@ -226,16 +292,28 @@ void *_um_lump_alloc(_uheap *h, size_t n, size_t a, unsigned flags)
     return umLumpSearch(h, f, n, a, flags);
 }
 
+}  // namespace
+
+extern "C" {
+
+void *_um_lump_alloc(_uheap *h, size_t n, size_t a, unsigned flags)
+{
+    return umLumpAlloc(h, n, a, flags);
+}
+
 void *_um_alloc_no_lock(_uheap *h, size_t n, size_t a, unsigned flags)
 {
-    if (!umAlignmentUsable(n, a)) {
-        errno = EINVAL;
-        return nullptr;
-    }
-    if (h->n_cratesets > 0 && n <= h->cratesets[h->n_cratesets - 1].crumb_size && !(flags & _UMFI_CRATE)) {
-        _um_crateset *cs = h->cratesets;
-        while (cs->crumb_size < n)
-            cs++;
+    return umAllocNoLock(h, n, a, flags);
+}
+
+}  // extern "C"
+
+void *umAllocNoLock(_uheap *h, size_t n, size_t a, unsigned flags)
+{
+    if (__builtin_expect(!umAlignmentUsable(n, a), 0))
+        return umFailBadAlignment();
+    if (n <= _UM_MAX_CRUMB_SIZE && h->n_cratesets == _UM_CRATESETS && !(flags & _UMFI_CRATE)) {
+        _um_crateset *cs = &h->cratesets[umCratesetIndex(n)];
         if (void *pv = umCrumbTry(cs, n, a, flags))
             return pv;
         bool fRoomLeft = cs->crumb_head || (cs->crate_head && cs->crate_head->init < cs->crate_head->max);
@@ -243,7 +321,5 @@ void *_um_alloc_no_lock(_uheap *h, size_t n, size_t a, unsigned flags)
             if (void *pv = umCrumbTry(cs, n, a, flags))
                 return pv;
     }
-    return _um_lump_alloc(h, n, a, flags);
+    return umLumpAlloc(h, n, a, flags);
 }
-
-}  // extern "C"

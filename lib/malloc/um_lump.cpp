@@ -1,77 +1,32 @@
 // The lump layer: bucket lists, marking areas free, merging neighbours, and
 // adding memory to a heap as new segments or at the end of one.
-#include "heap_core.h"
+#include "um_lists.h"
 
 extern "C" {
 
 void _um_lump_unlink_bucket(_um_bucket *bucket, _um_lump *lump)
 {
-    _um_lump *next = lump->x.free.next;
-    _um_lump *prev = lump->x.free.prev;
-    if (prev)
-        prev->x.free.next = next;
-    else
-        bucket->head = next;
-    if (next)
-        next->x.free.prev = prev;
-    else
-        bucket->tail = prev;
-}
-
-static _um_bucket *umBucketOfFree(_uheap *h, _um_lump *lump)
-{
-    size_t footprint = lump->size + 12;
-    if (footprint < _UM_PAGE_SIZE)
-        _um_abort("_um_find_bucked: rsize=%x\n", footprint);
-    return &h->buckets[umBucketIndex(footprint)];
+    umBucketUnlink(bucket, lump);
 }
 
 void _um_lump_link_heap(_uheap *h, _um_lump *lump)
 {
-    _um_bucket *bucket = umBucketOfFree(h, lump);
-    _um_lump *head = bucket->head;
-    lump->x.free.prev = nullptr;
-    lump->x.free.next = head;
-    if (head)
-        head->x.free.prev = lump;
-    else
-        bucket->tail = lump;
-    bucket->head = lump;
+    umBucketPush(umBucketOf(h, lump->size + 12), lump);
 }
 
 void _um_lump_unlink_heap(_uheap *h, _um_lump *lump)
 {
-    _um_lump_unlink_bucket(umBucketOfFree(h, lump), lump);
+    umBucketUnlink(umBucketOf(h, lump->size + 12), lump);
 }
 
 void _um_lump_make_free(_uheap *h, _um_lump *lump, _um_seg *seg, size_t footprint)
 {
-    if (footprint < _UM_PAGE_SIZE)
-        _um_abort("_um_find_bucked: rsize=%x\n", footprint);
-    lump->size = footprint - 12;
-    lump->parent_seg = reinterpret_cast<uintptr_t>(seg) | _UMS_FREE;
-    *umTrailer(lump, footprint) = footprint - 12;
-    _um_lump_link_heap(h, lump);
+    umMakeFree(h, lump, seg, footprint);
 }
 
 void _um_lump_coalesce_free(_uheap *h, _um_lump *lump, _um_seg *seg, size_t footprint)
 {
-    if (footprint < _UM_PAGE_SIZE)
-        _um_abort("_um_find_bucked: rsize=%x\n", footprint);
-    if (reinterpret_cast<char *>(lump) != seg->start) {
-        _um_lump *before = umLumpBefore(lump);
-        if (umStatus(before->parent_seg) == _UMS_FREE) {
-            _um_lump_unlink_heap(h, before);
-            footprint += before->size + 12;
-            lump = before;
-        }
-    }
-    _um_lump *after = umLumpPlus(lump, footprint);
-    if (reinterpret_cast<char *>(after) != seg->end && umStatus(after->parent_seg) == _UMS_FREE) {
-        _um_lump_unlink_heap(h, after);
-        footprint += after->size + 12;
-    }
-    _um_lump_make_free(h, lump, seg, footprint);
+    umCoalesceFree(h, lump, seg, footprint);
 }
 
 _uheap *_um_seg_addmem(_uheap *h, _um_seg *seg, void *pvMemory, size_t cb)

@@ -13,7 +13,7 @@ inline void umCheckHeap(_uheap *h)
 inline void *umAllocLocked(_uheap *h, size_t n, size_t a, unsigned flags)
 {
     UmLockGuard guard(h);
-    return _um_alloc_no_lock(h, n, a, flags);
+    return umAllocNoLock(h, n, a, flags);
 }
 
 // count * size, false when it does not fit in 32 bits.
@@ -24,15 +24,16 @@ inline bool umArraySize(size_t count, size_t size, size_t *pcb)
 
 }  // namespace
 
+void umSetNoMemory()
+{
+    errno = ENOMEM;
+}
+
 extern "C" {
 
 void *_umalloc(Heap_t h, size_t n)
 {
-    umCheckHeap(h);
-    void *pv = umAllocLocked(h, n, umStandardAlignment(n), (h->type & _HEAP_TILED) ? _UMFI_TILED : 0);
-    if (!pv)
-        errno = ENOMEM;
-    return pv;
+    return umMallocFrom(h, n);
 }
 
 void *_ucalloc(Heap_t h, size_t count, size_t size)
