@@ -307,17 +307,6 @@ void umSetNoMemory() __attribute__((__cold__));
 
 // What _umalloc does: a block of the standard alignment (and the tile rule
 // for a tiled heap) under the heap's mutex; null with ENOMEM.
-inline void *umMallocFrom(_uheap *h, size_t n)
-{
-    UM_ASSERT(h && h->magic == _UM_MAGIC_HEAP);
-    void *pv;
-    {
-        UmLockGuard guard(h);
-        pv = umAllocNoLock(h, n, umStandardAlignment(n), (h->type & _HEAP_TILED) ? _UMFI_TILED : 0);
-    }
-    if (__builtin_expect(!pv, 0))
-        umSetNoMemory();
-    return pv;
-}
+void *umMallocFrom(_uheap *h, size_t n);
 
 #endif

@@ -3,6 +3,7 @@
 #include <PellanLIBC/logging.h>
 
 #include "default_heaps.h"
+#include "heap_log.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ void __libc_HeapVote(int fDefaultHeapInHighMem)
 {
     unsigned uTS = __libc_LogEnter(0, __LIBC_LOG_GRP_HEAP, __func__, "fDefaultHeapInHighMem=%d\n",
                                    fDefaultHeapInHighMem);
+    umHeapLogSettle();
     if (!fDefaultHeapInHighMem && voteOpen())
         gHeapVote = enmLow;
     __libc_LogLeave(uTS, 0, __LIBC_LOG_GRP_HEAP, __func__, "enmResult=%d\n", gHeapVote);

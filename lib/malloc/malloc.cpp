@@ -11,16 +11,9 @@
 
 #include "default_heaps.h"
 #include "heap_core.h"
-#include "sys/logging_internal.h"
+#include "heap_log.h"
 
 namespace {
-
-// Whether a report of the group HEAP is written.
-inline bool umHeapLogged()
-{
-    libc::log::Instance *pInst = libc::log::defaultInstance();
-    return __builtin_expect(pInst != nullptr, 0) && libc::log::groupEnabled(pInst, __LIBC_LOG_GRP_HEAP);
-}
 
 // The calling thread's regular default heap: its cached one, or the one
 // the default heaps give it (made when needed).

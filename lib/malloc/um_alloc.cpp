@@ -193,16 +193,27 @@ UM_INLINE bool umLumpFindPlain(_uheap *h, size_t f, UmFit *fit)
     return false;
 }
 
+// The search and the cut for a block that needs a skip or the tile rule.
+__attribute__((__noinline__)) void *umLumpSearchPlaced(_uheap *h, size_t f, size_t n, size_t a, unsigned flags)
+{
+    UmFit fit;
+    if (!umLumpFind(h, f, n, a, flags, &fit))
+        return nullptr;
+    return umLumpTake(h, fit.bucket, fit.lump, f, n, fit.skip, flags);
+}
+
 // Looks for a free lump for a block of footprint f and cuts the block out
 // of it.
-void *umLumpSearch(_uheap *h, size_t f, size_t n, size_t a, unsigned flags)
+UM_INLINE void *umLumpSearch(_uheap *h, size_t f, size_t n, size_t a, unsigned flags)
 {
     if (f >= _UM_MAX_FOOTPRINT)
         return nullptr;
+    if (a > _UM_PAGE_SIZE || (flags & _UMFI_TILED))
+        return umLumpSearchPlaced(h, f, n, a, flags);
     UmFit fit;
-    bool fFound = a <= _UM_PAGE_SIZE && !(flags & _UMFI_TILED) ? umLumpFindPlain(h, f, &fit)
-                                                                : umLumpFind(h, f, n, a, flags, &fit);
-    return fFound ? umLumpTake(h, fit.bucket, fit.lump, f, n, fit.skip, flags) : nullptr;
+    if (!umLumpFindPlain(h, f, &fit))
+        return nullptr;
+    return umLumpTake(h, fit.bucket, fit.lump, f, n, 0, flags);
 }
 
 // A crumb of the crateset that meets the alignment (and the tile rule),
@@ -271,15 +282,10 @@ bool umCrateNew(_uheap *h, _um_crateset *cs)
     return true;
 }
 
-// The lump layer's allocation: a search, and when nothing fits, growth of
-// the heap and a second search.
-void *umLumpAlloc(_uheap *h, size_t n, size_t a, unsigned flags)
+// Grows the heap for a block of footprint f that no free lump holds, and
+// searches again.
+__attribute__((__noinline__)) void *umLumpGrowAndSearch(_uheap *h, size_t f, size_t n, size_t a, unsigned flags)
 {
-    size_t f;
-    if (!umFootprintOf(n, &f))
-        return nullptr;
-    if (void *pv = umLumpSearch(h, f, n, a, flags))
-        return pv;
     if (!h->alloc_fun)
         return nullptr;
     size_t request = f;
@@ -290,6 +296,42 @@ void *umLumpAlloc(_uheap *h, size_t n, size_t a, unsigned flags)
     if (!umGrowTwice(h, request + 512))
         return nullptr;
     return umLumpSearch(h, f, n, a, flags);
+}
+
+// The lump layer's allocation: a search, and when nothing fits, growth of
+// the heap and a second search.
+UM_INLINE void *umLumpAlloc(_uheap *h, size_t n, size_t a, unsigned flags)
+{
+    size_t f;
+    if (!umFootprintOf(n, &f))
+        return nullptr;
+    if (void *pv = umLumpSearch(h, f, n, a, flags))
+        return pv;
+    return umLumpGrowAndSearch(h, f, n, a, flags);
+}
+
+// A crumb of n bytes, from a new crate when the crateset has no room; null
+// when none fits (the lump layer serves the block then).
+__attribute__((__noinline__)) void *umCrumbAlloc(_uheap *h, size_t n, size_t a, unsigned flags)
+{
+    _um_crateset *cs = &h->cratesets[umCratesetIndex(n)];
+    if (void *pv = umCrumbTry(cs, n, a, flags))
+        return pv;
+    bool fRoomLeft = cs->crumb_head || (cs->crate_head && cs->crate_head->init < cs->crate_head->max);
+    if (!fRoomLeft && umCrateNew(h, cs))
+        return umCrumbTry(cs, n, a, flags);
+    return nullptr;
+}
+
+// _um_alloc_no_lock.
+UM_INLINE void *umAlloc(_uheap *h, size_t n, size_t a, unsigned flags)
+{
+    if (__builtin_expect(!umAlignmentUsable(n, a), 0))
+        return umFailBadAlignment();
+    if (n <= _UM_MAX_CRUMB_SIZE && h->n_cratesets == _UM_CRATESETS && !(flags & _UMFI_CRATE))
+        if (void *pv = umCrumbAlloc(h, n, a, flags))
+            return pv;
+    return umLumpAlloc(h, n, a, flags);
 }
 
 }  // namespace
@@ -310,16 +352,18 @@ void *_um_alloc_no_lock(_uheap *h, size_t n, size_t a, unsigned flags)
 
 void *umAllocNoLock(_uheap *h, size_t n, size_t a, unsigned flags)
 {
-    if (__builtin_expect(!umAlignmentUsable(n, a), 0))
-        return umFailBadAlignment();
-    if (n <= _UM_MAX_CRUMB_SIZE && h->n_cratesets == _UM_CRATESETS && !(flags & _UMFI_CRATE)) {
-        _um_crateset *cs = &h->cratesets[umCratesetIndex(n)];
-        if (void *pv = umCrumbTry(cs, n, a, flags))
-            return pv;
-        bool fRoomLeft = cs->crumb_head || (cs->crate_head && cs->crate_head->init < cs->crate_head->max);
-        if (!fRoomLeft && umCrateNew(h, cs))
-            if (void *pv = umCrumbTry(cs, n, a, flags))
-                return pv;
+    return umAlloc(h, n, a, flags);
+}
+
+void *umMallocFrom(_uheap *h, size_t n)
+{
+    UM_ASSERT(h && h->magic == _UM_MAGIC_HEAP);
+    void *pv;
+    {
+        UmLockGuard guard(h);
+        pv = umAlloc(h, n, umStandardAlignment(n), (h->type & _HEAP_TILED) ? _UMFI_TILED : 0);
     }
-    return umLumpAlloc(h, n, a, flags);
+    if (__builtin_expect(!pv, 0))
+        umSetNoMemory();
+    return pv;
 }

@@ -27,7 +27,7 @@ __attribute__((__noinline__)) void umCrateFree(_uheap *h, _um_crate *crate)
     umCoalesceFree(h, lump, umParent<_um_seg>(lump->parent_seg), umFootprint(lump->size));
 }
 
-UM_INLINE void umCrumbFree(_um_crate *crate, _um_crumb *crumb, int fLock)
+template <bool fLock> UM_INLINE void umCrumbFree(_um_crate *crate, _um_crumb *crumb)
 {
     _uheap *h = crate->parent_heap;
     if (fLock)
@@ -45,7 +45,7 @@ UM_INLINE void umCrumbFree(_um_crate *crate, _um_crumb *crumb, int fLock)
         umUnlock(h);
 }
 
-UM_INLINE void umLumpFree(_um_seg *seg, _um_lump *lump, int fLock)
+template <bool fLock> UM_INLINE void umLumpFree(_um_seg *seg, _um_lump *lump)
 {
     _uheap *h = seg->parent_heap;
     if (fLock)
@@ -55,9 +55,7 @@ UM_INLINE void umLumpFree(_um_seg *seg, _um_lump *lump, int fLock)
         umUnlock(h);
 }
 
-}  // namespace
-
-void umFreeBlock(void *pvBlock, int fLock)
+template <bool fLock> void umFree(void *pvBlock)
 {
     if (!pvBlock)
         return;
@@ -70,23 +68,39 @@ void umFreeBlock(void *pvBlock, int fLock)
     unsigned *parent = umParent<unsigned>(w);
     unsigned magic = *parent;
     if (magic == _UM_MAGIC_SEG)
-        umLumpFree(reinterpret_cast<_um_seg *>(parent), umLumpOfBlock(pvBlock), fLock);
+        umLumpFree<fLock>(reinterpret_cast<_um_seg *>(parent), umLumpOfBlock(pvBlock));
     else if (magic == _UM_MAGIC_CRATE)
-        umCrumbFree(reinterpret_cast<_um_crate *>(parent), umCrumbOfBlock(pvBlock), fLock);
+        umCrumbFree<fLock>(reinterpret_cast<_um_crate *>(parent), umCrumbOfBlock(pvBlock));
     else
         umAbortBadParent(magic, parent, pvBlock, fLock);
+}
+
+}  // namespace
+
+void umFreeBlock(void *pvBlock, int fLock)
+{
+    if (fLock)
+        umFree<true>(pvBlock);
+    else
+        umFree<false>(pvBlock);
 }
 
 extern "C" {
 
 void _um_crumb_free_maybe_lock(_um_crate *crate, _um_crumb *crumb, int fLock)
 {
-    umCrumbFree(crate, crumb, fLock);
+    if (fLock)
+        umCrumbFree<true>(crate, crumb);
+    else
+        umCrumbFree<false>(crate, crumb);
 }
 
 void _um_lump_free_maybe_lock(_um_seg *seg, _um_lump *lump, int fLock)
 {
-    umLumpFree(seg, lump, fLock);
+    if (fLock)
+        umLumpFree<true>(seg, lump);
+    else
+        umLumpFree<false>(seg, lump);
 }
 
 void _um_free_maybe_lock(void *pvBlock, int fLock)

@@ -1,0 +1,32 @@
+// Whether the heap's reports in the log group HEAP are written, asked with
+// one load on the paths of malloc and free.
+//
+// The default log is tried once, by the library's first report, and its
+// instance never changes afterwards. The heap vote reports in the first
+// step of the library's start-up, while the process has one thread: once
+// its report is written the try is over, and the vote settles the answer
+// here. Until then the question goes to the log itself.
+#ifndef CORVX0_MALLOC_HEAP_LOG_H
+#define CORVX0_MALLOC_HEAP_LOG_H
+
+#include <PellanLIBC/logging.h>
+
+#include "sys/logging_internal.h"
+
+// The default log instance once settled (null: there is none), or
+// kUmHeapLogUnsettled.
+extern libc::log::Instance *gpUmHeapLog;
+#define kUmHeapLogUnsettled (reinterpret_cast<libc::log::Instance *>(1))
+
+// Records the default instance; called by the heap vote after its report.
+void umHeapLogSettle();
+
+inline bool umHeapLogged()
+{
+    libc::log::Instance *pInst = gpUmHeapLog;
+    if (__builtin_expect(pInst == kUmHeapLogUnsettled, 0))
+        pInst = libc::log::defaultInstance();
+    return __builtin_expect(pInst != nullptr, 0) && libc::log::groupEnabled(pInst, __LIBC_LOG_GRP_HEAP);
+}
+
+#endif
