@@ -1,13 +1,18 @@
 // strcoll: compares two strings by the collation of the current locale.
 //
-// Both strings are walked pair by pair. The first pair whose auchWeight
-// ranks differ gives the result, the difference of the ranks; equal ranks
-// go on, unless either byte is the terminator (then the strings collate
-// equal), so equal bytes always go on. In a multibyte code page this walk runs while both
-// bytes are characters by themselves; from the first position where one
-// is not, the rest of each string is converted to UCS-2 and compared
-// with the locale's UniStrcoll (a string that does not convert orders
-// first when it is a, last when it is b).
+// In a single-byte code page both strings are walked pair by pair. The
+// first pair whose auchWeight ranks differ gives the result, the
+// difference of the ranks; equal ranks go on, unless either byte is the
+// terminator (then the strings collate equal), so equal bytes always go
+// on.
+//
+// A multibyte code page collates through the locale's UniStrcoll, as its
+// strxfrm forms do (and its auchWeight holds no ranks): the walk passes
+// over the equal bytes that are characters by themselves, which collate
+// alike in both strings; from the first pair that differs or starts a
+// multibyte character, the rest of each string is converted to UCS-2 and
+// compared with UniStrcoll (a string that does not convert orders first
+// when it is a, last when it is b).
 //
 // The UCS-2 forms of short strings lie on the stack; longer ones take a
 // heap block, and when none can be had the rest of the strings compares
@@ -68,19 +73,16 @@ int collateMultibyte(const __libc_LocaleCollate &collate, const unsigned char *a
 int strcoll(const char *a, const char *b)
 {
     const __libc_LocaleCollate &collate = __libc_gLocaleCollate;
-    const unsigned char *const weight = collate.auchWeight;
     const auto *pa = reinterpret_cast<const unsigned char *>(a);
     const auto *pb = reinterpret_cast<const unsigned char *>(b);
     if (!collate.mbcs)
-        return libc::compareByRank(weight, pa, pb);
+        return libc::compareByRank(collate.auchWeight, pa, pb);
     const unsigned char *const pau2 = collate.au2MBCSPrefixs;
     for (;; ++pa, ++pb) {
-        const unsigned x = *pa, y = *pb;
-        if (!libc::isSingleByte(pau2, x) || !libc::isSingleByte(pau2, y))
+        const unsigned x = *pa;
+        if (x != *pb || !libc::isSingleByte(pau2, x))
             return collateMultibyte(collate, pa, pb);
-        if (const int d = weight[x] - weight[y])
-            return d;
-        if (libc::eitherIsNul(x, y))
+        if (!x)
             return 0;
     }
 }

@@ -5,8 +5,8 @@
 // In a single-byte code page the form is the auchWeight rank of each byte,
 // with a terminator when room is left, and its length is that of src
 // (with n = 0 nothing is written). In a multibyte code page the form is
-// the locale's UniStrxfrm key of the UCS-2 form of src, two bytes per unit
-// (__uni_strxfrm); when src does not convert the result is n.
+// the locale's UniStrxfrm key of the UCS-2 form of src, three bytes per
+// unit (__uni_strxfrm); when src does not convert the result is n.
 #include <string.h>
 
 #include "str/locale_text.h"

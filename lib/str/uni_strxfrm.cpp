@@ -1,36 +1,53 @@
 // __uni_strxfrm: the strxfrm form of a UCS-2 string in a multibyte code
 // page, from the locale's collation key of r units (UniStrxfrm).
 //
-// With n = 0 nothing is written and the result is 2r + 3. Otherwise the
-// key is made in dst, n / 2 units at most, and the result is 2r: its
-// first 2r bytes (at most n - 1) are the units high byte first, so that
-// strcmp orders them as the units, each byte one higher unless it is 0xff,
-// so that none is 0; a terminator follows them. The string itself is not
-// written back.
+// Each key unit u becomes three bytes, (u >> 14) + 1, ((u >> 7) & 0x7f) + 1
+// and (u & 0x7f) + 1: none of them is 0, and strcmp orders the forms as
+// the keys, so as strcoll orders the strings. (Two bytes per unit cannot
+// do both: 255 nonzero values per byte give fewer than 65536 pairs.)
+//
+// The result is the length of the form, 3r. With n = 0 nothing is
+// written; otherwise the first 3r bytes of the form, at most n - 1, are
+// written into dst with a terminator after them. The units they come from
+// are fetched into the end of dst and read from there just before the
+// bytes written over them. The string itself is not written back.
+#include <string.h>
+
 #include "str/locale_text.h"
+
+namespace {
+
+constexpr size_t kBytesPerUnit = 3;
+
+}  // namespace
 
 int __uni_strxfrm(UniChar *puc, void *pvJob)
 {
     libc::TransformJob &job = *static_cast<libc::TransformJob *>(pvJob);
     if (job.n == 0) {
-        UniChar ucNone;
-        job.result = 2 * UniStrxfrm(job.lobj, &ucNone, puc, 0) + 3;
+        job.result = kBytesPerUnit * UniStrxfrm(job.lobj, nullptr, puc, 0);
         return 0;
     }
-    const size_t cuc = UniStrxfrm(job.lobj, reinterpret_cast<UniChar *>(job.dst), puc, job.n / 2);
-    const size_t cb = 2 * cuc < job.n - 1 ? 2 * cuc : job.n - 1;
+    // The bytes of the form that fit, and the key units they come from:
+    // k units at the end of dst, from offset n - 2k on. Unit i lies at
+    // n - 2k + 2i and is read before bytes 3i to 3i + 2 are written, which
+    // end before unit i + 1 since 3k <= n + 1.
+    const size_t cbRoom = job.n - 1;
+    const size_t cucKey = (cbRoom + kBytesPerUnit - 1) / kBytesPerUnit;
+    unsigned char *const pbKey = job.dst + (job.n - 2 * cucKey);
+    const size_t cuc = UniStrxfrm(job.lobj, reinterpret_cast<UniChar *>(pbKey), puc, cucKey);
+    const size_t cb = kBytesPerUnit * cuc < cbRoom ? kBytesPerUnit * cuc : cbRoom;
     unsigned char *const pb = job.dst;
-    for (size_t i = 0; i < cb; i += 2) {
-        const unsigned char low = pb[i], high = pb[i + 1];
-        pb[i] = high;
-        if (i + 1 < cb)
-            pb[i + 1] = low;
-    }
-    for (size_t i = 0; i < cb; ++i) {
-        if (pb[i] != 0xff)
-            ++pb[i];
+    for (size_t i = 0; kBytesPerUnit * i < cb; ++i) {
+        UniChar u;
+        memcpy(&u, pbKey + 2 * i, sizeof u);
+        const unsigned char ab[kBytesPerUnit] = {static_cast<unsigned char>((u >> 14) + 1),
+                                                 static_cast<unsigned char>(((u >> 7) & 0x7f) + 1),
+                                                 static_cast<unsigned char>((u & 0x7f) + 1)};
+        for (size_t j = 0; j < kBytesPerUnit && kBytesPerUnit * i + j < cb; ++j)
+            pb[kBytesPerUnit * i + j] = ab[j];
     }
     pb[cb] = '\0';
-    job.result = 2 * cuc;
+    job.result = kBytesPerUnit * cuc;
     return 0;
 }

@@ -32,4 +32,4 @@ TEST(LocaleStrings, DoubleByteComparisonNeverReadsPastATerminator) { expectGroup
 TEST(LocaleStrings, DoubleByteCaseGoesThroughUnicode) { expectGroup("dbcs-case"); }
 TEST(LocaleStrings, DoubleByteSearchMovesOverWholeCharacters) { expectGroup("dbcs-search"); }
 TEST(LocaleStrings, DoubleByteCollationOfLongStrings) { expectGroup("dbcs-collate"); }
-TEST(LocaleStrings, DoubleByteTransformGivesTwoBytesPerKeyUnit) { expectGroup("dbcs-transform"); }
+TEST(LocaleStrings, DoubleByteTransformGivesThreeBytesPerKeyUnit) { expectGroup("dbcs-transform"); }

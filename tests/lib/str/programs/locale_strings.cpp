@@ -384,7 +384,18 @@ void checkDoubleByteCollation()
     CHECK(strcoll("\x82\xA0", "\x82\xA2") < 0);   // あ, い
     CHECK(strcoll("\x82\xA2", "\x82\xA0") > 0);
     CHECK_EQ(strcoll("ab\x82\xA0", "ab\x82\xA0"), 0);
-    CHECK(strcoll("a", "b") < 0);                 // single bytes through the ranks
+    CHECK(strcoll("a", "b") < 0);
+    // Single bytes collate by the locale too, as their strxfrm forms do:
+    // a before B, whatever the rank table says (setlocale fills auchWeight
+    // only for single-byte code pages; here it holds the C ranks, and then
+    // nothing at all).
+    CHECK(strcoll("a", "B") < 0);
+    CHECK(strcoll("B", "a") > 0);
+    memset(__libc_gLocaleCollate.auchWeight, 0, sizeof __libc_gLocaleCollate.auchWeight);
+    CHECK(strcoll("abc", "abd") < 0);
+    CHECK(strcoll("abd", "abc") > 0);
+    CHECK(strcoll("abc", "ab") > 0);
+    CHECK_EQ(strcoll("abc", "abc"), 0);
     // A string that does not convert orders first as a, last as b.
     CHECK_EQ(strcoll("x\x82", "x\x82\xA0"), -1);
     CHECK_EQ(strcoll("x\x82\xA0", "x\x82"), 1);
@@ -424,31 +435,36 @@ void checkDoubleByteTransform()
     const char *psz = "\x82\xA0" "a\x82\x60";
     const size_t r = keyUnits(psz);
     CHECK(r > 0);
-    char dst[64];
-    // n = 0: 2r + 3, nothing written.
+    char dst[64], full[64];
+    // n = 0: the length, three bytes per key unit, and nothing written.
     memset(dst, '#', sizeof dst);
-    CHECK_EQ(strxfrm(dst, psz, 0), 2 * r + 3);
+    CHECK_EQ(strxfrm(dst, psz, 0), 3 * r);
+    CHECK_EQ(strxfrm(nullptr, psz, 0), 3 * r);
     CHECK(dst[0] == '#');
-    // Room: 2r bytes, none of them 0, and a terminator.
-    CHECK(2 * r < sizeof dst);
-    CHECK_EQ(strxfrm(dst, psz, sizeof dst), 2 * r);
-    CHECK_EQ(strlen(dst), 2 * r);
-    // Too little room: at most n - 1 bytes and a terminator, nothing past n.
-    memset(dst, '#', sizeof dst);
-    CHECK_EQ(strxfrm(dst, psz, 4), 2 * r);
-    CHECK(strlen(dst) == 3 && dst[4] == '#');
-    memset(dst, '#', sizeof dst);
-    CHECK_EQ(strxfrm(dst, psz, 1), 2 * r);
-    CHECK(dst[0] == '\0' && dst[1] == '#');
+    // Room: 3r bytes, none of them 0, and a terminator.
+    CHECK(3 * r < sizeof full);
+    CHECK_EQ(strxfrm(full, psz, sizeof full), 3 * r);
+    CHECK_EQ(strlen(full), 3 * r);
+    // Less room, down to 1: the first n - 1 bytes of the form and a
+    // terminator, nothing past n.
+    for (size_t n = 1; n <= 3 * r + 1; ++n) {
+        memset(dst, '#', sizeof dst);
+        const size_t cb = n - 1 < 3 * r ? n - 1 : 3 * r;
+        CHECK_EQ_IN(strxfrm(dst, psz, n), 3 * r, "truncated form");
+        CHECK_IN(memcmp(dst, full, cb) == 0 && dst[cb] == '\0' && dst[n] == '#', "truncated form");
+    }
     // A string that does not convert: n.
     CHECK_EQ(strxfrm(dst, "a\x82", sizeof dst), sizeof dst);
     CHECK_EQ(strxfrm(dst, "a\x82", 0), 0u);
-    // The forms order as strcoll orders.
+    // The forms order as strcoll orders, also where two key units differ
+    // only in the low byte 0xFE against 0xFF (U+00B1 and U+00B0, and the
+    // CJK ideographs U+62E0 and U+62E1, in the ja_JP collation).
     static const struct {
         const char *a, *b;
     } pairs[] = {
         {"\x82\xA0", "\x82\xA2"}, {"a", "\x82\xA0"}, {"\x82\x60", "\x82\x81"}, {"b", "a"},
-        {"\x82\xA0\x82\xA0", "\x82\xA0"}, {"abc", "abc"},
+        {"\x82\xA0\x82\xA0", "\x82\xA0"}, {"abc", "abc"}, {"a", "B"}, {"B", "a"},
+        {"\x81\x7D", "\x81\x8B"}, {"\x81\x8B", "\x81\x7D"}, {"\x8B\x92", "\x8A\x67"},
     };
     for (const auto &p : pairs) {
         const int want = sign(strcoll(p.a, p.b));
@@ -456,6 +472,7 @@ void checkDoubleByteTransform()
         CHECK_IN(strxfrm(fa, p.a, sizeof fa) < sizeof fa && strxfrm(fb, p.b, sizeof fb) < sizeof fb, p.a);
         CHECK_EQ_IN(sign(strcmp(fa, fb)), want, p.a);
     }
+    CHECK(strcoll("\x81\x7D", "\x81\x8B") != 0);
 }
 
 void runDoubleByte(void (*pfn)())
