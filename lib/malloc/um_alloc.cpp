@@ -158,7 +158,8 @@ UM_INLINE bool umLumpFind(_uheap *h, size_t f, size_t n, size_t a, unsigned flag
 // The same search for a block that asks for no more than the 32-byte
 // alignment of all lump data and not for the tile rule: every lump that is
 // large enough fits without a skip, so above the bucket of f the head of
-// the first list that is not empty is the lump.
+// the first list that is not empty is the lump (its size is checked all
+// the same, as the general search does).
 UM_INLINE bool umLumpFindPlain(_uheap *h, size_t f, UmFit *fit)
 {
     _um_bucket *const own = &h->buckets[umBucketIndex(f)];
@@ -180,11 +181,11 @@ UM_INLINE bool umLumpFindPlain(_uheap *h, size_t f, UmFit *fit)
         }
     }
     for (_um_bucket *bucket = own + 1; bucket != end; bucket++)
-        if (_um_lump *l = bucket->head) {
-            UM_ASSERT(fits(l));
-            *fit = {bucket, l, 0};
-            return true;
-        }
+        for (_um_lump *l = bucket->head; l; l = l->x.free.next)
+            if (fits(l)) {
+                *fit = {bucket, l, 0};
+                return true;
+            }
     for (_um_lump *l = resume; l; l = l->x.free.next)
         if (fits(l)) {
             *fit = {own, l, 0};
