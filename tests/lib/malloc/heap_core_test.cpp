@@ -1,9 +1,13 @@
 // The heap core and the user-heap interface of corvx0, driven through the
 // library's exports on heaps over memory the test gives.
 #include <gtest/gtest.h>
+#include <os2/errors.h>
+#include <os2/infoseg.h>
 #include <os2/memory.h>
 #include <os2/process.h>
+#include <os2/thread.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -687,4 +691,49 @@ TEST_F(UserHeap, OpenAndCloseRefuseWhatIsNoUserHeap)
         EXPECT_EQ(lib_uopen(hDefault), -1);
         EXPECT_EQ(lib_udestroy(hDefault, 1), -1);
     }
+}
+
+namespace {
+
+// A walk whose callback holds the heap's mutex for a while: long after a
+// waiter has spent its spins.
+constexpr ULONG kHoldMs = 400;
+std::atomic<bool> gfHolding{false};
+
+int holdHeap(const void *, size_t, int, int, const char *, size_t)
+{
+    if (!gfHolding.exchange(true))
+        DosSleep(kHoldMs);
+    return 0;
+}
+
+void APIENTRY walkSlowly(ULONG ulHeap)
+{
+    lib_uheap_walk(reinterpret_cast<Heap>(ulHeap), holdHeap);
+}
+
+}  // namespace
+
+TEST_F(UserHeap, WaiterOutlastingItsSpinsSleepsUntilTheHolderLetsGo)
+{
+    Heap h = make();
+    gfHolding = false;
+    TID tid;
+    ASSERT_EQ(DosCreateThread(&tid, walkSlowly, reinterpret_cast<ULONG>(h), 0, 256 * 1024), 0u);
+    while (!gfHolding)
+        DosSleep(1);
+    ULONG msStart = os2MsCount();
+    void *pv = lib_umalloc(h, 100);
+    ULONG msEnd = os2MsCount();
+    APIRET rc = DosWaitThread(&tid, DCWW_WAIT);
+    EXPECT_TRUE(rc == NO_ERROR || rc == ERROR_INVALID_THREADID) << rc;
+    ASSERT_NE(pv, nullptr);
+    // The request waited for the walk (less the time it took to see the
+    // holder) and then got the heap in a sound state.
+    EXPECT_GE(msEnd - msStart, kHoldMs / 2);
+    lib_free(pv);
+    EXPECT_EQ(lib_uheapchk(h), kHeapOk);
+    void *pvAgain = lib_umalloc(h, 100);
+    EXPECT_NE(pvAgain, nullptr);
+    lib_free(pvAgain);
 }
