@@ -269,6 +269,8 @@ int _um_walk_error(int rc);
 // library: reached without the procedure linkage table.
 void *umAllocNoLock(_uheap *h, size_t n, size_t align, unsigned flags);
 void umFreeBlock(void *pvBlock, int fLock);
+// umFreeBlock with the lock.
+void umFreeLocked(void *pvBlock);
 
 // ---- The heap's mutex -----------------------------------------------------
 

@@ -88,7 +88,7 @@ void free(void *pv)
 {
     if (umHeapLogged())
         return freeLogged(pv);
-    umFreeBlock(pv, 1);
+    umFreeLocked(pv);
 }
 
 void *realloc(void *pv, size_t cb)

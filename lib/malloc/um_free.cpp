@@ -77,6 +77,11 @@ template <bool fLock> void umFree(void *pvBlock)
 
 }  // namespace
 
+void umFreeLocked(void *pvBlock)
+{
+    umFree<true>(pvBlock);
+}
+
 void umFreeBlock(void *pvBlock, int fLock)
 {
     if (fLock)
