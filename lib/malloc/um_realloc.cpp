@@ -4,7 +4,7 @@
 #include <errno.h>
 #include <string.h>
 
-#include "heap_core.h"
+#include "um_lists.h"
 
 namespace {
 
@@ -27,11 +27,11 @@ void *umCrumbRealloc(_um_crate *crate, void *pvBlock, size_t n, size_t a, unsign
     UmLockGuard guard(h);
     if (h->type & _HEAP_TILED)
         flags |= _UMFI_TILED;
-    void *pvNew = _um_alloc_no_lock(h, n, a, flags);
+    void *pvNew = umAllocNoLock(h, n, a, flags);
     if (!pvNew)
         return umFailNoMemory();
     memcpy(pvNew, pvBlock, crumb->x.used.size);
-    _um_crumb_free_maybe_lock(crate, crumb, 0);
+    umFreeBlock(pvBlock, 0);
     return pvNew;
 }
 
@@ -42,7 +42,7 @@ void umLumpResize(_uheap *h, _um_seg *seg, _um_lump *l, size_t n, size_t w, size
     l->size = n;
     *umTrailer(l, w) = n;
     if (total > w)
-        _um_lump_coalesce_free(h, umLumpPlus(l, w), seg, total - w);
+        umCoalesceFree(h, umLumpPlus(l, w), seg, total - w);
 }
 
 bool umFreeLumpBehind(_um_seg *seg, _um_lump *l, size_t footprint, _um_lump **pNext)
@@ -59,7 +59,7 @@ bool umGrowIntoNext(_uheap *h, _um_seg *seg, _um_lump *l, size_t n, size_t w, si
     if (!umFreeLumpBehind(seg, l, z, &next) || z + next->size + 12 < w)
         return false;
     size_t total = z + next->size + 12;
-    _um_lump_unlink_heap(h, next);
+    umBucketUnlink(umBucketOf(h, next->size + 12), next);
     umLumpResize(h, seg, l, n, w, total);
     return true;
 }
@@ -105,7 +105,7 @@ void *umMoveIntoPrevious(_uheap *h, _um_seg *seg, _um_lump *l, size_t n, size_t 
     uintptr_t data = reinterpret_cast<uintptr_t>(umBlockOfLump(prev));
     if (total < w || (data & (a - 1)) != 0 || ((flags & _UMFI_TILED) && !_UM_TILE_OK(data, n)))
         return nullptr;
-    _um_lump_unlink_heap(h, prev);
+    umBucketUnlink(umBucketOf(h, prev->size + 12), prev);
     size_t cbOld = l->size;
     prev->parent_seg = l->parent_seg;
     memmove(umBlockOfLump(prev), umBlockOfLump(l), cbOld);
@@ -140,7 +140,7 @@ void *umLumpRealloc(_um_seg *seg, void *pvBlock, size_t n, size_t a, unsigned fl
     if (!pvNew)
         return umFailNoMemory();
     memcpy(pvNew, pvBlock, l->size);
-    _um_lump_coalesce_free(h, l, seg, z);
+    umCoalesceFree(h, l, seg, z);
     return pvNew;
 }
 
@@ -151,7 +151,7 @@ extern "C" void *_um_realloc(void *pvBlock, size_t n, size_t a, unsigned flags)
     if (!pvBlock)
         return nullptr;
     if (n == 0) {
-        _um_free_maybe_lock(pvBlock, 1);
+        umFreeLocked(pvBlock);
         return nullptr;
     }
     uintptr_t w = umParentWordOf(pvBlock);
