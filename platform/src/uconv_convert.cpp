@@ -12,9 +12,12 @@
 //                        for substitution. With substitution an illegal
 //                        sequence becomes U+FFFD (ToUcs) or the code page's
 //                        substitution bytes (FromUcs) and counts in *subst.
+// Like the object calls, both hold the thread's asynchronous events while
+// they run (finding the object takes the list's lock).
 #include <stdint.h>
 #include <string.h>
 
+#include "async_events.h"
 #include "uconv.h"
 
 namespace os2::uconv {
@@ -217,6 +220,7 @@ extern "C" {
 OS2API int APIENTRY UniUconvToUcs(UconvObject uobj, void **inbuf, size_t *inbytes, UniChar **outbuf, size_t *outchars,
                                   size_t *subst)
 {
+    os2::PlatformCall call;
     const Object *o = liveObject(uobj);
     if (!o)
         return ULS_BADOBJECT;
@@ -252,6 +256,7 @@ OS2API int APIENTRY UniUconvToUcs(UconvObject uobj, void **inbuf, size_t *inbyte
 OS2API int APIENTRY UniUconvFromUcs(UconvObject uobj, UniChar **inbuf, size_t *inchars, void **outbuf, size_t *outbytes,
                                     size_t *subst)
 {
+    os2::PlatformCall call;
     const Object *o = liveObject(uobj);
     if (!o)
         return ULS_BADOBJECT;

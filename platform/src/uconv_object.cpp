@@ -2,12 +2,15 @@
 // UniQueryUconvObject, UniSetUconvObject, and UniMapCpToUcsCp, which names
 // a code page by its number. An object is a heap record of this process;
 // a handle is only ever read through after the list of live objects has
-// found it.
+// found it. The calls that take the list's lock or the heap hold the
+// thread's asynchronous events (a kill, a suspension) until they end, so
+// none lands while a lock is taken.
 #include <pthread.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "async_events.h"
 #include "uconv.h"
 
 namespace os2::uconv {
@@ -94,6 +97,7 @@ extern "C" {
 
 OS2API int APIENTRY UniCreateUconvObject(const UniChar *code_set, UconvObject *uobj)
 {
+    os2::PlatformCall call;
     if (!uobj)
         return ULS_INVALID;
     *uobj = nullptr;
@@ -130,6 +134,7 @@ OS2API int APIENTRY UniCreateUconvObject(const UniChar *code_set, UconvObject *u
 
 OS2API int APIENTRY UniFreeUconvObject(UconvObject uobj)
 {
+    os2::PlatformCall call;
     if (!uobj || !delist(uobj))
         return ULS_BADOBJECT;
     auto *o = static_cast<Object *>(uobj);
@@ -141,6 +146,7 @@ OS2API int APIENTRY UniFreeUconvObject(UconvObject uobj)
 OS2API int APIENTRY UniQueryUconvObject(UconvObject uobj, uconv_attribute_t *attr, size_t size, char first[256],
                                         char other[256], void *udcrange)
 {
+    os2::PlatformCall call;
     const Object *o = liveObject(uobj);
     if (!o)
         return ULS_BADOBJECT;
@@ -153,6 +159,7 @@ OS2API int APIENTRY UniQueryUconvObject(UconvObject uobj, uconv_attribute_t *att
 
 OS2API int APIENTRY UniSetUconvObject(UconvObject uobj, uconv_attribute_t *attr)
 {
+    os2::PlatformCall call;
     Object *o = liveObject(uobj);
     if (!o)
         return ULS_BADOBJECT;
