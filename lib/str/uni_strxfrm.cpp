@@ -8,9 +8,8 @@
 //
 // The result is the length of the form, 3r. With n = 0 nothing is
 // written; otherwise the first 3r bytes of the form, at most n - 1, are
-// written into dst with a terminator after them. The units they come from
-// are fetched into the end of dst and read from there just before the
-// bytes written over them. The string itself is not written back.
+// written into dst with a terminator after them. The string itself is not
+// written back.
 #include <string.h>
 
 #include "str/locale_text.h"
@@ -24,30 +23,30 @@ constexpr size_t kBytesPerUnit = 3;
 int __uni_strxfrm(UniChar *puc, void *pvJob)
 {
     libc::TransformJob &job = *static_cast<libc::TransformJob *>(pvJob);
-    if (job.n == 0) {
-        job.result = kBytesPerUnit * UniStrxfrm(job.lobj, nullptr, puc, 0);
+    const size_t cucKey = UniStrxfrm(job.lobj, nullptr, puc, 0);
+    job.result = kBytesPerUnit * cucKey;
+    if (job.n == 0)
         return 0;
-    }
-    // The bytes of the form that fit, and the key units they come from:
-    // k units at the end of dst, from offset n - 2k on. Unit i lies at
-    // n - 2k + 2i and is read before bytes 3i to 3i + 2 are written, which
-    // end before unit i + 1 since 3k <= n + 1.
-    const size_t cbRoom = job.n - 1;
-    const size_t cucKey = (cbRoom + kBytesPerUnit - 1) / kBytesPerUnit;
-    unsigned char *const pbKey = job.dst + (job.n - 2 * cucKey);
-    const size_t cuc = UniStrxfrm(job.lobj, reinterpret_cast<UniChar *>(pbKey), puc, cucKey);
-    const size_t cb = kBytesPerUnit * cuc < cbRoom ? kBytesPerUnit * cuc : cbRoom;
+    // The k units that the bytes written come from are fetched into dst
+    // from offset k - 1 on (they end within the n bytes): unit i lies at
+    // k - 1 + 2i and is read before bytes 3i to 3i + 2 are written, which
+    // end before unit i + 1.
+    const size_t cbForm = job.result < job.n - 1 ? job.result : job.n - 1;
+    const size_t cucUsed = (cbForm + kBytesPerUnit - 1) / kBytesPerUnit;
     unsigned char *const pb = job.dst;
-    for (size_t i = 0; kBytesPerUnit * i < cb; ++i) {
-        UniChar u;
-        memcpy(&u, pbKey + 2 * i, sizeof u);
-        const unsigned char ab[kBytesPerUnit] = {static_cast<unsigned char>((u >> 14) + 1),
-                                                 static_cast<unsigned char>(((u >> 7) & 0x7f) + 1),
-                                                 static_cast<unsigned char>((u & 0x7f) + 1)};
-        for (size_t j = 0; j < kBytesPerUnit && kBytesPerUnit * i + j < cb; ++j)
-            pb[kBytesPerUnit * i + j] = ab[j];
+    if (cucUsed) {
+        unsigned char *const pbKey = pb + cucUsed - 1;
+        UniStrxfrm(job.lobj, reinterpret_cast<UniChar *>(pbKey), puc, cucUsed);
+        for (size_t i = 0; i < cucUsed; ++i) {
+            UniChar u;
+            memcpy(&u, pbKey + 2 * i, sizeof u);
+            const unsigned char ab[kBytesPerUnit] = {static_cast<unsigned char>((u >> 14) + 1),
+                                                     static_cast<unsigned char>(((u >> 7) & 0x7f) + 1),
+                                                     static_cast<unsigned char>((u & 0x7f) + 1)};
+            for (size_t j = 0; j < kBytesPerUnit && kBytesPerUnit * i + j < cbForm; ++j)
+                pb[kBytesPerUnit * i + j] = ab[j];
+        }
     }
-    pb[cb] = '\0';
-    job.result = kBytesPerUnit * cuc;
+    pb[cbForm] = '\0';
     return 0;
 }

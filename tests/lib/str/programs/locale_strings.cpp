@@ -445,6 +445,14 @@ void checkDoubleByteTransform()
     CHECK(3 * r < sizeof full);
     CHECK_EQ(strxfrm(full, psz, sizeof full), 3 * r);
     CHECK_EQ(strlen(full), 3 * r);
+    // A count beyond the buffer's size, as callers with room enough pass
+    // it: the form and its terminator, and nothing behind them.
+    static const size_t acbLarge[] = {size_t(-1), size_t(-1) / 2, size_t(-1) / 3 + 1};
+    for (const size_t n : acbLarge) {
+        memset(dst, '#', sizeof dst);
+        CHECK_EQ_IN(strxfrm(dst, psz, n), 3 * r, "large count");
+        CHECK_IN(strcmp(dst, full) == 0 && dst[3 * r + 1] == '#', "large count");
+    }
     // Less room, down to 1: the first n - 1 bytes of the form and a
     // terminator, nothing past n.
     for (size_t n = 1; n <= 3 * r + 1; ++n) {
