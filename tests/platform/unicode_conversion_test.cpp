@@ -734,15 +734,17 @@ TEST(UnicodeConversion, ThreadsUseTheirOwnObjectsSideBySide)
         EXPECT_EQ(f, 0);
 }
 
-// Makes and frees objects and reads a shared one until it is killed.
+// Makes and frees objects and reads a shared one until it is killed
+// (calling nothing but the Unicode API, whose calls the kill may land in).
 void APIENTRY convertUntilKilled(ULONG arg)
 {
     auto *shared = reinterpret_cast<Uconv *>(arg);
+    uconv_attribute_t a;
     for (;;) {
         UconvObject obj = nullptr;
         if (UniCreateUconvObject(ucs(u"IBM-850"), &obj) == ULS_SUCCESS)
             UniFreeUconvObject(obj);
-        shared->attributes();
+        UniQueryUconvObject(shared->get(), &a, sizeof(a), nullptr, nullptr, nullptr);
     }
 }
 
