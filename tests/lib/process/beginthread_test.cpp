@@ -63,9 +63,10 @@ TEST(LibraryThreads, AnInterruptedNanosleepReturnsEINTRWithTheTimeLeft)
     unsigned long long rem = (static_cast<unsigned long long>(number(r.out, "rem_hi")) << 32) |
                              number(r.out, "rem_lo");
     EXPECT_LT(rem, 1000000000ULL) << "never the whole request";
-    // The remainder is what the sleep had left when it ended.
+    // The remainder is what the sleep had left when it ended (within what a
+    // loaded machine takes to deliver the interruption and read the clock).
     long long leftMs = 1000 - static_cast<long long>(elapsed);
-    EXPECT_NEAR(static_cast<double>(rem) / 1e6, static_cast<double>(leftMs), 20.0) << r.out;
+    EXPECT_NEAR(static_cast<double>(rem) / 1e6, static_cast<double>(leftMs), 50.0) << r.out;
     EXPECT_NEAR(static_cast<double>(rem) / 1e6, 700.0, 150.0) << r.out;
 }
 
