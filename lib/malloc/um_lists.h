@@ -12,32 +12,49 @@
 
 #define UM_INLINE inline __attribute__((__always_inline__))
 
+// ---- Doubly linked free lists ---------------------------------------------
+
+// The free lumps of a bucket and the free crumbs of a crate set are lists
+// of the same shape: nodes linked through x.free.prev and x.free.next, with
+// a head and a tail.
+template <class Node>
+UM_INLINE void umListUnlink(Node *&head, Node *&tail, Node *node)
+{
+    Node *next = node->x.free.next;
+    Node *prev = node->x.free.prev;
+    if (prev)
+        prev->x.free.next = next;
+    else
+        head = next;
+    if (next)
+        next->x.free.prev = prev;
+    else
+        tail = prev;
+}
+
+template <class Node>
+UM_INLINE void umListPush(Node *&head, Node *&tail, Node *node)
+{
+    Node *first = head;
+    node->x.free.prev = nullptr;
+    node->x.free.next = first;
+    if (first)
+        first->x.free.prev = node;
+    else
+        tail = node;
+    head = node;
+}
+
 // ---- Bucket lists ----------------------------------------------------------
 
 UM_INLINE void umBucketUnlink(_um_bucket *bucket, _um_lump *lump)
 {
-    _um_lump *next = lump->x.free.next;
-    _um_lump *prev = lump->x.free.prev;
-    if (prev)
-        prev->x.free.next = next;
-    else
-        bucket->head = next;
-    if (next)
-        next->x.free.prev = prev;
-    else
-        bucket->tail = prev;
+    umListUnlink(bucket->head, bucket->tail, lump);
 }
 
 UM_INLINE void umBucketPush(_um_bucket *bucket, _um_lump *lump)
 {
-    _um_lump *head = bucket->head;
-    lump->x.free.prev = nullptr;
-    lump->x.free.next = head;
-    if (head)
-        head->x.free.prev = lump;
-    else
-        bucket->tail = lump;
-    bucket->head = lump;
+    umListPush(bucket->head, bucket->tail, lump);
 }
 
 // Puts lump in the place of old, the head of the bucket: the same lists as
@@ -118,27 +135,12 @@ UM_INLINE void umCoalesceFree(_uheap *h, _um_lump *lump, _um_seg *seg, size_t fo
 
 UM_INLINE void umCrumbUnlink(_um_crateset *cs, _um_crumb *c)
 {
-    _um_crumb *prev = c->x.free.prev;
-    _um_crumb *next = c->x.free.next;
-    if (prev)
-        prev->x.free.next = next;
-    else
-        cs->crumb_head = next;
-    if (next)
-        next->x.free.prev = prev;
-    else
-        cs->crumb_tail = prev;
+    umListUnlink(cs->crumb_head, cs->crumb_tail, c);
 }
 
 UM_INLINE void umCrumbPush(_um_crateset *cs, _um_crumb *c)
 {
-    c->x.free.prev = nullptr;
-    c->x.free.next = cs->crumb_head;
-    if (cs->crumb_head)
-        cs->crumb_head->x.free.prev = c;
-    else
-        cs->crumb_tail = c;
-    cs->crumb_head = c;
+    umListPush(cs->crumb_head, cs->crumb_tail, c);
 }
 
 #endif
