@@ -20,6 +20,7 @@
 #include <stdint.h>
 #include <ucontext.h>
 
+#include "processstate.h"
 #include "threadblock.h"
 
 namespace os2 {
@@ -40,14 +41,20 @@ void threadServicesStart();
 // Marks the calling thread as running a platform call for its lifetime.
 // Events for the thread are held until the outermost guard ends; then they
 // are dispatched (the guard's destructor may run exception handlers, which
-// may leave by longjmp: create guards only where that is safe).
+// may leave by longjmp: create guards only where that is safe). Before the
+// platform has started there is no thread block and no event: the guard
+// does nothing.
 class PlatformCall {
 public:
-    PlatformCall() : ev_(currentThreadBlock()->events) { ++ev_.platformDepth; }
+    PlatformCall() : ev_(gProcess.ready ? &currentThreadBlock()->events : nullptr)
+    {
+        if (ev_)
+            ++ev_->platformDepth;
+    }
     ~PlatformCall()
     {
         __atomic_signal_fence(__ATOMIC_SEQ_CST);
-        if (--ev_.platformDepth == 0 && __atomic_load_n(&ev_.pending, __ATOMIC_RELAXED))
+        if (ev_ && --ev_->platformDepth == 0 && __atomic_load_n(&ev_->pending, __ATOMIC_RELAXED))
             dispatchHeldEvents(interrupted_);
     }
     // The call returns ERROR_INTERRUPT for the events it holds: their
@@ -58,7 +65,7 @@ public:
 
 private:
     static void dispatchHeldEvents(bool callInterrupted);
-    ThreadEvents &ev_;
+    ThreadEvents *ev_;
     bool interrupted_ = false;
 };
 

@@ -156,6 +156,7 @@ extern "C" {
 
 OS2API APIRET APIENTRY DosSendSignalException(PID pid, ULONG ulException)
 {
+    os2::PlatformCall call;
     if (ulException != XCPT_SIGNAL_INTR && ulException != XCPT_SIGNAL_BREAK)
         return ERROR_INVALID_FUNCTION;
     pid_t target;
@@ -184,6 +185,7 @@ OS2API APIRET APIENTRY DosAcknowledgeSignalException(ULONG ulSignal)
 
 OS2API APIRET APIENTRY DosSetSignalExceptionFocus(BOOL32 fFocus, PULONG pulTimes)
 {
+    os2::PlatformCall call;
     uint32_t n;
     if (fFocus == SIG_SETFOCUS) {
         n = __atomic_load_n(&gFocusCount, __ATOMIC_ACQUIRE);

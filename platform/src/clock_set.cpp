@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include "arena.h"
+#include "async_events.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ time_t momentOf(const DATETIME &dt)
 
 extern "C" OS2API APIRET APIENTRY DosSetDateTime(PDATETIME pdt)
 {
+    os2::PlatformCall call;
     if (!pdt)
         return ERROR_INVALID_PARAMETER;
     if (APIRET rc = os2::checkLowBuffer(pdt, sizeof(*pdt)); rc != NO_ERROR)

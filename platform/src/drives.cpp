@@ -1,4 +1,5 @@
 // The drive table in the machine instance.
+#include "async_events.h"
 #include "drives.h"
 
 #include <errno.h>
@@ -189,6 +190,7 @@ extern "C" {
 
 OS2API APIRET APIENTRY DosQueryCurrentDisk(PULONG pdisknum, PULONG plogical)
 {
+    os2::PlatformCall call;
     if (!pdisknum || !plogical)
         return ERROR_INVALID_PARAMETER;
     *pdisknum = ULONG(currentDrive());
@@ -198,6 +200,7 @@ OS2API APIRET APIENTRY DosQueryCurrentDisk(PULONG pdisknum, PULONG plogical)
 
 OS2API APIRET APIENTRY DosQueryCurrentDir(ULONG disknum, PCHAR pBuf, PULONG pcbBuf)
 {
+    os2::PlatformCall call;
     if (!pcbBuf || (!pBuf && *pcbBuf))
         return ERROR_INVALID_PARAMETER;
     int current = currentDrive();
@@ -226,6 +229,7 @@ OS2API APIRET APIENTRY DosQueryCurrentDir(ULONG disknum, PCHAR pBuf, PULONG pcbB
 
 OS2API APIRET APIENTRY os2SetDrive(ULONG drive, PCSZ pszHostFolder, PCSZ pszFileSystem)
 {
+    os2::PlatformCall call;
     return os2::setDrive(int(drive), pszHostFolder, pszFileSystem);
 }
 

@@ -1,5 +1,6 @@
 // The far end of the 32-to-16-bit call gate: tiling, the table of 16-bit
 // entries and the calls through it.
+#include "async_events.h"
 #include "entries16.h"
 
 #include <os2/errors.h>
@@ -77,6 +78,7 @@ OS2API ULONG APIENTRY os2CallFar16(const void *pArgBlock, PTR16 fpEntry)
 
 OS2API APIRET APIENTRY os2MakeEntry16(PFNENTRY16 pfn, PTR16 *pfpEntry)
 {
+    os2::PlatformCall call;
     if (!pfn || !pfpEntry)
         return ERROR_INVALID_PARAMETER;
     pthread_mutex_lock(&gCallbackLock);

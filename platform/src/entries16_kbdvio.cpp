@@ -22,6 +22,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <optional>
+
+#include "async_events.h"
 #include "entries16.h"
 #include "layout.h"
 
@@ -224,12 +227,24 @@ ULONG APIENTRY entry16_KbdCharIn(const void *args, ULONG cb)
     KBDKEYINFO key;
     memset(&key, 0, sizeof(key));
     bool got = false;
-    pthread_mutex_lock(&gKbdLock);
-    bool binary = gKbdMask & KEYBOARD_BINARY_MODE;
-    pthread_mutex_unlock(&gKbdLock);
-    pthread_mutex_lock(&gReadLock);
-    APIRET rc = readKeyLocked(fd, wait == IO_WAIT, binary, &key, &got);
-    pthread_mutex_unlock(&gReadLock);
+    bool binary;
+    {
+        os2::PlatformCall call;
+        pthread_mutex_lock(&gKbdLock);
+        binary = gKbdMask & KEYBOARD_BINARY_MODE;
+        pthread_mutex_unlock(&gKbdLock);
+    }
+    APIRET rc;
+    {
+        // A read that waits for a key stays open to events; one that does not
+        // holds them like the other calls.
+        std::optional<os2::PlatformCall> call;
+        if (wait == IO_NOWAIT)
+            call.emplace();
+        pthread_mutex_lock(&gReadLock);
+        rc = readKeyLocked(fd, wait == IO_WAIT, binary, &key, &got);
+        pthread_mutex_unlock(&gReadLock);
+    }
     if (rc == NO_ERROR)
         memcpy(p, &key, sizeof(key));  // without a key: no final character
     return rc;
@@ -252,6 +267,7 @@ static APIRET kbdStatusArgument(const void *args, ULONG cb, void **pp, KBDINFO *
 // KbdGetStatus(status far, keyboard handle): frame bytes 2, 0.
 ULONG APIENTRY entry16_KbdGetStatus(const void *args, ULONG cb)
 {
+    os2::PlatformCall call;
     void *p;
     KBDINFO info;
     if (APIRET rc = kbdStatusArgument(args, cb, &p, &info); rc != NO_ERROR)
@@ -271,6 +287,7 @@ ULONG APIENTRY entry16_KbdGetStatus(const void *args, ULONG cb)
 // KbdSetStatus(status far, keyboard handle): frame bytes 2, 0.
 ULONG APIENTRY entry16_KbdSetStatus(const void *args, ULONG cb)
 {
+    os2::PlatformCall call;
     void *p;
     KBDINFO info;
     if (APIRET rc = kbdStatusArgument(args, cb, &p, &info); rc != NO_ERROR)

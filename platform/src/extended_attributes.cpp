@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "arena.h"
+#include "async_events.h"
 #include "file_handles.h"
 #include "hostutil.h"
 #include "paths.h"
@@ -35,6 +36,7 @@ APIRET checkReference(ULONG ulRefType, CPVOID pvFile)
 extern "C" OS2API APIRET APIENTRY DosEnumAttribute(ULONG ulRefType, CPVOID pvFile, ULONG ulEntry, PVOID pvBuf,
                                                    ULONG cbBuf, PULONG pcEntries, ULONG ulInfoLevel)
 {
+    os2::PlatformCall call;
     if (!pvFile || !pcEntries || ulEntry == 0 || (!pvBuf && cbBuf) ||
         (ulRefType != ENUMEA_REFTYPE_FHANDLE && ulRefType != ENUMEA_REFTYPE_PATH))
         return ERROR_INVALID_PARAMETER;

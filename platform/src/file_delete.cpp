@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "arena.h"
+#include "async_events.h"
 #include "hostutil.h"
 #include "paths.h"
 #include "share_modes.h"
@@ -16,6 +17,7 @@ using namespace os2;
 
 extern "C" OS2API APIRET APIENTRY DosForceDelete(PCSZ pszFile)
 {
+    os2::PlatformCall call;
     if (!pszFile)
         return ERROR_INVALID_PARAMETER;
     if (APIRET rc = checkLowString(pszFile); rc != NO_ERROR)

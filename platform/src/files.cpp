@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "arena.h"
+#include "async_events.h"
 #include "file_handles.h"
 #include "hostutil.h"
 #include "layout.h"
@@ -270,12 +271,14 @@ extern "C" {
 OS2API APIRET APIENTRY DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
                                ULONG fsOpenFlags, ULONG fsOpenMode, PEAOP2 peaop2)
 {
+    os2::PlatformCall call;
     return openFile(pszFileName, phf, pulAction, cbFile, ulAttribute, fsOpenFlags, fsOpenMode, peaop2);
 }
 
 OS2API APIRET APIENTRY DosOpenL(PCSZ pszFileName, PHFILE phf, PULONG pulAction, LONGLONG cbFile, ULONG ulAttribute,
                                 ULONG fsOpenFlags, ULONG fsOpenMode, PEAOP2 peaop2)
 {
+    os2::PlatformCall call;
     return openFile(pszFileName, phf, pulAction, cbFile, ulAttribute, fsOpenFlags, fsOpenMode, peaop2);
 }
 
@@ -332,6 +335,7 @@ OS2API APIRET APIENTRY DosWrite(HFILE hFile, CPVOID pBuffer, ULONG cbWrite, PULO
 
 OS2API APIRET APIENTRY DosClose(HFILE hFile)
 {
+    os2::PlatformCall call;
     if (!programHandle(hFile))
         return ERROR_INVALID_HANDLE;
     // Forgotten first: once closed, the number may be another open's.
@@ -343,6 +347,7 @@ OS2API APIRET APIENTRY DosClose(HFILE hFile)
 
 OS2API APIRET APIENTRY DosDupHandle(HFILE hFile, PHFILE pHfile)
 {
+    os2::PlatformCall call;
     if (!pHfile)
         return ERROR_INVALID_PARAMETER;
     if (APIRET rc = lowBuffers(pHfile); rc != NO_ERROR)

@@ -20,6 +20,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "async_events.h"
 #include "entries16.h"
 #include "flag_process.h"
 #include "instance.h"
@@ -196,6 +197,7 @@ size_t subtree(uint16_t pid, uint16_t *out, size_t max)
 // far out, action, signal number): frame bytes 12, 8, 4, 2, 0.
 ULONG APIENTRY entry16_DosSetSigHandler(const void *args, ULONG cb)
 {
+    os2::PlatformCall call;
     if (cb < 16)
         return ERROR_INVALID_PARAMETER;
     uint16_t sigNum = frameWord(args, 0), action = frameWord(args, 2);
@@ -246,6 +248,7 @@ ULONG APIENTRY entry16_DosSetSigHandler(const void *args, ULONG cb)
 // DosFlagProcess(pid, scope, flag number, argument): frame bytes 6, 4, 2, 0.
 ULONG APIENTRY entry16_DosFlagProcess(const void *args, ULONG cb)
 {
+    os2::PlatformCall call;
     if (cb < 8)
         return ERROR_INVALID_PARAMETER;
     uint16_t arg = frameWord(args, 0), flagNum = frameWord(args, 2), scope = frameWord(args, 4),

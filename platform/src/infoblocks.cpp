@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "async_events.h"
 #include "hostutil.h"
 #include "instance.h"
 #include "layout.h"
@@ -121,6 +122,7 @@ OS2API ULONG APIENTRY os2BigTime(void)
 
 OS2API APIRET APIENTRY DosGetInfoBlocks(PTIB *pptib, PPIB *pppib)
 {
+    os2::PlatformCall call;
     if (pptib)
         *pptib = os2CurrentTib();
     if (pppib)

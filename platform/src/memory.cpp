@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "arena.h"
+#include "async_events.h"
 #include "instance.h"
 #include "layout.h"
 
@@ -44,6 +45,7 @@ extern "C" {
 
 OS2API APIRET APIENTRY DosAllocMem(PPVOID ppb, ULONG cb, ULONG flag)
 {
+    os2::PlatformCall call;
     size_t size;
     if (!ppb || (flag & ~ULONG(fALLOC)) || !(flag & fPERM))
         return ERROR_INVALID_PARAMETER;
@@ -73,6 +75,7 @@ OS2API APIRET APIENTRY DosAllocMem(PPVOID ppb, ULONG cb, ULONG flag)
 
 OS2API APIRET APIENTRY DosFreeMem(PVOID pb)
 {
+    os2::PlatformCall call;
     uintptr_t a = reinterpret_cast<uintptr_t>(pb);
     if (!a || !inArenas(a))
         return ERROR_INVALID_ADDRESS;
@@ -100,6 +103,7 @@ OS2API APIRET APIENTRY DosFreeMem(PVOID pb)
 
 OS2API APIRET APIENTRY DosSetMem(PVOID pb, ULONG cb, ULONG flag)
 {
+    os2::PlatformCall call;
     // What DosQueryMem reports about an object can be given back as it is:
     // the bits that only describe the object change nothing.
     flag &= ~(PAG_BASE | PAG_SHARED);

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "arena.h"
+#include "async_events.h"
 #include "instance.h"
 #include "layout.h"
 
@@ -165,6 +166,7 @@ extern "C" {
 
 OS2API APIRET APIENTRY DosQueryMem(PVOID pb, PULONG pcb, PULONG pFlag)
 {
+    os2::PlatformCall call;
     if (!pcb || !pFlag || *pcb == 0)
         return ERROR_INVALID_PARAMETER;
     uintptr_t first = reinterpret_cast<uintptr_t>(pb);

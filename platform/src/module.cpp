@@ -12,6 +12,7 @@
 #include <string.h>
 #include <strings.h>
 
+#include "async_events.h"
 #include "layout.h"
 #include "module_search.h"
 #include "modules.h"
@@ -296,21 +297,23 @@ OS2API APIRET APIENTRY DosLoadModule(PSZ pszObject, ULONG cbObject, PCSZ pszName
         return NO_ERROR;
     }
     char found[PATH_MAX], real[PATH_MAX];
-    APIRET rc = findModuleFile(pszName, found, sizeof(found));
-    if (rc != NO_ERROR) {
-        storeName(pszObject, cbObject, pszName);
-        return rc;
-    }
-    if (!realpath(found, real)) {
-        storeName(pszObject, cbObject, pszName);
-        return ERROR_FILE_NOT_FOUND;
-    }
-    HMODULE hmod = libraryHandleForPath(real);
-    if (!hmod) {
-        storeName(pszObject, cbObject, pszName);
-        return ERROR_TOO_MANY_MODULES;
-    }
+    HMODULE hmod;
     {
+        os2::PlatformCall call;
+        APIRET rc = findModuleFile(pszName, found, sizeof(found));
+        if (rc != NO_ERROR) {
+            storeName(pszObject, cbObject, pszName);
+            return rc;
+        }
+        if (!realpath(found, real)) {
+            storeName(pszObject, cbObject, pszName);
+            return ERROR_FILE_NOT_FOUND;
+        }
+        hmod = libraryHandleForPath(real);
+        if (!hmod) {
+            storeName(pszObject, cbObject, pszName);
+            return ERROR_TOO_MANY_MODULES;
+        }
         LoadedLock lock;
         if (Loaded *l = loadedByHandle(hmod)) {
             ++l->loads;
@@ -319,13 +322,17 @@ OS2API APIRET APIENTRY DosLoadModule(PSZ pszObject, ULONG cbObject, PCSZ pszName
         }
     }
     // The loader runs the module's initialisers, which may load modules
-    // themselves: no lock is held meanwhile.
+    // themselves: no lock is held meanwhile, and events are not held
+    // either, as in any code of the program.
     dlerror();
     void *dl = dlopen(real, RTLD_NOW | RTLD_LOCAL);
-    if (!dl)
+    if (!dl) {
+        os2::PlatformCall call;
         return loadFailure(pszName, pszObject, cbObject);
+    }
     bool stored = false, full = false;
     {
+        os2::PlatformCall call;
         LoadedLock lock;
         Loaded *slot = loadedByHandle(hmod);
         if (!slot) {
@@ -358,6 +365,7 @@ OS2API APIRET APIENTRY DosFreeModule(HMODULE hmod)
         return NO_ERROR;  // part of the system, never unloaded
     void *dl = nullptr;
     {
+        os2::PlatformCall call;
         LoadedLock lock;
         Loaded *l = loadedByHandle(hmod);
         if (!l)
@@ -375,6 +383,7 @@ OS2API APIRET APIENTRY DosFreeModule(HMODULE hmod)
 
 OS2API APIRET APIENTRY DosQueryModuleHandle(PCSZ pszName, PHMODULE phmod)
 {
+    os2::PlatformCall call;
     if (!pszName || !*pszName || !phmod)
         return ERROR_INVALID_PARAMETER;
     if (const PseudoModule *m = pseudoModuleByName(pszName)) {
@@ -430,6 +439,7 @@ OS2API APIRET APIENTRY DosQueryModuleHandle(PCSZ pszName, PHMODULE phmod)
 
 OS2API APIRET APIENTRY DosQueryModuleName(HMODULE hmod, ULONG cbName, PCHAR pch)
 {
+    os2::PlatformCall call;
     if (!pch && cbName)
         return ERROR_INVALID_PARAMETER;
     char os2Name[PATH_MAX];
@@ -470,6 +480,7 @@ OS2API APIRET APIENTRY DosQueryModuleName(HMODULE hmod, ULONG cbName, PCHAR pch)
 
 OS2API APIRET APIENTRY DosQueryProcAddr(HMODULE hmod, ULONG ordinal, PCSZ pszName, PFN *ppfn)
 {
+    os2::PlatformCall call;
     if (!ppfn)
         return ERROR_INVALID_PARAMETER;
     return procAddress(hmod, ordinal, pszName, ppfn, nullptr);
@@ -477,6 +488,7 @@ OS2API APIRET APIENTRY DosQueryProcAddr(HMODULE hmod, ULONG ordinal, PCSZ pszNam
 
 OS2API APIRET APIENTRY DosQueryProcType(HMODULE hmod, ULONG ordinal, PCSZ pszName, PULONG pulProcType)
 {
+    os2::PlatformCall call;
     if (!pulProcType)
         return ERROR_INVALID_PARAMETER;
     return procAddress(hmod, ordinal, pszName, nullptr, pulProcType);
@@ -485,6 +497,7 @@ OS2API APIRET APIENTRY DosQueryProcType(HMODULE hmod, ULONG ordinal, PCSZ pszNam
 OS2API APIRET APIENTRY DosQueryModFromEIP(PHMODULE phmod, PULONG pulObjNum, ULONG cbName, PCHAR pchName,
                                           PULONG pulOffset, ULONG eip)
 {
+    os2::PlatformCall call;
     if (!phmod || !pulObjNum || !pulOffset || (!pchName && cbName))
         return ERROR_INVALID_PARAMETER;
     ObjectQuery q{};

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "arena.h"
+#include "async_events.h"
 #include "file_handles.h"
 #include "hostutil.h"
 
@@ -29,6 +30,7 @@ extern "C" {
 
 OS2API APIRET APIENTRY DosCreatePipe(PHFILE phfRead, PHFILE phfWrite, ULONG /* cb: a hint */)
 {
+    os2::PlatformCall call;
     if (!phfRead || !phfWrite)
         return ERROR_INVALID_PARAMETER;
     if (APIRET rc = checkLowBuffer(phfRead, sizeof(*phfRead)); rc != NO_ERROR)

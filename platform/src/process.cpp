@@ -14,6 +14,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include "async_events.h"
 #include "hostutil.h"
 #include "instance.h"
@@ -97,6 +99,7 @@ bool descendantsAliveLocked(uint16_t pid, int depth = 0)
 // the result, ERROR_CHILD_NOT_COMPLETE when none has ended yet, or the error.
 APIRET collectOnce(ULONG action, PRESULTCODES pres, PPID ppid, PID pid, bool *haveHostChildren)
 {
+    os2::PlatformCall call;
     InstanceLock lock;
     reapUnkeptChildrenLocked();
     bool any = false;
@@ -147,6 +150,7 @@ void awaitChildEvent(pid_t hostPid)
     if (rc == 0 && si.si_pid != 0) {
         // An ended host child that is not ours to report (a host process the
         // caller started itself) would wake us again at once: poll instead.
+        os2::PlatformCall call;
         InstanceLock lock;
         ProcessSlot *s = slotByHostPid(si.si_pid);
         if (!s || s->ppid != gProcess.pid)
@@ -160,6 +164,7 @@ pid_t hostPidOfChild(PID pid)
 {
     if (!pid)
         return 0;
+    os2::PlatformCall call;
     InstanceLock lock;
     ProcessSlot *s = slotByPid(pid);
     return s && s->ppid == gProcess.pid && s->hostPid != getpid() ? s->hostPid : 0;
@@ -281,6 +286,9 @@ OS2API APIRET APIENTRY DosExecPgm(PCHAR pObjname, LONG cbObjname, ULONG execFlag
         return ERROR_INVALID_PARAMETER;
     if (execFlag != EXEC_SYNC && execFlag != EXEC_ASYNC && execFlag != EXEC_ASYNCRESULT && execFlag != EXEC_BACKGROUND)
         return ERROR_INVALID_FUNCTION;
+    // Events are held while the child is set up, and not while it is waited for.
+    std::optional<os2::PlatformCall> call;
+    call.emplace();
 
     char hostPath[4096];
     APIRET rc = resolveHostPath(pName, hostPath, sizeof(hostPath));
@@ -378,6 +386,7 @@ OS2API APIRET APIENTRY DosExecPgm(PCHAR pObjname, LONG cbObjname, ULONG execFlag
     }
 
     if (execFlag == EXEC_SYNC) {
+        call.reset();
         PID ended;
         return waitChild(DCWA_PROCESS, DCWW_WAIT, pRes, &ended, childPid);
     }
@@ -397,6 +406,7 @@ OS2API APIRET APIENTRY DosWaitChild(ULONG action, ULONG option, PRESULTCODES pre
 
 OS2API APIRET APIENTRY DosKillProcess(ULONG action, PID pid)
 {
+    os2::PlatformCall call;
     if (action != DKP_PROCESS && action != DKP_PROCESSTREE)
         return ERROR_INVALID_PARAMETER;
     pid_t target;
@@ -418,6 +428,7 @@ OS2API APIRET APIENTRY DosKillProcess(ULONG action, PID pid)
 
 OS2API APIRET APIENTRY DosVerifyPidTid(PID pid, TID tid)
 {
+    os2::PlatformCall call;
     InstanceLock lock;
     ProcessSlot *s = slotByPid(pid);
     if (!s || s->state != SlotState::Running || !slotAlive(*s))
@@ -450,6 +461,7 @@ OS2API APIRET APIENTRY DosExitList(ULONG ordercode, PFNEXITLIST pfn)
         return ERROR_INVALID_FUNCTION;
     if (!pfn)
         return ERROR_INVALID_PARAMETER;
+    os2::PlatformCall call;  // not before EXLST_EXIT, which leaves by longjmp
     if (__atomic_load_n(&gEndPhase, __ATOMIC_ACQUIRE) != Running)
         return ERROR_INVALID_FUNCTION;
     pthread_mutex_lock(&gExitListLock);
@@ -487,6 +499,7 @@ OS2API APIRET APIENTRY DosExitList(ULONG ordercode, PFNEXITLIST pfn)
 
 extern "C" OS2API int APIENTRY os2QueryHostPid(PID pid)
 {
+    os2::PlatformCall call;
     InstanceLock lock;
     ProcessSlot *s = slotByPid(pid);
     return s && s->state != SlotState::Free ? s->hostPid : 0;

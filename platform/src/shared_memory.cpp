@@ -21,6 +21,7 @@
 #include <algorithm>
 
 #include "arena.h"
+#include "async_events.h"
 #include "hostutil.h"
 #include "instance.h"
 #include "layout.h"
@@ -442,6 +443,7 @@ extern "C" {
 
 OS2API APIRET APIENTRY DosAllocSharedMem(PPVOID ppb, PCSZ pszName, ULONG cb, ULONG flag)
 {
+    os2::PlatformCall call;
     if (!ppb || (flag & ~kAllocFlags) || !(flag & fPERM) || cb == 0)
         return ERROR_INVALID_PARAMETER;
     char name[kMaxNameLength + 1] = "";
@@ -519,6 +521,7 @@ OS2API APIRET APIENTRY DosAllocSharedMem(PPVOID ppb, PCSZ pszName, ULONG cb, ULO
 
 OS2API APIRET APIENTRY DosGetNamedSharedMem(PPVOID ppb, PCSZ pszName, ULONG flag)
 {
+    os2::PlatformCall call;
     if (!ppb || !pszName || !validAccess(flag))
         return ERROR_INVALID_PARAMETER;
     char name[kMaxNameLength + 1];
@@ -545,6 +548,7 @@ OS2API APIRET APIENTRY DosGetNamedSharedMem(PPVOID ppb, PCSZ pszName, ULONG flag
 
 OS2API APIRET APIENTRY DosGetSharedMem(PVOID pb, ULONG flag)
 {
+    os2::PlatformCall call;
     if (!validAccess(flag))
         return ERROR_INVALID_PARAMETER;
     uintptr_t a = reinterpret_cast<uintptr_t>(pb);
@@ -562,6 +566,7 @@ OS2API APIRET APIENTRY DosGetSharedMem(PVOID pb, ULONG flag)
 
 OS2API APIRET APIENTRY DosGiveSharedMem(PVOID pb, PID pid, ULONG flag)
 {
+    os2::PlatformCall call;
     if (!validAccess(flag))
         return ERROR_INVALID_PARAMETER;
     uintptr_t a = reinterpret_cast<uintptr_t>(pb);

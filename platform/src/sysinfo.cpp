@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "async_events.h"
 #include "hostutil.h"
 #include "instance.h"
 #include "layout.h"
@@ -114,6 +115,7 @@ OS2API APIRET APIENTRY DosScanEnv(PCSZ pszName, PCSZ *ppszValue)
 
 OS2API APIRET APIENTRY DosGetDateTime(PDATETIME pdt)
 {
+    os2::PlatformCall call;
     if (!pdt)
         return ERROR_INVALID_PARAMETER;
     struct timespec ts;
@@ -144,6 +146,7 @@ OS2API APIRET APIENTRY DosError(ULONG error)
 // Function 2: is a debugger present? (1 yes, 0 no).
 OS2API APIRET APIENTRY DosSysCtl(ULONG ulFunction, PVOID)
 {
+    os2::PlatformCall call;
     if (ulFunction == 2)
         return debuggerAttached() ? 1 : 0;
     return ERROR_INVALID_FUNCTION;
@@ -151,6 +154,7 @@ OS2API APIRET APIENTRY DosSysCtl(ULONG ulFunction, PVOID)
 
 OS2API APIRET APIENTRY DosDumpProcess(ULONG flag, ULONG drive, PID pid)
 {
+    os2::PlatformCall call;
     if (pid) {
         InstanceLock lock;
         ProcessSlot *s = slotByPid(pid);

@@ -12,6 +12,7 @@
 #include <pthread.h>
 #include <stddef.h>
 
+#include "async_events.h"
 #include "layout.h"
 #include "processstate.h"
 #include "threadblock.h"
@@ -44,6 +45,7 @@ extern "C" {
 
 OS2API APIRET APIENTRY DosAllocThreadLocalMemory(ULONG cb, PULONG *p)
 {
+    os2::PlatformCall call;
     if (!p || cb == 0 || cb > kTlmWords)
         return ERROR_INVALID_PARAMETER;
     if (!gProcess.ready)
@@ -72,6 +74,7 @@ OS2API APIRET APIENTRY DosAllocThreadLocalMemory(ULONG cb, PULONG *p)
 
 OS2API APIRET APIENTRY DosFreeThreadLocalMemory(PULONG p)
 {
+    os2::PlatformCall call;
     uintptr_t a = reinterpret_cast<uintptr_t>(p);
     if (a < kFirstWord || a >= kFirstWord + kTlmWords * sizeof(ULONG) || (a - kFirstWord) % sizeof(ULONG))
         return ERROR_INVALID_PARAMETER;

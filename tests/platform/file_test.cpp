@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "killed_in_call.h"
 #include "os2test.h"
 
 using namespace os2test;
@@ -489,4 +490,57 @@ TEST(Files, DrivesFromTheEnvironment)
     ULONG cb = sizeof(dir);
     ASSERT_EQ(DosQueryCurrentDir(5, dir, &cb), NO_ERROR);
     EXPECT_STREQ(dir, "");
+}
+
+namespace {
+
+// The handle the looping thread holds, closed after its kill: an open that
+// the kill ends after its work keeps the file open as in any thread.
+struct OpenSubject {
+    HFILE h;
+};
+
+constexpr ULONG kExclusive = OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYREADWRITE;
+
+APIRET openKilled(HFILE *h)
+{
+    ULONG action;
+    return DosOpen("killed.dat", h, &action, 0, FILE_NORMAL, OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS, kExclusive, nullptr);
+}
+
+void APIENTRY openUntilKilled(ULONG arg)
+{
+    auto *s = reinterpret_cast<OpenSubject *>(arg);
+    for (;;) {
+        if (openKilled(&s->h) == NO_ERROR)
+            DosClose(s->h);
+        s->h = ~HFILE(0);
+    }
+}
+
+void closeLeftHandle(void *arg)
+{
+    auto *s = static_cast<OpenSubject *>(arg);
+    DosClose(s->h);
+    s->h = ~HFILE(0);
+}
+
+void APIENTRY openOnce(ULONG arg)
+{
+    auto *c = reinterpret_cast<CallsAfterKill *>(arg);
+    HFILE h;
+    c->rc = openKilled(&h);
+    if (c->rc == NO_ERROR)
+        c->rc = DosClose(h);
+    c->done = true;
+}
+
+}  // namespace
+
+TEST(Files, AThreadKilledInACallLeavesTheCallsWorking)
+{
+    // An exclusive open: a handle or a share mark that a kill left behind
+    // would refuse the next one.
+    OpenSubject subject{~HFILE(0)};
+    expectCallsWorkAfterKills(openUntilKilled, openOnce, &subject, closeLeftHandle);
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "killed_in_call.h"
 #include "os2test.h"
 
 using namespace os2test;
@@ -749,4 +750,77 @@ TEST(ThreadLocalMemory, LowestFreeWordsFirstAndChecks)
         EXPECT_EQ(DosFreeThreadLocalMemory(w), NO_ERROR);
     EXPECT_EQ(DosAllocThreadLocalMemory(1, &d), NO_ERROR);
     EXPECT_EQ(d, b);
+}
+
+namespace {
+
+APIRET allocAndFree()
+{
+    PVOID p = nullptr;
+    APIRET rc = DosAllocMem(&p, 0x10000, PAG_COMMIT | PAG_READ | PAG_WRITE);
+    return rc != NO_ERROR ? rc : DosFreeMem(p);
+}
+
+void APIENTRY allocUntilKilled(ULONG)
+{
+    for (;;)
+        allocAndFree();
+}
+
+void APIENTRY allocOnce(ULONG arg)
+{
+    auto *c = reinterpret_cast<CallsAfterKill *>(arg);
+    c->rc = allocAndFree();
+    c->done = true;
+}
+
+}  // namespace
+
+TEST(PrivateMemory, AThreadKilledInACallLeavesTheCallsWorking)
+{
+    expectCallsWorkAfterKills(allocUntilKilled, allocOnce, nullptr);
+}
+
+namespace {
+
+// The words the looping thread holds, given back after its kill: the kill
+// may land between its two calls.
+struct TlmSubject {
+    PULONG words;
+};
+
+void APIENTRY allocWordsUntilKilled(ULONG arg)
+{
+    auto *s = reinterpret_cast<TlmSubject *>(arg);
+    for (;;) {
+        if (DosAllocThreadLocalMemory(2, &s->words) == NO_ERROR)
+            DosFreeThreadLocalMemory(s->words);
+        s->words = nullptr;
+    }
+}
+
+void freeLeftWords(void *arg)
+{
+    auto *s = static_cast<TlmSubject *>(arg);
+    if (s->words)
+        DosFreeThreadLocalMemory(s->words);
+    s->words = nullptr;
+}
+
+void APIENTRY allocWordsOnce(ULONG arg)
+{
+    auto *c = reinterpret_cast<CallsAfterKill *>(arg);
+    PULONG words = nullptr;
+    c->rc = DosAllocThreadLocalMemory(2, &words);
+    if (c->rc == NO_ERROR)
+        c->rc = DosFreeThreadLocalMemory(words);
+    c->done = true;
+}
+
+}  // namespace
+
+TEST(ThreadLocalMemory, AThreadKilledInACallLeavesTheCallsWorking)
+{
+    TlmSubject subject{nullptr};
+    expectCallsWorkAfterKills(allocWordsUntilKilled, allocWordsOnce, &subject, freeLeftWords);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "killed_in_call.h"
 #include "os2test.h"
 
 using namespace os2test;
@@ -344,4 +345,46 @@ TEST(Modules, InitialiserMayLoadModules)
     EXPECT_EQ(DosFreeModule(inner), NO_ERROR);
     EXPECT_EQ(DosFreeModule(inner), NO_ERROR) << "the initialiser's load";
     EXPECT_EQ(DosFreeModule(outer), NO_ERROR);
+}
+
+namespace {
+
+// One load of the module, which this process already holds, a look-up and
+// a free: the calls of a kill test that go through the books of the loaded
+// modules but not through the host's loader.
+APIRET loadLookUpAndFree()
+{
+    HMODULE h = 0;
+    char fail[64] = "";
+    APIRET rc = DosLoadModule(fail, sizeof(fail), modtestPath().c_str(), &h);
+    if (rc != NO_ERROR)
+        return rc;
+    PFN fn = nullptr;
+    rc = DosQueryProcAddr(h, 0, "modtestAnswer", &fn);
+    APIRET freed = DosFreeModule(h);
+    return rc != NO_ERROR ? rc : freed;
+}
+
+void APIENTRY loadUntilKilled(ULONG)
+{
+    for (;;)
+        loadLookUpAndFree();
+}
+
+void APIENTRY loadOnce(ULONG arg)
+{
+    auto *c = reinterpret_cast<CallsAfterKill *>(arg);
+    c->rc = loadLookUpAndFree();
+    c->done = true;
+}
+
+}  // namespace
+
+TEST(Modules, AThreadKilledInACallLeavesTheCallsWorking)
+{
+    HMODULE held = 0;
+    char fail[260] = "";
+    ASSERT_EQ(DosLoadModule(fail, sizeof(fail), modtestPath().c_str(), &held), NO_ERROR) << fail;
+    expectCallsWorkAfterKills(loadUntilKilled, loadOnce, nullptr);
+    EXPECT_EQ(DosFreeModule(held), NO_ERROR);
 }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <string>
 
+#include "killed_in_call.h"
 #include "os2test.h"
 
 using namespace os2test;
@@ -381,4 +382,37 @@ TEST(Semaphores, AMutexOwnerKilledOutrightIsReportedAsDead)
     // name is free.
     EXPECT_EQ(DosOpenMutexSem(name, &m), ERROR_SEM_NOT_FOUND);
     EXPECT_EQ(DosCreateMutexSem(name, &m, 0, FALSE), NO_ERROR);
+}
+
+namespace {
+
+APIRET createPostAndClose()
+{
+    HEV h = 0;
+    APIRET rc = DosCreateEventSem(nullptr, &h, 0, FALSE);
+    if (rc != NO_ERROR)
+        return rc;
+    rc = DosPostEventSem(h);
+    APIRET closed = DosCloseEventSem(h);
+    return rc != NO_ERROR ? rc : closed;
+}
+
+void APIENTRY createUntilKilled(ULONG)
+{
+    for (;;)
+        createPostAndClose();
+}
+
+void APIENTRY createOnce(ULONG arg)
+{
+    auto *c = reinterpret_cast<CallsAfterKill *>(arg);
+    c->rc = createPostAndClose();
+    c->done = true;
+}
+
+}  // namespace
+
+TEST(Semaphores, AThreadKilledInAPrivateEventCallLeavesTheCallsWorking)
+{
+    expectCallsWorkAfterKills(createUntilKilled, createOnce, nullptr);
 }
