@@ -349,9 +349,10 @@ TEST(Modules, InitialiserMayLoadModules)
 
 namespace {
 
-// One load of the module, which this process already holds, a look-up and
-// a free: the calls of a kill test that go through the books of the loaded
-// modules but not through the host's loader.
+// One load of the module, which this process already holds, look-ups of an
+// entry point and of the module of its address, and a free: the calls of a
+// kill test that go through the books of the loaded modules and the host's
+// list of objects, but load and unload nothing.
 APIRET loadLookUpAndFree()
 {
     HMODULE h = 0;
@@ -361,6 +362,11 @@ APIRET loadLookUpAndFree()
         return rc;
     PFN fn = nullptr;
     rc = DosQueryProcAddr(h, 0, "modtestAnswer", &fn);
+    HMODULE owner = 0;
+    ULONG object = 0, offset = 0;
+    char name[CCHMAXPATH];
+    if (rc == NO_ERROR)
+        rc = DosQueryModFromEIP(&owner, &object, sizeof(name), name, &offset, ULONG(fn));
     APIRET freed = DosFreeModule(h);
     return rc != NO_ERROR ? rc : freed;
 }

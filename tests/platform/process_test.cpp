@@ -355,3 +355,64 @@ TEST(Environment, ScanEnvAndDateTime)
     EXPECT_EQ(DosDumpProcess(DDP_PERFORMPROCDUMP, 0, 0), ULONG(ERROR_INVALID_PARAMETER));
     EXPECT_EQ(DosSysCtl(2, nullptr), 0u);
 }
+
+namespace {
+
+void APIENTRY waitForTheChild(ULONG pid)
+{
+    RESULTCODES res{};
+    PID ended = 0;
+    DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &res, &ended, PID(pid));
+}
+
+void APIENTRY runAChildToItsEnd(ULONG)
+{
+    RESULTCODES res{};
+    char fail[64] = "";
+    DosExecPgm(fail, sizeof(fail), EXEC_SYNC, "w\0\0", nullptr, &res, program("waitforever").c_str());
+}
+
+// Kills a thread and reports whether it has ended within five seconds.
+bool killEndsThread(TID tid)
+{
+    EXPECT_EQ(DosKillThread(tid), NO_ERROR);
+    for (int ms = 0; ms < 5000; ++ms) {
+        TID t = tid;
+        if (DosWaitThread(&t, DCWW_NOWAIT) != ERROR_THREAD_NOT_TERMINATED)
+            return true;
+        DosSleep(1);
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(Processes, AKillEndsAThreadThatWaitsForAChild)
+{
+    // The waits of DosWaitChild and of a synchronous DosExecPgm hold no
+    // event, though the calls hold them while they set up and collect.
+    PID child = 0;
+    {
+        StdinHold hold;  // the children read it until it closes
+        StdoutCapture cap;
+        child = startAsync(program("waitforever"), "w\0\0", nullptr, cap);
+        ASSERT_NE(cap.readUntil("ready").find("ready"), std::string::npos);
+
+        TID waiter, runner;
+        ASSERT_EQ(DosCreateThread(&waiter, waitForTheChild, ULONG(child), 0, 0x10000), NO_ERROR);
+        StdoutCapture runnerOut;  // kept until the runner's child has started
+        ASSERT_EQ(DosCreateThread(&runner, runAChildToItsEnd, 0, 0, 0x10000), NO_ERROR);
+        DosSleep(500);
+        ASSERT_NE(runnerOut.readUntil("ready", 5000).find("ready"), std::string::npos);
+        EXPECT_TRUE(killEndsThread(waiter)) << "DosWaitChild holds the kill";
+        EXPECT_TRUE(killEndsThread(runner)) << "DosExecPgm holds the kill";
+        EXPECT_EQ(DosVerifyPidTid(child, 1), NO_ERROR) << "the child runs on";
+    }
+    // Both children end at the end of their input, and are collected here.
+    for (int i = 0; i < 2; ++i) {
+        RESULTCODES res{};
+        PID ended = 0;
+        EXPECT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &res, &ended, 0), NO_ERROR);
+        EXPECT_EQ(res.codeResult, 5u);
+    }
+}
