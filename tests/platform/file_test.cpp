@@ -508,14 +508,14 @@ APIRET openKilled(HFILE *h)
     return DosOpen("killed.dat", h, &action, 0, FILE_NORMAL, OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS, kExclusive, nullptr);
 }
 
-void APIENTRY openUntilKilled(ULONG arg)
+APIRET openAndClose(void *arg)
 {
-    auto *s = reinterpret_cast<OpenSubject *>(arg);
-    for (;;) {
-        if (openKilled(&s->h) == NO_ERROR)
-            DosClose(s->h);
-        s->h = ~HFILE(0);
-    }
+    auto *s = static_cast<OpenSubject *>(arg);
+    APIRET rc = openKilled(&s->h);
+    if (rc == NO_ERROR)
+        rc = DosClose(s->h);
+    s->h = ~HFILE(0);
+    return rc;
 }
 
 void closeLeftHandle(void *arg)
@@ -525,16 +525,6 @@ void closeLeftHandle(void *arg)
     s->h = ~HFILE(0);
 }
 
-void APIENTRY openOnce(ULONG arg)
-{
-    auto *c = reinterpret_cast<CallsAfterKill *>(arg);
-    HFILE h;
-    c->rc = openKilled(&h);
-    if (c->rc == NO_ERROR)
-        c->rc = DosClose(h);
-    c->done = true;
-}
-
 }  // namespace
 
 TEST(Files, AThreadKilledInACallLeavesTheCallsWorking)
@@ -542,5 +532,5 @@ TEST(Files, AThreadKilledInACallLeavesTheCallsWorking)
     // An exclusive open: a handle or a share mark that a kill left behind
     // would refuse the next one.
     OpenSubject subject{~HFILE(0)};
-    expectCallsWorkAfterKills(openUntilKilled, openOnce, &subject, closeLeftHandle);
+    expectCallsWorkAfterKills(openAndClose, &subject, closeLeftHandle);
 }

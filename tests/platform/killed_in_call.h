@@ -10,13 +10,34 @@
 
 namespace os2test {
 
-// What a round of calls after a kill reports. The waiting side polls the
-// flag with DosSleep, so that it needs none of the services under test.
-struct CallsAfterKill {
-    void *subject;             // the argument of the looping thread
+// One round of the calls under test. It may note in *subject what it holds
+// between its calls (and clear the note once it has given it back), so
+// that what a kill leaves behind can be given back.
+using KillRound = APIRET (*)(void *subject);
+
+// A looping thread's work and the result of one round after a kill. The
+// waiting side polls the flag with DosSleep, so that it needs none of the
+// services under test.
+struct KillJob {
+    KillRound round;
+    void *subject;
     volatile bool done;
     APIRET rc;
 };
+
+inline void APIENTRY roundsUntilKilled(ULONG arg)
+{
+    auto *job = reinterpret_cast<KillJob *>(arg);
+    for (;;)
+        job->round(job->subject);
+}
+
+inline void APIENTRY oneRound(ULONG arg)
+{
+    auto *job = reinterpret_cast<KillJob *>(arg);
+    job->rc = job->round(job->subject);
+    job->done = true;
+}
 
 // Ends the test process when the test outlives its time: a lock that a
 // kill left taken may hang the test's own thread too.
@@ -39,27 +60,27 @@ public:
     KillTestWatchdog &operator=(const KillTestWatchdog &) = delete;
 };
 
-// Kills `loop` (which calls until it is killed, with `subject` as its
-// argument) round after round, a few milliseconds into its work, and runs
-// `once` (one round of the same calls on a CallsAfterKill, its result in
-// rc, then done) after each kill. `afterKill` may put back what the killed
-// thread left behind.
-inline void expectCallsWorkAfterKills(PFNTHREAD loop, PFNTHREAD once, void *subject, void (*afterKill)(void *) = nullptr)
+// Kills a thread that runs `round` over and over, round after round of
+// the test, a few milliseconds into its work; `afterKill` may give back
+// what the killed thread held (its note in subject). Then one round on a
+// fresh thread must end, and succeed, within 5 s.
+inline void expectCallsWorkAfterKills(KillRound round, void *subject, void (*afterKill)(void *) = nullptr)
 {
     KillTestWatchdog watchdog(30);
-    for (int round = 0; round < 30; ++round) {
-        SCOPED_TRACE(round);
+    for (int i = 0; i < 30; ++i) {
+        SCOPED_TRACE(i);
+        KillJob loop{round, subject, false, 0};
         TID tid;
-        ASSERT_EQ(DosCreateThread(&tid, loop, ULONG(subject), 0, 0x10000), NO_ERROR);
-        DosSleep(1 + round % 3);
+        ASSERT_EQ(DosCreateThread(&tid, roundsUntilKilled, ULONG(&loop), 0, 0x10000), NO_ERROR);
+        DosSleep(1 + i % 3);
         ASSERT_EQ(DosKillThread(tid), NO_ERROR);
         TID wait = tid;
         DosWaitThread(&wait, DCWW_WAIT);
         if (afterKill)
             afterKill(subject);
 
-        CallsAfterKill check{subject, false, ~APIRET(0)};
-        ASSERT_EQ(DosCreateThread(&tid, once, ULONG(&check), 0, 0x10000), NO_ERROR);
+        KillJob check{round, subject, false, ~APIRET(0)};
+        ASSERT_EQ(DosCreateThread(&tid, oneRound, ULONG(&check), 0, 0x10000), NO_ERROR);
         for (int ms = 0; ms < 5000 && !check.done; ++ms)
             DosSleep(1);
         ASSERT_TRUE(check.done) << "the calls hang";

@@ -754,31 +754,18 @@ TEST(ThreadLocalMemory, LowestFreeWordsFirstAndChecks)
 
 namespace {
 
-APIRET allocAndFree()
+APIRET allocAndFree(void *)
 {
     PVOID p = nullptr;
     APIRET rc = DosAllocMem(&p, 0x10000, PAG_COMMIT | PAG_READ | PAG_WRITE);
     return rc != NO_ERROR ? rc : DosFreeMem(p);
 }
 
-void APIENTRY allocUntilKilled(ULONG)
-{
-    for (;;)
-        allocAndFree();
-}
-
-void APIENTRY allocOnce(ULONG arg)
-{
-    auto *c = reinterpret_cast<CallsAfterKill *>(arg);
-    c->rc = allocAndFree();
-    c->done = true;
-}
-
 }  // namespace
 
 TEST(PrivateMemory, AThreadKilledInACallLeavesTheCallsWorking)
 {
-    expectCallsWorkAfterKills(allocUntilKilled, allocOnce, nullptr);
+    expectCallsWorkAfterKills(allocAndFree, nullptr);
 }
 
 namespace {
@@ -789,14 +776,14 @@ struct TlmSubject {
     PULONG words;
 };
 
-void APIENTRY allocWordsUntilKilled(ULONG arg)
+APIRET allocAndFreeWords(void *arg)
 {
-    auto *s = reinterpret_cast<TlmSubject *>(arg);
-    for (;;) {
-        if (DosAllocThreadLocalMemory(2, &s->words) == NO_ERROR)
-            DosFreeThreadLocalMemory(s->words);
-        s->words = nullptr;
-    }
+    auto *s = static_cast<TlmSubject *>(arg);
+    APIRET rc = DosAllocThreadLocalMemory(2, &s->words);
+    if (rc == NO_ERROR)
+        rc = DosFreeThreadLocalMemory(s->words);
+    s->words = nullptr;
+    return rc;
 }
 
 void freeLeftWords(void *arg)
@@ -807,20 +794,10 @@ void freeLeftWords(void *arg)
     s->words = nullptr;
 }
 
-void APIENTRY allocWordsOnce(ULONG arg)
-{
-    auto *c = reinterpret_cast<CallsAfterKill *>(arg);
-    PULONG words = nullptr;
-    c->rc = DosAllocThreadLocalMemory(2, &words);
-    if (c->rc == NO_ERROR)
-        c->rc = DosFreeThreadLocalMemory(words);
-    c->done = true;
-}
-
 }  // namespace
 
 TEST(ThreadLocalMemory, AThreadKilledInACallLeavesTheCallsWorking)
 {
     TlmSubject subject{nullptr};
-    expectCallsWorkAfterKills(allocWordsUntilKilled, allocWordsOnce, &subject, freeLeftWords);
+    expectCallsWorkAfterKills(allocAndFreeWords, &subject, freeLeftWords);
 }

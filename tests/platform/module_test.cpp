@@ -353,7 +353,7 @@ namespace {
 // entry point and of the module of its address, and a free: the calls of a
 // kill test that go through the books of the loaded modules and the host's
 // list of objects, but load and unload nothing.
-APIRET loadLookUpAndFree()
+APIRET loadLookUpAndFree(void *)
 {
     HMODULE h = 0;
     char fail[64] = "";
@@ -371,19 +371,6 @@ APIRET loadLookUpAndFree()
     return rc != NO_ERROR ? rc : freed;
 }
 
-void APIENTRY loadUntilKilled(ULONG)
-{
-    for (;;)
-        loadLookUpAndFree();
-}
-
-void APIENTRY loadOnce(ULONG arg)
-{
-    auto *c = reinterpret_cast<CallsAfterKill *>(arg);
-    c->rc = loadLookUpAndFree();
-    c->done = true;
-}
-
 }  // namespace
 
 TEST(Modules, AThreadKilledInACallLeavesTheCallsWorking)
@@ -391,6 +378,6 @@ TEST(Modules, AThreadKilledInACallLeavesTheCallsWorking)
     HMODULE held = 0;
     char fail[260] = "";
     ASSERT_EQ(DosLoadModule(fail, sizeof(fail), modtestPath().c_str(), &held), NO_ERROR) << fail;
-    expectCallsWorkAfterKills(loadUntilKilled, loadOnce, nullptr);
+    expectCallsWorkAfterKills(loadLookUpAndFree, nullptr);
     EXPECT_EQ(DosFreeModule(held), NO_ERROR);
 }

@@ -386,7 +386,7 @@ TEST(Semaphores, AMutexOwnerKilledOutrightIsReportedAsDead)
 
 namespace {
 
-APIRET createPostAndClose()
+APIRET createPostAndClose(void *)
 {
     HEV h = 0;
     APIRET rc = DosCreateEventSem(nullptr, &h, 0, FALSE);
@@ -397,22 +397,9 @@ APIRET createPostAndClose()
     return rc != NO_ERROR ? rc : closed;
 }
 
-void APIENTRY createUntilKilled(ULONG)
-{
-    for (;;)
-        createPostAndClose();
-}
-
-void APIENTRY createOnce(ULONG arg)
-{
-    auto *c = reinterpret_cast<CallsAfterKill *>(arg);
-    c->rc = createPostAndClose();
-    c->done = true;
-}
-
 }  // namespace
 
 TEST(Semaphores, AThreadKilledInAPrivateEventCallLeavesTheCallsWorking)
 {
-    expectCallsWorkAfterKills(createUntilKilled, createOnce, nullptr);
+    expectCallsWorkAfterKills(createPostAndClose, nullptr);
 }

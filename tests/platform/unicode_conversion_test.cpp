@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "killed_in_call.h"
 #include "os2test.h"
 #include "unicode_support.h"
 
@@ -734,63 +735,26 @@ TEST(UnicodeConversion, ThreadsUseTheirOwnObjectsSideBySide)
         EXPECT_EQ(f, 0);
 }
 
-// Makes and frees objects and reads a shared one until it is killed
-// (calling nothing but the Unicode API, whose calls the kill may land in).
-void APIENTRY convertUntilKilled(ULONG arg)
+// Makes and frees an object and reads a shared one, calling nothing but
+// the Unicode API, whose calls a kill may land in.
+APIRET makeFreeAndQuery(void *arg)
 {
-    auto *shared = reinterpret_cast<Uconv *>(arg);
-    uconv_attribute_t a;
-    for (;;) {
-        UconvObject obj = nullptr;
-        if (UniCreateUconvObject(ucs(u"IBM-850"), &obj) == ULS_SUCCESS)
-            UniFreeUconvObject(obj);
-        UniQueryUconvObject(shared->get(), &a, sizeof(a), nullptr, nullptr, nullptr);
-    }
-}
-
-struct Check {
-    Uconv *shared;
-    HEV done;
-    int rc;
-};
-
-void APIENTRY convertOnce(ULONG arg)
-{
-    auto *c = reinterpret_cast<Check *>(arg);
+    auto *shared = static_cast<Uconv *>(arg);
     UconvObject obj = nullptr;
-    c->rc = UniCreateUconvObject(ucs(u"IBM-850"), &obj);
-    if (c->rc == ULS_SUCCESS)
-        c->rc = UniFreeUconvObject(obj);
+    int rc = UniCreateUconvObject(ucs(u"IBM-850"), &obj);
+    if (rc == ULS_SUCCESS)
+        rc = UniFreeUconvObject(obj);
     uconv_attribute_t a;
-    if (c->rc == ULS_SUCCESS)
-        c->rc = UniQueryUconvObject(c->shared->get(), &a, sizeof(a), nullptr, nullptr, nullptr);
-    DosPostEventSem(c->done);
+    if (rc == ULS_SUCCESS)
+        rc = UniQueryUconvObject(shared->get(), &a, sizeof(a), nullptr, nullptr, nullptr);
+    return APIRET(rc);
 }
 
 TEST(UnicodeConversion, AThreadKilledInACallLeavesTheCallsWorking)
 {
-    // The kill waits until the call it lands in has ended, so no lock of
-    // the objects (or of the heap) stays taken by a thread that is gone.
     Uconv shared("IBM-850");
     ASSERT_EQ(shared.rc(), ULS_SUCCESS);
-    for (int round = 0; round < 30; ++round) {
-        SCOPED_TRACE(round);
-        TID tid;
-        ASSERT_EQ(DosCreateThread(&tid, convertUntilKilled, ULONG(&shared), 0, 0x10000), NO_ERROR);
-        DosSleep(1 + round % 3);
-        ASSERT_EQ(DosKillThread(tid), NO_ERROR);
-        TID wait = tid;
-        DosWaitThread(&wait, DCWW_WAIT);
-
-        Check check{&shared, 0, -1};
-        ASSERT_EQ(DosCreateEventSem(nullptr, &check.done, 0, FALSE), NO_ERROR);
-        ASSERT_EQ(DosCreateThread(&tid, convertOnce, ULONG(&check), 0, 0x10000), NO_ERROR);
-        ASSERT_EQ(DosWaitEventSem(check.done, 5000), NO_ERROR) << "the calls hang";
-        EXPECT_EQ(check.rc, ULS_SUCCESS);
-        DosCloseEventSem(check.done);
-        wait = tid;
-        DosWaitThread(&wait, DCWW_WAIT);
-    }
+    os2test::expectCallsWorkAfterKills(makeFreeAndQuery, &shared);
 }
 
 TEST(UnicodeConversion, LongRunsConvertWhole)
