@@ -225,7 +225,13 @@ void onFault(int sig, siginfo_t *si, void *ucv)
     CONTEXTRECORD before = ctx;
     if (ev.faultDepth > 8)
         unhandledException(&rep, &ctx);
+    // The handlers run outside the platform call the fault interrupted: one
+    // that leaves by longjmp abandons the call and must not keep its events
+    // held for good; one that continues returns into the call.
+    const uint32_t platformDepth = ev.platformDepth;
+    ev.platformDepth = 0;
     bool handled = dispatchException(&rep, &ctx);
+    ev.platformDepth = platformDepth;
     --ev.faultDepth;
     if (handled) {
         contextToHost(ctx, before, uc);

@@ -505,6 +505,64 @@ TEST(Exceptions, AHandlerThatLeavesByLongjmpLeavesTheChainConsistent)
     EXPECT_EQ(gChain.headAtEnd, END_OF_CHAIN);
 }
 
+namespace {
+
+jmp_buf gCallJump;
+EXCEPTIONREGISTRATIONRECORD *gCallFrame;
+volatile bool gLeftTheCall;
+
+ULONG APIENTRY passOn(PEXCEPTIONREPORTRECORD, PEXCEPTIONREGISTRATIONRECORD, PCONTEXTRECORD, PVOID)
+{
+    return XCPT_CONTINUE_SEARCH;
+}
+
+ULONG APIENTRY jumpOutOfTheCall(PEXCEPTIONREPORTRECORD rep, PEXCEPTIONREGISTRATIONRECORD, PCONTEXTRECORD, PVOID)
+{
+    if (rep->fHandlerFlags & (EH_UNWINDING | EH_EXIT_UNWIND) || rep->ExceptionNum != XCPT_ACCESS_VIOLATION)
+        return XCPT_CONTINUE_SEARCH;
+    DosUnwindException(gCallFrame, nullptr, nullptr);
+    longjmp(gCallJump, 1);
+}
+
+// Faults inside a platform call (a bad place for its answer), leaves the
+// call by longjmp from the handler and then sleeps until it is killed.
+void APIENTRY faultInACallThenSleep(ULONG)
+{
+    EXCEPTIONREGISTRATIONRECORD outer{nullptr, passOn};
+    DosSetExceptionHandler(&outer);
+    gCallFrame = &outer;
+    if (setjmp(gCallJump) == 0) {
+        EXCEPTIONREGISTRATIONRECORD inner{nullptr, jumpOutOfTheCall};
+        DosSetExceptionHandler(&inner);
+        DosGetInfoBlocks(reinterpret_cast<PTIB *>(8), nullptr);
+    }
+    gLeftTheCall = true;
+    for (;;)
+        DosSleep(10);
+}
+
+}  // namespace
+
+TEST(Exceptions, AHandlerThatLeavesAPlatformCallByLongjmpLeavesTheThreadKillable)
+{
+    gLeftTheCall = false;
+    TID tid;
+    ASSERT_EQ(DosCreateThread(&tid, faultInACallThenSleep, 0, 0, 0x10000), NO_ERROR);
+    for (int ms = 0; ms < 5000 && !gLeftTheCall; ++ms)
+        DosSleep(1);
+    ASSERT_TRUE(gLeftTheCall);
+    ASSERT_EQ(DosKillThread(tid), NO_ERROR);
+    TID wait = tid;
+    APIRET rc = ERROR_THREAD_NOT_TERMINATED;
+    for (int ms = 0; ms < 5000 && rc == ERROR_THREAD_NOT_TERMINATED; ms += 5) {
+        wait = tid;
+        rc = DosWaitThread(&wait, DCWW_NOWAIT);
+        if (rc == ERROR_THREAD_NOT_TERMINATED)
+            DosSleep(5);
+    }
+    EXPECT_TRUE(rc == NO_ERROR || rc == ERROR_INVALID_THREADID) << "the kill is held for good: " << rc;
+}
+
 // ---- raising and unwinding -----------------------------------------------------
 
 namespace {
