@@ -42,11 +42,12 @@ void threadServicesStart();
 // Events for the thread are held until the outermost guard ends; then they
 // are dispatched (the guard's destructor may run exception handlers, which
 // may leave by longjmp: create guards only where that is safe). Before the
-// platform has started there is no thread block and no event: the guard
-// does nothing.
+// platform has started there is no thread block and no event, and a host
+// thread the platform did not start gets no event: there the guard does
+// nothing (it would race the block's owner for the count).
 class PlatformCall {
 public:
-    PlatformCall() : ev_(gProcess.ready ? &currentThreadBlock()->events : nullptr)
+    PlatformCall() : ev_(gProcess.ready && tOwnsThreadBlock ? &currentThreadBlock()->events : nullptr)
     {
         if (ev_)
             ++ev_->platformDepth;

@@ -170,6 +170,7 @@ void buildProcessBlock(const StartInfo &si)
     tb->tib2.tib2_ulpri = 0x0200;
     tb->tib2.tib2_version = 20;
     tb->hostTid = gettid();
+    tOwnsThreadBlock = true;
     tb->hostThread = reinterpret_cast<void *>(pthread_self());
     gProcess.mainThread = tb;
 }

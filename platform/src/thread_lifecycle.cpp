@@ -24,6 +24,8 @@
 
 namespace os2 {
 
+__thread bool tOwnsThreadBlock;
+
 namespace {
 
 constexpr size_t kBlockPage = 0x1000;
@@ -112,6 +114,7 @@ void *threadEntry(void *p)
     bindThreadBlock(tb);
     tb->hostThread = reinterpret_cast<void *>(pthread_self());
     __atomic_store_n(&tb->hostTid, static_cast<pid_t>(syscall(SYS_gettid)), __ATOMIC_SEQ_CST);
+    tOwnsThreadBlock = true;
     if (sigsetjmp(tb->events.exitJump, 1) == 0) {
         waitWhileSuspended(tb->events);
         dispatchIfUnheld();  // events sent before the thread ran

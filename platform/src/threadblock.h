@@ -54,6 +54,12 @@ static_assert(sizeof(ThreadBlock) <= kThreadBlockSize, "thread block too large")
 // loads FS with it.
 void bindThreadBlock(ThreadBlock *block);
 
+// True in the host threads that own the block FS points at: the main
+// thread and the threads of DosCreateThread. Any other host thread
+// inherits its creator's selector, and so its creator's block, but takes no
+// part in that block's events.
+extern __thread bool tOwnsThreadBlock __attribute__((tls_model("initial-exec")));
+
 // The calling thread's block, read through FS.
 inline ThreadBlock *currentThreadBlock()
 {

@@ -17,6 +17,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "os2test.h"
 
@@ -786,5 +788,34 @@ TEST(Exceptions, ASignalSentFromAnotherThreadIsDispatchedOnThreadOne)
     EXPECT_EQ(DosSetSignalExceptionFocus(SIG_UNSETFOCUS, &times), NO_ERROR);
     EXPECT_EQ(times, 0u);
     EXPECT_EQ(DosSetSignalExceptionFocus(SIG_UNSETFOCUS, &times), ERROR_ALREADY_RESET);
+    DosUnsetExceptionHandler(&reg);
+}
+
+// Host threads that the platform did not start share the block of the
+// thread that made them; their platform calls must leave thread 1's count
+// of held events alone, or its events would wait for good.
+TEST(Exceptions, PlatformCallsOfHostThreadsLeaveThreadOnesEventsDeliverable)
+{
+    auto hammer = [] {
+        PTIB tib;
+        PPIB pib;
+        for (int i = 0; i < 200000; ++i)
+            DosGetInfoBlocks(&tib, &pib);
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back(hammer);
+    hammer();
+    for (std::thread &t : threads)
+        t.join();
+
+    EXCEPTIONREGISTRATIONRECORD reg{nullptr, countSignal};
+    ASSERT_EQ(DosSetExceptionHandler(&reg), NO_ERROR);
+    gSignalsOnThread1 = 0;
+    TID t;
+    ASSERT_EQ(DosCreateThread(&t, sendInterruptToSelf, 0, 0, 0x8000), NO_ERROR);
+    EXPECT_EQ(DosSleep(5000), ERROR_INTERRUPT);
+    EXPECT_EQ(gSignalsOnThread1.load(), 1) << "the signal waits: thread 1's events are held";
+    join(t);
     DosUnsetExceptionHandler(&reg);
 }
