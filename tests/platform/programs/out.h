@@ -73,13 +73,20 @@ inline const char *commandTail()
     return pib->pib_pchcmd + textLength(pib->pib_pchcmd) + 1;
 }
 
-// "key=value\n" with the value in hex.
+// "key=value\n" with the value in hex, in one write, so that the lines of
+// threads that report at the same time do not run into each other.
 inline void outKey(const char *key, ULONG v)
 {
-    out(key);
-    out("=");
-    outHex(v);
-    out("\n");
+    char line[128];
+    ULONG n = 0;
+    for (; key[n] && n < sizeof(line) - 10; ++n)
+        line[n] = key[n];
+    line[n++] = '=';
+    for (int i = 7; i >= 0; --i, v >>= 4)
+        line[n + i] = "0123456789abcdef"[v & 15];
+    n += 8;
+    line[n++] = '\n';
+    out(line, n);
 }
 
 // Is the first word of the argument tail this word?
