@@ -97,24 +97,74 @@ inline size_t charBytes(const unsigned char *pau2MBCSPrefixs, const unsigned cha
     return i;
 }
 
+// Whether a rank table gives each ASCII letter and its other case the same
+// rank, as the case maps of the single-byte code pages do.
+inline bool ranksFoldAsciiCase(const unsigned char *rank)
+{
+    const unsigned char *upper = rank + 'A', *lower = rank + 'a';
+    for (unsigned k = 0; k < 24; k += 4) {
+        if (group(upper + k) != group(lower + k))
+            return false;
+    }
+    return upper[24] == lower[24] && upper[25] == lower[25];
+}
+
+// Whether two groups without a terminator in the first differ at most in
+// the case of ASCII letters: every differing byte pair is a letter in its
+// two cases (bit 0x20 apart, below 0x80, 'a' to 'z' with the bit set).
+inline bool groupsAlikeButForCase(uint32_t wa, uint32_t wb)
+{
+    const uint32_t x = wa ^ wb;
+    if (x & ~0x20202020u)
+        return false;
+    const uint32_t differs = x << 2;   // 0x80 in each byte that differs
+    const uint32_t t = (wa | 0x20202020u) & 0x7F7F7F7Fu;
+    const uint32_t letter = (t + 0x1F1F1F1Fu) & ~(t + 0x05050505u) & 0x80808080u;  // 'a' <= t <= 'z'
+    return (differs & (wa | ~letter)) == 0;
+}
+
+// Advances both strings over their groups that differ at most in the case
+// of ASCII letters and hold no terminator.
+inline void skipGroupsAlikeButForCase(const unsigned char *&pa, const unsigned char *&pb)
+{
+    while (groupInPage(pa) && groupInPage(pb)) {
+        const uint32_t wa = group(pa);
+        if (hasNulByte(wa) || !groupsAlikeButForCase(wa, group(pb)))
+            return;
+        pa += 4, pb += 4;
+    }
+}
+
 // Compares two strings pair by pair through a table of 256 ranks
 // (auchLower, auchWeight): the first pair whose ranks differ gives the
 // difference; a terminator in either string with equal ranks ends the
-// comparison with 0.
+// comparison with 0. After a pair of equal bytes the strings pass over the
+// groups they share. Once a few pairs of different bytes have ranked alike
+// (long strings that differ in case) and the table folds ASCII letters,
+// they pass over the groups that differ only in the case of letters too.
 inline int compareByRank(const unsigned char *rank, const unsigned char *pa, const unsigned char *pb)
 {
+    unsigned pairsUntilCheck = 8;
+    bool foldsCase = false;
     for (;;) {
         const unsigned x = *pa++, y = *pb++;
         if (x == y) {
             if (!x)
                 return 0;
-            skipEqualGroups(pa, pb);
+            if (foldsCase)
+                skipGroupsAlikeButForCase(pa, pb);
+            else
+                skipEqualGroups(pa, pb);
             continue;
         }
         if (const int d = rank[x] - rank[y])
             return d;
         if (eitherIsNul(x, y))
             return 0;
+        if (pairsUntilCheck && --pairsUntilCheck == 0)
+            foldsCase = ranksFoldAsciiCase(rank);
+        if (foldsCase)
+            skipGroupsAlikeButForCase(pa, pb);
     }
 }
 

@@ -67,6 +67,31 @@ void checkStricmp()
     // The comparison ends at the terminators.
     static const char a[] = "abc\0X", b[] = "ABC\0Y";
     CHECK_EQ(stricmp(a, b), 0);
+
+    // Long strings that differ in case pass over their groups whole; a pair
+    // 0x20 apart that is no letter in its two cases still differs, wherever
+    // it falls in a group, and so does a shorter string.
+    static const struct {
+        char x, y;
+        int want;
+    } pairs[] = {
+        {'@', '`', '@' - '`'},
+        {'[', '{', '[' - '{'},
+        {'^', '~', '^' - '~'},
+        {'\xC1', '\xE1', 0xC1 - 0xE1},
+        {'Z', 'z', 0},
+        {'\0', 'q', -'q'},
+    };
+    for (const auto &p : pairs) {
+        for (size_t at = 8; at < 20; ++at) {
+            char upper[32] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+            char lower[32] = "abcdefghijklmnopqrstuvwxyz";
+            upper[at] = p.x;
+            lower[at] = p.y;
+            CHECK_EQ_IN(stricmp(upper, lower), p.want, upper);
+            CHECK_EQ_IN(stricmp(lower, upper), -p.want, lower);
+        }
+    }
 }
 
 void checkStrnicmp()
