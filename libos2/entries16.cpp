@@ -11,7 +11,7 @@
 
 #include "safe/low_copy.h"
 
-using libc::safe::LowScalar;
+using corvx0::safe::LowScalar;
 
 namespace {
 

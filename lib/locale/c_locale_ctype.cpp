@@ -8,7 +8,7 @@
 
 namespace {
 
-using libc::cLocaleClass;
+using corvx0::cLocaleClass;
 
 constexpr unsigned char kEveryByteSingle = 0x55;   // four 2-bit codes of 1
 
@@ -38,8 +38,8 @@ constexpr __libc_LocaleCtype cLocaleCtype()
 {
     __libc_LocaleCtype t{};
     for (unsigned c = 0; c < 256; ++c) {
-        t.auchUpper[c] = static_cast<unsigned char>(libc::cLocaleUpper(c));
-        t.auchLower[c] = static_cast<unsigned char>(libc::cLocaleLower(c));
+        t.auchUpper[c] = static_cast<unsigned char>(corvx0::cLocaleUpper(c));
+        t.auchLower[c] = static_cast<unsigned char>(corvx0::cLocaleLower(c));
         t.aufType[c] = cLocaleClass(c);
         t.aucUnicode[c] = static_cast<unsigned short>(c);
     }

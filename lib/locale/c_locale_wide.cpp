@@ -12,9 +12,9 @@ constexpr __libc_localeWCType cLocaleWideTables()
 {
     __libc_localeWCType t{};
     for (unsigned c = 0; c < 256; ++c) {
-        t.awcUpper[c] = static_cast<unsigned short>(libc::cLocaleUpper(c));
-        t.awcLower[c] = static_cast<unsigned short>(libc::cLocaleLower(c));
-        t.aufType[c] = libc::cLocaleClass(c);
+        t.awcUpper[c] = static_cast<unsigned short>(corvx0::cLocaleUpper(c));
+        t.awcLower[c] = static_cast<unsigned short>(corvx0::cLocaleLower(c));
+        t.aufType[c] = corvx0::cLocaleClass(c);
     }
     t.uMask = 0xffffff80;
     return t;

@@ -13,7 +13,7 @@
 #include <PellanLIBC/locale.h>
 
 // Class word bits (the aufType entries and ___wctype's result).
-namespace libc::wclass {
+namespace corvx0::wclass {
 constexpr unsigned kDigitValue = 0xff;      // value of a digit or hex digit
 constexpr unsigned kUpper = 0x100;
 constexpr unsigned kLower = 0x200;
@@ -33,9 +33,9 @@ constexpr unsigned kIdeogram = 0x400000;
 constexpr unsigned kAscii = 0x800000;
 constexpr unsigned kWidthGiven = 0xe0000000;  // any of them: bits 30-31 hold the width
 constexpr unsigned kWidthShift = 30;
-}  // namespace libc::wclass
+}  // namespace corvx0::wclass
 
-namespace libc {
+namespace corvx0 {
 
 // The class word of a character of the C locale: U+0000 to U+007F are
 // ASCII, everything above has no class.
@@ -77,6 +77,6 @@ constexpr unsigned cLocaleLower(unsigned c)
     return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
 }
 
-}  // namespace libc
+}  // namespace corvx0
 
 #endif

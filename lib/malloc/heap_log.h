@@ -15,18 +15,18 @@
 
 // The default log instance once settled (null: there is none), or
 // kUmHeapLogUnsettled.
-extern libc::log::Instance *gpUmHeapLog;
-#define kUmHeapLogUnsettled (reinterpret_cast<libc::log::Instance *>(1))
+extern corvx0::log::Instance *gpUmHeapLog;
+#define kUmHeapLogUnsettled (reinterpret_cast<corvx0::log::Instance *>(1))
 
 // Records the default instance; called by the heap vote after its report.
 void umHeapLogSettle();
 
 inline bool umHeapLogged()
 {
-    libc::log::Instance *pInst = gpUmHeapLog;
+    corvx0::log::Instance *pInst = gpUmHeapLog;
     if (__builtin_expect(pInst == kUmHeapLogUnsettled, 0))
-        pInst = libc::log::defaultInstance();
-    return __builtin_expect(pInst != nullptr, 0) && libc::log::groupEnabled(pInst, __LIBC_LOG_GRP_HEAP);
+        pInst = corvx0::log::defaultInstance();
+    return __builtin_expect(pInst != nullptr, 0) && corvx0::log::groupEnabled(pInst, __LIBC_LOG_GRP_HEAP);
 }
 
 #endif

@@ -1,6 +1,6 @@
 #include "command_line.h"
 
-namespace libc {
+namespace corvx0 {
 
 namespace {
 
@@ -162,4 +162,4 @@ ParsedCommandLine parseCommandLine(const char *cmd, char *pool, char **argv)
     return r;
 }
 
-}  // namespace libc
+}  // namespace corvx0

@@ -8,7 +8,7 @@
 #define __QUARN_ARG_NONZERO 0x80    // always set: a flag byte is never zero
 #define __QUARN_ARG_QUOTED  0x01    // the argument held quotes on the command line
 
-namespace libc {
+namespace corvx0 {
 
 struct ParsedCommandLine {
     size_t   cbPool;        // bytes of the pool: flag bytes, texts, terminators
@@ -25,4 +25,4 @@ struct ParsedCommandLine {
 // adds the terminating NULL).
 ParsedCommandLine parseCommandLine(const char *cmd, char *pool, char **argv);
 
-}  // namespace libc
+}  // namespace corvx0

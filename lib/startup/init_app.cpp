@@ -55,7 +55,7 @@ extern "C" __LIBC_EXPORT __attribute__((noreturn)) void __init(int fFlags)
 
     const char *pszCmd = __libc_GpFIBPIB && __libc_GpFIBPIB->pib_pchcmd ? __libc_GpFIBPIB->pib_pchcmd
                                                                         : kNoCommandLine;
-    libc::ParsedCommandLine counted = libc::parseCommandLine(pszCmd, nullptr, nullptr);
+    corvx0::ParsedCommandLine counted = corvx0::parseCommandLine(pszCmd, nullptr, nullptr);
     size_t cbBlock = sizeof(HandOverBlock) + (size_t(counted.argc) + 1) * sizeof(char *) + counted.cbPool;
     cbBlock = (cbBlock + kBlockAlign - 1) & ~(kBlockAlign - 1);
     void *pvStack = __builtin_alloca(cbBlock + kBlockAlign);
@@ -66,7 +66,7 @@ extern "C" __LIBC_EXPORT __attribute__((noreturn)) void __init(int fFlags)
     pBlock->argc = counted.argc;
     pBlock->argv = papszArgv;
     pBlock->envp = _org_environ;
-    libc::ParsedCommandLine stored = libc::parseCommandLine(pszCmd, pchPool, papszArgv);
+    corvx0::ParsedCommandLine stored = corvx0::parseCommandLine(pszCmd, pchPool, papszArgv);
     papszArgv[counted.argc] = nullptr;
     // A parent wrote the marked block: a flag byte without bit 7 is bad
     // input, not a broken invariant of the library, so it is reported as

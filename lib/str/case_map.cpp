@@ -6,7 +6,7 @@
 // not convert back into its bytes.
 #include "str/locale_text.h"
 
-namespace libc {
+namespace corvx0 {
 
 char *mapCaseInPlace(char *s, const unsigned char *map, int (*pfnUniMap)(UniChar *, void *))
 {
@@ -27,4 +27,4 @@ char *mapCaseInPlace(char *s, const unsigned char *map, int (*pfnUniMap)(UniChar
     return s;
 }
 
-}  // namespace libc
+}  // namespace corvx0

@@ -3,7 +3,7 @@
 #ifndef LIB_STR_CHAR_SET_H
 #define LIB_STR_CHAR_SET_H
 
-namespace libc {
+namespace corvx0 {
 
 class CharSet {
 public:
@@ -24,6 +24,6 @@ private:
     bool member_[256];
 };
 
-}  // namespace libc
+}  // namespace corvx0
 
 #endif

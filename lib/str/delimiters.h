@@ -3,7 +3,7 @@
 #ifndef LIB_STR_DELIMITERS_H
 #define LIB_STR_DELIMITERS_H
 
-namespace libc {
+namespace corvx0 {
 
 inline bool isDelimiter(char c, const char *delimiters)
 {
@@ -16,6 +16,6 @@ inline bool isDelimiter(char c, const char *delimiters)
     return false;
 }
 
-}  // namespace libc
+}  // namespace corvx0
 
 #endif

@@ -16,7 +16,7 @@
 
 namespace {
 
-using libc::CompareSpan;
+using corvx0::CompareSpan;
 
 struct Char {
     unsigned value;
@@ -38,7 +38,7 @@ Char lowerChar(const __libc_LocaleCtype &ctype, const unsigned char *s, size_t a
 // and in a string none from the terminator on.
 size_t readable(const unsigned char *s, size_t left, bool fString)
 {
-    size_t cb = left < libc::kLongestChar ? left : libc::kLongestChar;
+    size_t cb = left < corvx0::kLongestChar ? left : corvx0::kLongestChar;
     if (fString) {
         size_t i = 0;
         while (i < cb && s[i])
@@ -50,7 +50,7 @@ size_t readable(const unsigned char *s, size_t left, bool fString)
 
 }  // namespace
 
-int libc::compareIgnoringCaseMultibyte(const __libc_LocaleCtype &ctype, const unsigned char *a,
+int corvx0::compareIgnoringCaseMultibyte(const __libc_LocaleCtype &ctype, const unsigned char *a,
                                        const unsigned char *b, size_t n, CompareSpan span)
 {
     const bool fString = span != CompareSpan::kMemory;

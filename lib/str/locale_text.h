@@ -15,7 +15,7 @@
 
 #include <PellanLIBC/locale.h>
 
-namespace libc {
+namespace corvx0 {
 
 // The longest character handed to the conversion.
 constexpr size_t kLongestChar = 3;
@@ -195,11 +195,11 @@ struct TransformJob {
     size_t result;
 };
 
-}  // namespace libc
+}  // namespace corvx0
 
 // Transformations of a UCS-2 string for __libc_ucs2Do. The case maps take
 // the locale object and ask for the result to be written back;
-// __uni_strxfrm takes a libc::TransformJob, writes the key into its dst
+// __uni_strxfrm takes a corvx0::TransformJob, writes the key into its dst
 // and leaves the string alone.
 extern "C" {
 int __uni_strlwr(UniChar *puc, void *pvLocale);

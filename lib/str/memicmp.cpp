@@ -10,13 +10,13 @@ int memicmp(const void *a, const void *b, size_t n)
     const auto *pa = static_cast<const unsigned char *>(a);
     const auto *pb = static_cast<const unsigned char *>(b);
     if (ctype.mbcs)
-        return libc::compareIgnoringCaseMultibyte(ctype, pa, pb, n, libc::CompareSpan::kMemory);
+        return corvx0::compareIgnoringCaseMultibyte(ctype, pa, pb, n, corvx0::CompareSpan::kMemory);
     const unsigned char *const lower = ctype.auchLower;
     while (n) {
         const unsigned x = *pa++, y = *pb++;
         --n;
         if (x == y)
-            libc::skipEqualMemoryGroups(pa, pb, n);
+            corvx0::skipEqualMemoryGroups(pa, pb, n);
         else if (const int d = lower[x] - lower[y])
             return d;
     }

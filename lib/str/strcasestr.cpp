@@ -28,9 +28,9 @@ char *strcasestr(const char *s, const char *find)
         return nullptr;
     }
     const unsigned char *const pau2 = ctype.au2MBCSPrefixs;
-    const bool fFirstSingle = libc::isSingleByte(pau2, *pFind);
-    for (; *p; p += libc::charBytes(pau2, p)) {
-        if (fFirstSingle && !(libc::isSingleByte(pau2, *p) && lower[*p] == first))
+    const bool fFirstSingle = corvx0::isSingleByte(pau2, *pFind);
+    for (; *p; p += corvx0::charBytes(pau2, p)) {
+        if (fFirstSingle && !(corvx0::isSingleByte(pau2, *p) && lower[*p] == first))
             continue;
         if (strnicmp(find, reinterpret_cast<const char *>(p), cbFind) == 0)
             return reinterpret_cast<char *>(const_cast<unsigned char *>(p));

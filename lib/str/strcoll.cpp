@@ -76,11 +76,11 @@ int strcoll(const char *a, const char *b)
     const auto *pa = reinterpret_cast<const unsigned char *>(a);
     const auto *pb = reinterpret_cast<const unsigned char *>(b);
     if (!collate.mbcs)
-        return libc::compareByRank(collate.auchWeight, pa, pb);
+        return corvx0::compareByRank(collate.auchWeight, pa, pb);
     const unsigned char *const pau2 = collate.au2MBCSPrefixs;
     for (;; ++pa, ++pb) {
         const unsigned x = *pa;
-        if (x != *pb || !libc::isSingleByte(pau2, x))
+        if (x != *pb || !corvx0::isSingleByte(pau2, x))
             return collateMultibyte(collate, pa, pb);
         if (!x)
             return 0;

@@ -5,7 +5,7 @@
 
 size_t strcspn(const char *s, const char *stops)
 {
-    const libc::CharSet stop(stops, true);
+    const corvx0::CharSet stop(stops, true);
     const char *p = s;
     while (!stop.contains(*p))
         ++p;

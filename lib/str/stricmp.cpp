@@ -11,6 +11,6 @@ int stricmp(const char *a, const char *b)
     const auto *pa = reinterpret_cast<const unsigned char *>(a);
     const auto *pb = reinterpret_cast<const unsigned char *>(b);
     if (ctype.mbcs)
-        return libc::compareIgnoringCaseMultibyte(ctype, pa, pb, 0, libc::CompareSpan::kString);
-    return libc::compareByRank(ctype.auchLower, pa, pb);
+        return corvx0::compareIgnoringCaseMultibyte(ctype, pa, pb, 0, corvx0::CompareSpan::kString);
+    return corvx0::compareByRank(ctype.auchLower, pa, pb);
 }

@@ -6,5 +6,5 @@
 
 char *strlwr(char *s)
 {
-    return libc::mapCaseInPlace(s, __libc_GLocaleCtype.auchLower, __uni_strlwr);
+    return corvx0::mapCaseInPlace(s, __libc_GLocaleCtype.auchLower, __uni_strlwr);
 }

@@ -10,7 +10,7 @@ int strnicmp(const char *a, const char *b, size_t n)
     const auto *pa = reinterpret_cast<const unsigned char *>(a);
     const auto *pb = reinterpret_cast<const unsigned char *>(b);
     if (ctype.mbcs)
-        return libc::compareIgnoringCaseMultibyte(ctype, pa, pb, n, libc::CompareSpan::kCounted);
+        return corvx0::compareIgnoringCaseMultibyte(ctype, pa, pb, n, corvx0::CompareSpan::kCounted);
     const unsigned char *const lower = ctype.auchLower;
     while (n) {
         const unsigned x = *pa++, y = *pb++;
@@ -18,12 +18,12 @@ int strnicmp(const char *a, const char *b, size_t n)
         if (x == y) {
             if (!x)
                 return 0;
-            libc::skipEqualGroups(pa, pb, n);
+            corvx0::skipEqualGroups(pa, pb, n);
             continue;
         }
         if (const int d = lower[x] - lower[y])
             return d;
-        if (libc::eitherIsNul(x, y))
+        if (corvx0::eitherIsNul(x, y))
             return 0;
     }
     return 0;

@@ -5,7 +5,7 @@
 
 char *strpbrk(const char *s, const char *stops)
 {
-    const libc::CharSet stop(stops, true);
+    const corvx0::CharSet stop(stops, true);
     while (!stop.contains(*s))
         ++s;
     return *s ? const_cast<char *>(s) : nullptr;

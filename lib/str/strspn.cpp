@@ -5,7 +5,7 @@
 
 size_t strspn(const char *s, const char *accept)
 {
-    const libc::CharSet allowed(accept, false);
+    const corvx0::CharSet allowed(accept, false);
     const char *p = s;
     while (allowed.contains(*p))
         ++p;

@@ -14,5 +14,5 @@ char *strstr(const char *s, const char *find)
     const auto *hay = reinterpret_cast<const unsigned char *>(s);
     const auto *needle = reinterpret_cast<const unsigned char *>(find);
     return reinterpret_cast<char *>(
-        const_cast<unsigned char *>(libc::findSubstring(hay, strlen(s), needle, strlen(find))));
+        const_cast<unsigned char *>(corvx0::findSubstring(hay, strlen(s), needle, strlen(find))));
 }

@@ -13,14 +13,14 @@ char *strtok_r(char *__restrict s, const char *__restrict delimiters, char **__r
         s = *position;
     if (!s)
         return nullptr;
-    while (*s && libc::isDelimiter(*s, delimiters))
+    while (*s && corvx0::isDelimiter(*s, delimiters))
         ++s;
     if (!*s) {
         *position = nullptr;
         return nullptr;
     }
     char *token = s;
-    while (!libc::isDelimiter(*s, delimiters))
+    while (!corvx0::isDelimiter(*s, delimiters))
         ++s;
     if (*s) {
         *s = '\0';

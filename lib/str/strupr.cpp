@@ -6,5 +6,5 @@
 
 char *strupr(char *s)
 {
-    return libc::mapCaseInPlace(s, __libc_GLocaleCtype.auchUpper, __uni_strupr);
+    return corvx0::mapCaseInPlace(s, __libc_GLocaleCtype.auchUpper, __uni_strupr);
 }

@@ -15,7 +15,7 @@ size_t strxfrm(char *__restrict dst, const char *__restrict src, size_t n)
 {
     const __libc_LocaleCollate &collate = __libc_gLocaleCollate;
     if (collate.mbcs) {
-        libc::TransformJob job = {collate.lobj, reinterpret_cast<unsigned char *>(dst), n, n};
+        corvx0::TransformJob job = {collate.lobj, reinterpret_cast<unsigned char *>(dst), n, n};
         __libc_ucs2Do(collate.uobj, const_cast<char *>(src), &job, __uni_strxfrm);
         return job.result;
     }

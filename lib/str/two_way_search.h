@@ -9,7 +9,7 @@
 
 #include <stddef.h>
 
-namespace libc {
+namespace corvx0 {
 
 namespace two_way {
 
@@ -117,6 +117,6 @@ const Unit *findSubstring(const Unit *hay, size_t hayLength, const Unit *needle,
     return nullptr;
 }
 
-}  // namespace libc
+}  // namespace corvx0
 
 #endif

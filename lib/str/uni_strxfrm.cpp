@@ -22,7 +22,7 @@ constexpr size_t kBytesPerUnit = 3;
 
 int __uni_strxfrm(UniChar *puc, void *pvJob)
 {
-    libc::TransformJob &job = *static_cast<libc::TransformJob *>(pvJob);
+    corvx0::TransformJob &job = *static_cast<corvx0::TransformJob *>(pvJob);
     const size_t cucKey = UniStrxfrm(job.lobj, nullptr, puc, 0);
     job.result = kBytesPerUnit * cucKey;
     if (job.n == 0)

@@ -9,7 +9,7 @@
 #include "dosex_alloc_at_address.h"
 #include "dosex_internal.h"
 
-namespace libc::dosex {
+namespace corvx0::dosex {
 
 namespace {
 
@@ -96,4 +96,4 @@ APIRET allocAtAddress(PVOID pvReq, ULONG cbReq, ULONG fReq)
     return rcRet;
 }
 
-}  // namespace libc::dosex
+}  // namespace corvx0::dosex

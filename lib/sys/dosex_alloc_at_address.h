@@ -4,12 +4,12 @@
 
 #include <os2.h>
 
-namespace libc::dosex {
+namespace corvx0::dosex {
 
 // Allocates cbReq bytes with the flags fReq at exactly pvReq: 0, or
 // ERROR_NOT_ENOUGH_MEMORY when the address cannot be had.
 APIRET allocAtAddress(PVOID pvReq, ULONG cbReq, ULONG fReq);
 
-}  // namespace libc::dosex
+}  // namespace corvx0::dosex
 
 #endif

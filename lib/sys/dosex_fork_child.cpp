@@ -10,7 +10,7 @@
 
 #include "dosex_internal.h"
 
-using namespace libc::dosex;
+using namespace corvx0::dosex;
 
 namespace {
 

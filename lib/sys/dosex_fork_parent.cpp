@@ -12,7 +12,7 @@
 
 #include "dosex_internal.h"
 
-using namespace libc::dosex;
+using namespace corvx0::dosex;
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <PellanLIBC/dosex.h>
 
-namespace libc::dosex {
+namespace corvx0::dosex {
 
 // The pool list, in the order the pools were added.
 extern PDOSEXHDR gpPoolsHead;
@@ -38,6 +38,6 @@ constexpr ULONG pageRound(ULONG cb)
     return (cb + 0xFFFu) & ~0xFFFu;
 }
 
-}  // namespace libc::dosex
+}  // namespace corvx0::dosex
 
 #endif

@@ -8,7 +8,7 @@
 #include "dosex_alloc_at_address.h"
 #include "dosex_internal.h"
 
-using namespace libc::dosex;
+using namespace corvx0::dosex;
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "dosex_internal.h"
 
-using namespace libc::dosex;
+using namespace corvx0::dosex;
 
 APIRET APIENTRY DosLoadModuleEx(PSZ pszObject, ULONG cbObject, PCSZ pszModule, PHMODULE phmod)
 {

@@ -10,7 +10,7 @@
 
 volatile ULONG __libc_gcbDosExMemAlloc;
 
-namespace libc::dosex {
+namespace corvx0::dosex {
 
 PDOSEXHDR gpPoolsHead;
 PDOSEXHDR gpPoolsTail;
@@ -239,9 +239,9 @@ void resetMutexInChild()
     createMutex();
 }
 
-}  // namespace libc::dosex
+}  // namespace corvx0::dosex
 
-using namespace libc::dosex;
+using namespace corvx0::dosex;
 
 void dosexInit(void)
 {

@@ -7,7 +7,7 @@
 
 #include "dosex_internal.h"
 
-using namespace libc::dosex;
+using namespace corvx0::dosex;
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The log's bounded formatter.
 #include "sys/log_format.h"
 
-namespace libc::log {
+namespace corvx0::log {
 
 namespace {
 
@@ -282,4 +282,4 @@ size_t formatV(char *buffer, size_t size, const char *format, va_list args)
     return out.finish(size);
 }
 
-}  // namespace libc::log
+}  // namespace corvx0::log

@@ -8,7 +8,7 @@
 #include <stdarg.h>
 #include <stddef.h>
 
-namespace libc::log {
+namespace corvx0::log {
 
 // Formats into buffer, stopping one character before its end, and always
 // ends the text with a NUL (when size is not 0). Returns the number of
@@ -21,6 +21,6 @@ namespace libc::log {
 // string or dump pointer of 0xFFFF or lower prints "<NULL>".
 size_t formatV(char *buffer, size_t size, const char *format, va_list args);
 
-}  // namespace libc::log
+}  // namespace corvx0::log
 
 #endif

@@ -2,7 +2,7 @@
 // and raw text.
 #include "sys/logging_internal.h"
 
-namespace libc::log {
+namespace corvx0::log {
 
 namespace {
 
@@ -109,9 +109,9 @@ size_t dumpLine(char *pszLine, const char *pszPrefix, size_t cchPrefix, const un
 
 }  // namespace
 
-}  // namespace libc::log
+}  // namespace corvx0::log
 
-using namespace libc::log;
+using namespace corvx0::log;
 
 extern "C" {
 

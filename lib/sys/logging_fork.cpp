@@ -6,7 +6,7 @@
 
 #include "sys/logging_internal.h"
 
-namespace libc::log {
+namespace corvx0::log {
 
 namespace {
 
@@ -100,9 +100,9 @@ void relocateMutex(Instance *pInst, HMTX hmtxParent)
 
 }  // namespace
 
-}  // namespace libc::log
+}  // namespace corvx0::log
 
-using namespace libc::log;
+using namespace corvx0::log;
 
 // Both are exported so that they can be tested without the fork engine.
 extern "C" {

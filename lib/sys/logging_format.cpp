@@ -3,7 +3,7 @@
 #include "sys/log_format.h"
 #include "sys/logging_internal.h"
 
-namespace libc::log {
+namespace corvx0::log {
 
 namespace {
 
@@ -78,4 +78,4 @@ size_t snprintf(char *buffer, size_t size, const char *format, ...)
     return n;
 }
 
-}  // namespace libc::log
+}  // namespace corvx0::log

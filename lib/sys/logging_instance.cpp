@@ -5,7 +5,7 @@
 
 #include "sys/logging_internal.h"
 
-namespace libc::log {
+namespace corvx0::log {
 
 namespace {
 
@@ -226,9 +226,9 @@ bool groupEnabled(const Instance *pInst, unsigned fGroupAndFlags)
     return !pGroups || iGroup >= pGroups->cGroups || pGroups->paGroups[iGroup].fEnabled;
 }
 
-}  // namespace libc::log
+}  // namespace corvx0::log
 
-using namespace libc::log;
+using namespace corvx0::log;
 
 extern "C" void *__libc_LogInit(unsigned fFlags, __libc_PLOGGROUPS pGroups, const char *pszFilenameFormat, ...)
 {

@@ -10,7 +10,7 @@
 #include <PellanLIBC/logging.h>
 #include <PellanLIBC/thread.h>
 
-namespace libc::log {
+namespace corvx0::log {
 
 // One log instance.
 struct Instance {
@@ -89,6 +89,6 @@ size_t buildMsg(char *line, const char *pszFormatMsg, va_list args, const char *
 // handle 2 with CR LF line ends.
 void write(Instance *pInst, unsigned fGroupAndFlags, const char *pch, size_t cch, bool fStdErr);
 
-}  // namespace libc::log
+}  // namespace corvx0::log
 
 #endif

@@ -1,7 +1,7 @@
 // Building one log line and the must-complete, locked append of it.
 #include "sys/logging_internal.h"
 
-namespace libc::log {
+namespace corvx0::log {
 
 namespace {
 
@@ -99,4 +99,4 @@ void write(Instance *pInst, unsigned fGroupAndFlags, const char *pch, size_t cch
         echoToStdErr(pch, cch);
 }
 
-}  // namespace libc::log
+}  // namespace corvx0::log

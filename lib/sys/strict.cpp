@@ -6,7 +6,7 @@
 // at __libc_LogAssert, so that a debugger stops at the failed check.
 #include "sys/logging_internal.h"
 
-namespace libc::log {
+namespace corvx0::log {
 
 namespace {
 
@@ -78,9 +78,9 @@ int probe(Probe kind, const void *pv, size_t cb)
 
 }  // namespace
 
-}  // namespace libc::log
+}  // namespace corvx0::log
 
-using namespace libc::log;
+using namespace corvx0::log;
 
 extern "C" {
 

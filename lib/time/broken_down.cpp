@@ -3,7 +3,7 @@
 
 #include "civil_days.h"
 
-namespace libc::time {
+namespace corvx0::time {
 
 bool breakDown(long long llSeconds, struct tm *ptm)
 {
@@ -29,4 +29,4 @@ bool breakDown(long long llSeconds, struct tm *ptm)
     return true;
 }
 
-}  // namespace libc::time
+}  // namespace corvx0::time

@@ -4,11 +4,11 @@
 
 #include <time.h>
 
-namespace libc::time {
+namespace corvx0::time {
 
 // False when the year does not fit tm_year.
 bool breakDown(long long llSeconds, struct tm *ptm);
 
-}  // namespace libc::time
+}  // namespace corvx0::time
 
 #endif

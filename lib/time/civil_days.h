@@ -3,7 +3,7 @@
 #ifndef LIB_TIME_CIVIL_DAYS_H
 #define LIB_TIME_CIVIL_DAYS_H
 
-namespace libc::time {
+namespace corvx0::time {
 
 constexpr long long kSecondsPerDay = 86400;
 
@@ -45,6 +45,6 @@ constexpr bool isLeap(long long y)
 static_assert(daysFromCivil(1970, 1, 1) == 0 && daysFromCivil(2000, 3, 1) == 11017);
 static_assert(civilFromDays(11017).y == 2000 && civilFromDays(11017).m == 3 && civilFromDays(-1).d == 31);
 
-}  // namespace libc::time
+}  // namespace corvx0::time
 
 #endif

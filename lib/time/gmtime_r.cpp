@@ -10,7 +10,7 @@ struct tm *gmtime_r(const time_t *pt, struct tm *ptm)
         errno = EINVAL;
         return nullptr;
     }
-    if (!libc::time::breakDown((long long)*pt, ptm)) {
+    if (!corvx0::time::breakDown((long long)*pt, ptm)) {
         errno = EOVERFLOW;
         return nullptr;
     }

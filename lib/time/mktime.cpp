@@ -7,7 +7,7 @@
 #include "broken_down.h"
 #include "civil_days.h"
 
-using namespace libc::time;
+using namespace corvx0::time;
 
 time_t mktime(struct tm *ptm)
 {

@@ -3,7 +3,7 @@
 
 #include "low_copy.h"
 
-using namespace libc::safe;
+using namespace corvx0::safe;
 
 APIRET APIENTRY SafeDosDupHandle(HFILE hFile, PHFILE pHfile)
 {

@@ -6,7 +6,7 @@
 
 #include "low_copy.h"
 
-using namespace libc::safe;
+using namespace corvx0::safe;
 
 APIRET APIENTRY SafeDosEnumAttribute(ULONG ulRefType, CPVOID pvFile, ULONG ulEntry, PVOID pvBuf, ULONG cbBuf,
                                      PULONG pcEntries, ULONG ulInfoLevel)

@@ -4,7 +4,7 @@
 
 #include "low_copy.h"
 
-using namespace libc::safe;
+using namespace corvx0::safe;
 
 APIRET APIENTRY SafeDosForceDelete(PCSZ pszFile)
 {

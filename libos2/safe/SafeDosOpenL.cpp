@@ -4,7 +4,7 @@
 
 #include "low_copy.h"
 
-using namespace libc::safe;
+using namespace corvx0::safe;
 
 APIRET APIENTRY SafeDosOpenL(PCSZ pszFileName, PHFILE phf, PULONG pulAction, LONGLONG cbFile, ULONG ulAttribute,
                              ULONG fsOpenFlags, ULONG fsOpenMode, PEAOP2 peaop2)

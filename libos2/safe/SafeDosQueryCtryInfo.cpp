@@ -5,7 +5,7 @@
 
 #include "low_copy.h"
 
-using namespace libc::safe;
+using namespace corvx0::safe;
 
 APIRET APIENTRY SafeDosQueryCtryInfo(ULONG cb, PCOUNTRYCODE pcc, PCOUNTRYINFO pci, PULONG pcbActual)
 {

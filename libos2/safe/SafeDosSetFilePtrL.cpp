@@ -4,7 +4,7 @@
 
 #include "low_copy.h"
 
-using namespace libc::safe;
+using namespace corvx0::safe;
 
 APIRET APIENTRY SafeDosSetFilePtrL(HFILE hFile, LONGLONG ib, ULONG method, PLONGLONG ibActual)
 {

@@ -10,7 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-namespace libc::safe {
+namespace corvx0::safe {
 
 constexpr ULONG kTiledLine = 0x20000000;
 
@@ -129,6 +129,6 @@ bool anyFailed(const Copies &...copies)
     return (copies.failed() || ...);
 }
 
-}  // namespace libc::safe
+}  // namespace corvx0::safe
 
 #endif

@@ -12,5 +12,5 @@ char *strnstr(const char *s, const char *find, size_t n)
     const auto *hay = reinterpret_cast<const unsigned char *>(s);
     const auto *needle = reinterpret_cast<const unsigned char *>(find);
     return reinterpret_cast<char *>(
-        const_cast<unsigned char *>(libc::findSubstring(hay, __strnlen(s, n), needle, strlen(find))));
+        const_cast<unsigned char *>(corvx0::findSubstring(hay, __strnlen(s, n), needle, strlen(find))));
 }

@@ -11,7 +11,7 @@ char *strsep(char **__restrict s, const char *__restrict delimiters)
     if (!token)
         return nullptr;
     char *p = token;
-    while (!libc::isDelimiter(*p, delimiters))
+    while (!corvx0::isDelimiter(*p, delimiters))
         ++p;
     if (*p) {
         *p = '\0';

@@ -4,7 +4,7 @@
 
 #include <wchar.h>
 
-namespace libc {
+namespace corvx0 {
 
 // The number of units of s before its terminator, at most n.
 inline size_t wideLengthWithin(const wchar_t *s, size_t n)
@@ -32,6 +32,6 @@ inline int compareUnits(wchar_t a, wchar_t b)
     return a < b ? -1 : 1;
 }
 
-}  // namespace libc
+}  // namespace corvx0
 
 #endif

@@ -7,7 +7,7 @@ int wcscmp(const wchar_t *a, const wchar_t *b)
 {
     for (;; ++a, ++b) {
         if (*a != *b)
-            return libc::compareUnits(*a, *b);
+            return corvx0::compareUnits(*a, *b);
         if (*a == 0)
             return 0;
     }

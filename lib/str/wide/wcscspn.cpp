@@ -7,7 +7,7 @@
 size_t wcscspn(const wchar_t *s, const wchar_t *stops)
 {
     const wchar_t *p = s;
-    while (*p && !libc::isUnitOf(*p, stops))
+    while (*p && !corvx0::isUnitOf(*p, stops))
         ++p;
     return static_cast<size_t>(p - s);
 }

@@ -9,7 +9,7 @@
 
 size_t wcslcat(wchar_t *__restrict dst, const wchar_t *__restrict src, size_t size)
 {
-    const size_t dstLength = libc::wideLengthWithin(dst, size);
+    const size_t dstLength = corvx0::wideLengthWithin(dst, size);
     const size_t srcLength = wcslen(src);
     if (dstLength == size)
         return size + srcLength;

@@ -7,7 +7,7 @@
 wchar_t *wcsncat(wchar_t *__restrict dst, const wchar_t *__restrict src, size_t n)
 {
     wchar_t *end = dst + wcslen(dst);
-    const size_t length = libc::wideLengthWithin(src, n);
+    const size_t length = corvx0::wideLengthWithin(src, n);
     wmemcpy(end, src, length);
     end[length] = 0;
     return dst;

@@ -8,7 +8,7 @@ int wcsncmp(const wchar_t *a, const wchar_t *b, size_t n)
 {
     for (; n > 0; --n, ++a, ++b) {
         if (*a != *b)
-            return libc::compareUnits(*a, *b);
+            return corvx0::compareUnits(*a, *b);
         if (*a == 0)
             break;
     }

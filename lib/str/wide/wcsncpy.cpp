@@ -6,7 +6,7 @@
 
 wchar_t *wcsncpy(wchar_t *__restrict dst, const wchar_t *__restrict src, size_t n)
 {
-    const size_t length = libc::wideLengthWithin(src, n);
+    const size_t length = corvx0::wideLengthWithin(src, n);
     wmemcpy(dst, src, length);
     wmemset(dst + length, 0, n - length);
     return dst;

@@ -6,7 +6,7 @@
 wchar_t *wcspbrk(const wchar_t *s, const wchar_t *stops)
 {
     for (; *s; ++s) {
-        if (libc::isUnitOf(*s, stops))
+        if (corvx0::isUnitOf(*s, stops))
             return const_cast<wchar_t *>(s);
     }
     return nullptr;

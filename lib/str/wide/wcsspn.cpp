@@ -7,7 +7,7 @@
 size_t wcsspn(const wchar_t *s, const wchar_t *accept)
 {
     const wchar_t *p = s;
-    while (*p && libc::isUnitOf(*p, accept))
+    while (*p && corvx0::isUnitOf(*p, accept))
         ++p;
     return static_cast<size_t>(p - s);
 }

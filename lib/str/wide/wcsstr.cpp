@@ -11,5 +11,5 @@ wchar_t *wcsstr(const wchar_t *__restrict s, const wchar_t *__restrict find)
         return const_cast<wchar_t *>(s);
     if (find[1] == 0)
         return wcschr(s, find[0]);
-    return const_cast<wchar_t *>(libc::findSubstring(s, wcslen(s), find, wcslen(find)));
+    return const_cast<wchar_t *>(corvx0::findSubstring(s, wcslen(s), find, wcslen(find)));
 }

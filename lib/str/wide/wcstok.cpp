@@ -13,14 +13,14 @@ wchar_t *wcstok(wchar_t *__restrict s, const wchar_t *__restrict delimiters, wch
         s = *position;
     if (!s)
         return nullptr;
-    while (*s && libc::isUnitOf(*s, delimiters))
+    while (*s && corvx0::isUnitOf(*s, delimiters))
         ++s;
     if (!*s) {
         *position = nullptr;
         return nullptr;
     }
     wchar_t *token = s;
-    while (*s && !libc::isUnitOf(*s, delimiters))
+    while (*s && !corvx0::isUnitOf(*s, delimiters))
         ++s;
     if (*s) {
         *s = 0;

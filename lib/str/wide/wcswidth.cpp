@@ -8,7 +8,7 @@
 
 int wcswidth(const wchar_t *s, size_t n)
 {
-    using namespace libc::wclass;
+    using namespace corvx0::wclass;
     const __libc_localeWCType &tables = __libc_GLocaleWCtype;
     int width = 0;
     for (; n > 0 && *s; --n, ++s) {

@@ -6,7 +6,7 @@
 
 #include "startup/command_line.h"
 
-using libc::parseCommandLine;
+using corvx0::parseCommandLine;
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "sys/log_format.h"
 
-using libc::log::formatV;
+using corvx0::log::formatV;
 
 namespace {
 
