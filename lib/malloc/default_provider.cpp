@@ -19,6 +19,32 @@ char *currentBreak()
     return _sys_top_heap_obj ? static_cast<char *>(_std_sbrk(0)) : nullptr;
 }
 
+// Grows the break in place behind pvBase + cbOld: 1 with the new size, or
+// 0 when the break is elsewhere or moved to a new heap object.
+int expandBreak(void *pvBase, size_t cbOld, size_t *pcbNew, int *pfClean)
+{
+    char *pvEnd = static_cast<char *>(pvBase) + cbOld;
+    if (*pcbNew <= cbOld || *pcbNew - cbOld > kMaxIncrement || currentBreak() != pvEnd)
+        return 0;
+    size_t cbIncr = *pcbNew - cbOld;
+    size_t cbGot = stepUp(cbIncr) <= kMaxIncrement ? stepUp(cbIncr) : cbIncr;
+    void *pv = _std_sbrk(int(cbGot));
+    if (pv == kSbrkFailed && cbGot != cbIncr) {
+        cbGot = cbIncr;
+        pv = _std_sbrk(int(cbGot));
+    }
+    if (pv == kSbrkFailed)
+        return 0;
+    if (pv != pvEnd) {
+        // The break moved to a new heap object: not in place.
+        _std_sbrk(-int(cbGot));
+        return 0;
+    }
+    *pcbNew = cbOld + cbGot;
+    *pfClean = 0;
+    return 1;
+}
+
 }  // namespace
 
 extern "C" {
@@ -58,42 +84,36 @@ void *_um_default_alloc(Heap_t, size_t *pcb, int *pfClean)
     return pv;
 }
 
-int _um_default_expand(Heap_t, void *pvBase, size_t cbOld, size_t *pcbNew, int *pfClean)
+int _um_default_expand(Heap_t h, void *pvBase, size_t cbOld, size_t *pcbNew, int *pfClean)
 {
-    char *pvEnd = static_cast<char *>(pvBase) + cbOld;
-    if (*pcbNew <= cbOld || *pcbNew - cbOld > kMaxIncrement || currentBreak() != pvEnd)
-        return 0;
-    size_t cbIncr = *pcbNew - cbOld;
-    size_t cbGot = stepUp(cbIncr) <= kMaxIncrement ? stepUp(cbIncr) : cbIncr;
-    void *pv = _std_sbrk(int(cbGot));
-    if (pv == kSbrkFailed && cbGot != cbIncr) {
-        cbGot = cbIncr;
-        pv = _std_sbrk(int(cbGot));
-    }
-    if (pv == kSbrkFailed)
-        return 0;
-    if (pv != pvEnd) {
-        // The break moved to a new heap object: not in place.
-        _std_sbrk(-int(cbGot));
-        return 0;
-    }
-    *pcbNew = cbOld + cbGot;
-    *pfClean = 0;
-    return 1;
+    unsigned uTS = __libc_LogEnter(0, __LIBC_LOG_GRP_HEAP, __func__, "h=%p pvBase=%p cbOld=%#x cbNew=%#x\n", h, pvBase,
+                                   cbOld, *pcbNew);
+    int fGrown = expandBreak(pvBase, cbOld, pcbNew, pfClean);
+    if (fGrown)
+        __libc_LogLeave(uTS, 0, __LIBC_LOG_GRP_HEAP, __func__, "ret 1 (cbNew=%#x)\n", *pcbNew);
+    else
+        __libc_LogLeave(uTS, 0, __LIBC_LOG_GRP_HEAP, __func__, "ret 0\n");
+    return fGrown;
 }
 
-void _um_default_release(Heap_t, void *pv, size_t cb)
+void _um_default_release(Heap_t h, void *pv, size_t cb)
 {
-    if (cb <= kMaxIncrement && currentBreak() == static_cast<char *>(pv) + cb)
+    unsigned uTS = __libc_LogEnter(0, __LIBC_LOG_GRP_HEAP, __func__, "h=%p pv=%p cb=%#x\n", h, pv, cb);
+    bool fReleased = cb <= kMaxIncrement && currentBreak() == static_cast<char *>(pv) + cb;
+    if (fReleased)
         _std_sbrk(-int(cb));
+    __libc_LogLeave(uTS, 0, __LIBC_LOG_GRP_HEAP, __func__, fReleased ? "released\n" : "not at the break\n");
 }
 
-void _um_default_shrink(Heap_t, void *pv, size_t cbOld, size_t *pcbNew)
+void _um_default_shrink(Heap_t h, void *pv, size_t cbOld, size_t *pcbNew)
 {
+    unsigned uTS = __libc_LogEnter(0, __LIBC_LOG_GRP_HEAP, __func__, "h=%p pv=%p cbOld=%#x cbNew=%#x\n", h, pv, cbOld,
+                                   *pcbNew);
     size_t cbNew = *pcbNew;
     if (cbNew > cbOld || cbOld - cbNew > kMaxIncrement || currentBreak() != static_cast<char *>(pv) + cbOld ||
         _std_sbrk(-int(cbOld - cbNew)) == kSbrkFailed)
         *pcbNew = cbOld;
+    __libc_LogLeave(uTS, 0, __LIBC_LOG_GRP_HEAP, __func__, "kept %#x\n", *pcbNew);
 }
 
 }  // extern "C"

@@ -21,6 +21,15 @@ extern corvx0::log::Instance *gpUmHeapLog;
 // Records the default instance; called by the heap vote after its report.
 void umHeapLogSettle();
 
+// The leave report of a function that returns a block or a heap: an error
+// leave with the source line when it returns null.
+void umLogLeaveBlock(unsigned uTS, const char *pszFunction, const void *pv, const char *pszFile, unsigned uLine);
+
+// The same for a resize to cb bytes, where null is no error for 0 bytes
+// (the block was freed).
+void umLogLeaveResize(unsigned uTS, const char *pszFunction, const void *pv, size_t cb, const char *pszFile,
+                      unsigned uLine);
+
 inline bool umHeapLogged()
 {
     corvx0::log::Instance *pInst = gpUmHeapLog;

@@ -29,10 +29,7 @@ __attribute__((__noinline__)) void *mallocLogged(size_t cb)
 {
     unsigned uTS = __libc_LogEnter(0, __LIBC_LOG_GRP_HEAP, "malloc", "cb=%u\n", cb);
     void *pv = umMallocFrom(umRegularDefaultHeap(), cb);
-    if (!pv)
-        __libc_LogErrorLeave(uTS, 0, __LIBC_LOG_GRP_HEAP, "malloc", __FILE__, __LINE__, "ret NULL\n");
-    else
-        __libc_LogLeave(uTS, 0, __LIBC_LOG_GRP_HEAP, "malloc", "ret %p\n", pv);
+    umLogLeaveBlock(uTS, "malloc", pv, __FILE__, __LINE__);
     return pv;
 }
 
@@ -41,10 +38,7 @@ __attribute__((__noinline__)) void *callocLogged(size_t cElements, size_t cbElem
     unsigned uTS = __libc_LogEnter(0, __LIBC_LOG_GRP_HEAP, "calloc", "cElements=%u cbElement=%u\n", cElements,
                                    cbElement);
     void *pv = _ucalloc(umRegularDefaultHeap(), cElements, cbElement);
-    if (!pv)
-        __libc_LogErrorLeave(uTS, 0, __LIBC_LOG_GRP_HEAP, "calloc", __FILE__, __LINE__, "ret NULL\n");
-    else
-        __libc_LogLeave(uTS, 0, __LIBC_LOG_GRP_HEAP, "calloc", "ret %p\n", pv);
+    umLogLeaveBlock(uTS, "calloc", pv, __FILE__, __LINE__);
     return pv;
 }
 
@@ -59,10 +53,7 @@ __attribute__((__noinline__)) void *reallocLogged(void *pv, size_t cb)
 {
     unsigned uTS = __libc_LogEnter(0, __LIBC_LOG_GRP_HEAP, "realloc", "pv=%p cb=%u\n", pv, cb);
     void *pvNew = _um_realloc(pv, cb, umStandardAlignment(cb), 0);
-    if (!pvNew && cb)
-        __libc_LogErrorLeave(uTS, 0, __LIBC_LOG_GRP_HEAP, "realloc", __FILE__, __LINE__, "ret NULL\n");
-    else
-        __libc_LogLeave(uTS, 0, __LIBC_LOG_GRP_HEAP, "realloc", "ret %p\n", pvNew);
+    umLogLeaveResize(uTS, "realloc", pvNew, cb, __FILE__, __LINE__);
     return pvNew;
 }
 

@@ -15,7 +15,7 @@ int posix_memalign(void **ppv, size_t cbAlign, size_t cb)
     int rc = 0;
     if (ppv)
         *ppv = nullptr;
-    if (!ppv || cbAlign < 4 || !umAlignmentUsable(cb, cbAlign)) {
+    if (!ppv || cbAlign < 4 || (cbAlign & (cbAlign - 1)) != 0) {
         rc = EINVAL;
     } else {
         Heap_t h = _um_init_default_regular_heap();

@@ -1,7 +1,6 @@
 // Allocation in the heap core: crumbs from crates for small blocks, lumps
 // from the buckets (first fit) for the rest, and growing the heap through
 // its provider when nothing fits.
-#include <errno.h>
 #include <string.h>
 
 #include "um_lists.h"
@@ -38,12 +37,6 @@ bool umGrowTwice(_uheap *h, size_t cb)
     if (g == Growth::partial)
         g = umGrow(h, cb);
     return g == Growth::full;
-}
-
-__attribute__((__noinline__, __cold__)) void *umFailBadAlignment()
-{
-    errno = EINVAL;
-    return nullptr;
 }
 
 // The crateset of a crumb of n bytes: the classes are 4, 8, 12, 16 and 20.
@@ -292,6 +285,10 @@ __attribute__((__noinline__)) void *umLumpGrowAndSearch(_uheap *h, size_t f, siz
     size_t request = f;
     if (a > 15)
         request = (n + a + a / 2 + 43) & ~size_t(_UM_PAGE_SIZE - 1);
+    // A tiled block that would cross a 64 KiB line moves up to the line:
+    // by less than its footprint, and by less than 64 KiB.
+    if (flags & _UMFI_TILED)
+        request += f < 0x10000 ? f : 0x10000;
     if (request > 0x3fffffff)
         return nullptr;
     if (!umGrowTwice(h, request + 512))
@@ -328,7 +325,7 @@ __attribute__((__noinline__)) void *umCrumbAlloc(_uheap *h, size_t n, size_t a, 
 UM_INLINE void *umAlloc(_uheap *h, size_t n, size_t a, unsigned flags)
 {
     if (__builtin_expect(!umAlignmentUsable(n, a), 0))
-        return umFailBadAlignment();
+        return nullptr;
     if (n <= _UM_MAX_CRUMB_SIZE && h->n_cratesets == _UM_CRATESETS && !(flags & _UMFI_CRATE))
         if (void *pv = umCrumbAlloc(h, n, a, flags))
             return pv;

@@ -107,6 +107,10 @@ UM_INLINE void umCoalesceFree(_uheap *h, _um_lump *lump, _um_seg *seg, size_t fo
         if (umStatus(before->parent_seg) == _UMS_FREE) {
             size_t g = before->size + 12;
             umBucketUnlink(umBucketOf(h, g), before);
+            // The header that the lump in front absorbs says free: a second
+            // free or a resize of the block ends in the report instead of
+            // merging across the lumps behind it.
+            lump->parent_seg = reinterpret_cast<uintptr_t>(seg) | _UMS_FREE;
             footprint += g;
             lump = before;
         }

@@ -108,6 +108,9 @@ void *umMoveIntoPrevious(_uheap *h, _um_seg *seg, _um_lump *l, size_t n, size_t 
     umBucketUnlink(umBucketOf(h, prev->size + 12), prev);
     size_t cbOld = l->size;
     prev->parent_seg = l->parent_seg;
+    // The old header is absorbed: it says free unless the moved bytes
+    // cover it.
+    l->parent_seg = reinterpret_cast<uintptr_t>(seg) | _UMS_FREE;
     memmove(umBlockOfLump(prev), umBlockOfLump(l), cbOld);
     umLumpResize(h, seg, prev, n, w, total);
     return umBlockOfLump(prev);

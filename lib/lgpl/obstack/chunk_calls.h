@@ -5,11 +5,21 @@
 
 #include <obstack.h>
 #include <stddef.h>
+#include <stdint.h>
 
 namespace obstack_chunks {
 
 // The data of a chunk starts this far in.
 constexpr long kHeaderSize = offsetof(_obstack_chunk, contents);
+
+// Where the first object of a chunk starts: its contents rounded up to the
+// obstack's alignment, but not beyond the chunk's end.
+inline char *firstObject(const obstack *h, _obstack_chunk *pChunk)
+{
+    uintptr_t uMask = static_cast<uintptr_t>(h->alignment_mask);
+    char *pch = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(pChunk->contents) + uMask) & ~uMask);
+    return pch < pChunk->limit ? pch : pChunk->limit;
+}
 
 // A chunk of cb bytes with its limit set, or null once the failure handler
 // has returned (alloc_failed is then set).

@@ -34,7 +34,7 @@ int begin(obstack *h, int cbChunk, int cbAlign, void *(*pfnChunk)(long), void (*
         return 0;
     pChunk->prev = nullptr;
     h->chunk = pChunk;
-    h->object_base = h->next_free = pChunk->contents;
+    h->object_base = h->next_free = obstack_chunks::firstObject(h, pChunk);
     h->chunk_limit = pChunk->limit;
     return 1;
 }

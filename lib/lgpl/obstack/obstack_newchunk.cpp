@@ -1,6 +1,5 @@
 // Moving the object being built to a new chunk with room for more bytes.
 #include <obstack.h>
-#include <stdint.h>
 
 #include "chunk_calls.h"
 
@@ -44,12 +43,11 @@ void _obstack_newchunk(obstack *h, int length)
     h->chunk = pNew;
     h->chunk_limit = pNew->limit;
 
-    uintptr_t uMask = static_cast<uintptr_t>(h->alignment_mask);
-    char *pchBase = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(pNew->contents) + uMask) & ~uMask);
+    char *pchBase = obstack_chunks::firstObject(h, pNew);
     copyObject(pchBase, h->object_base, cbObject, h->alignment_mask);
 
     // The old chunk held nothing but this object: it goes.
-    if (pOld && h->object_base == pOld->contents && !h->maybe_empty_object) {
+    if (pOld && h->object_base == obstack_chunks::firstObject(h, pOld) && !h->maybe_empty_object) {
         pNew->prev = pOld->prev;
         obstack_chunks::release(h, pOld);
     }

@@ -339,6 +339,39 @@ TEST(DefaultHeaps, FamilyEdges)
     EXPECT_EQ(lib_heapchk(), kHeapOk);
 }
 
+// The tiled default heap grows enough for blocks that must start on a
+// 64 KiB line; huge requests of the calloc and tiled calls leave errno
+// alone, the others say ENOMEM.
+TEST(DefaultHeaps, TiledBlocksAndHugeRequests)
+{
+    lib_heap_end_voting();
+    std::vector<void *> blocks;
+    for (size_t cb : {size_t(65536), size_t(93872), size_t(65536), size_t(200000)}) {
+        void *t = lib_tmalloc(cb);
+        ASSERT_NE(t, nullptr) << cb;
+        EXPECT_TRUE(tileOk(t, cb)) << t << " " << cb;
+        blocks.push_back(t);
+    }
+    for (void *t : blocks)
+        lib_tfree(t);
+    EXPECT_EQ(lib_heapchk(), kHeapOk);
+
+    constexpr size_t kHuge = 0xfffffff0;
+    libErrno() = 0;
+    EXPECT_EQ(lib_calloc(1, kHuge), nullptr);
+    EXPECT_EQ(lib_calloc(kHuge, 1), nullptr);
+    EXPECT_EQ(lib_tcalloc(1, kHuge), nullptr);
+    EXPECT_EQ(lib_hcalloc(1, kHuge), nullptr);
+    EXPECT_EQ(lib_lcalloc(1, kHuge), nullptr);
+    EXPECT_EQ(lib_tmalloc(kHuge), nullptr);
+    EXPECT_EQ(libErrno(), 0);
+    for (auto alloc : {lib_malloc, lib_hmalloc, lib_lmalloc}) {
+        libErrno() = 0;
+        EXPECT_EQ(alloc(kHuge), nullptr);
+        EXPECT_EQ(libErrno(), ENOMEM);
+    }
+}
+
 namespace {
 
 std::atomic<int> gcThreadFailures;

@@ -213,10 +213,19 @@ TEST_F(UserHeap, ZeroAndHugeRequests)
         EXPECT_EQ(lib_umalloc(h, cb), nullptr) << cb;
         EXPECT_EQ(libErrno(), ENOMEM) << cb;
     }
-    // calloc with count * size beyond 32 bits fails without touching errno.
-    libErrno() = 0;
-    EXPECT_EQ(lib_ucalloc(h, 0x10000, 0x10001), nullptr);
-    EXPECT_EQ(libErrno(), 0);
+    // The calloc and tiled calls fail without touching errno, whether
+    // count * size goes beyond 32 bits or the size is too large for a lump.
+    struct Huge {
+        size_t count, size;
+    } const huge[] = {{0x10000, 0x10001}, {1, 0xfffffff0}, {0xfffffff0, 1}, {1, 0x7fffffff}};
+    for (const Huge &c : huge) {
+        libErrno() = 0;
+        EXPECT_EQ(lib_ucalloc(h, c.count, c.size), nullptr) << c.count << " " << c.size;
+        EXPECT_EQ(lib_utcalloc(h, c.count, c.size), nullptr) << c.count << " " << c.size;
+        if (c.count == 1)
+            EXPECT_EQ(lib_utmalloc(h, c.size), nullptr) << c.size;
+        EXPECT_EQ(libErrno(), 0) << c.count << " " << c.size;
+    }
     EXPECT_EQ(lib_uheapchk(h), kHeapOk);
 }
 
@@ -263,6 +272,18 @@ TEST_F(UserHeap, ResizeKeepsBlocksInPlaceWhenTheyFit)
     EXPECT_EQ(libErrno(), ENOMEM);
     EXPECT_EQ(lib_msize(s), 64u);
     EXPECT_EQ(lib_expand(s, 70), s);
+    // Size 0 in place: the block stays in use as it was.
+    memset(s, 0x5a, 70);
+    libErrno() = 0;
+    EXPECT_EQ(lib_expand(s, 0), nullptr);
+    EXPECT_EQ(libErrno(), EINVAL);
+    ASSERT_EQ(lib_mheap(s), h) << "the block was freed";
+    EXPECT_EQ(lib_msize(s), 70u);
+    EXPECT_EQ(lib_uheapchk(h), kHeapOk);
+    void *pvOther = lib_umalloc(h, 70);
+    EXPECT_NE(pvOther, s);
+    EXPECT_EQ(s[69], 0x5a);
+    lib_free(pvOther);
     EXPECT_EQ(lib_realloc(s, 0), nullptr);
     EXPECT_EQ(lib_uheapchk(h), kHeapOk);
     lib_free(r);
@@ -453,6 +474,45 @@ TEST_F(UserHeap, TiledRequestBelowALineMovesToTheLine)
     EXPECT_EQ(lib_uheapchk(h), kHeapOk);
 }
 
+namespace {
+
+// A provider of low memory: platform objects, each starting on a 64 KiB
+// line, of the size asked rounded up to a page.
+struct LowProvider {
+    static void *alloc(Heap, size_t *pcb, int *pfClean)
+    {
+        size_t cb = (*pcb + 4095) & ~size_t(4095);
+        PVOID pv = nullptr;
+        if (DosAllocMem(&pv, cb, PAG_READ | PAG_WRITE | PAG_COMMIT) != 0)
+            return nullptr;
+        *pcb = cb;
+        *pfClean = 1;
+        return pv;
+    }
+    static void release(Heap, void *pv, size_t) { DosFreeMem(pv); }
+};
+
+}  // namespace
+
+// Growth for a tiled block leaves room for the move to a 64 KiB line that
+// the tile rule may need: blocks of 64 KiB and more must start on one.
+TEST_F(UserHeap, TiledHeapGrowsEnoughForBlocksOnALine)
+{
+    Heap h = lib_ucreate(initial_, sizeof(initial_), 0, kTiled, LowProvider::alloc, LowProvider::release);
+    ASSERT_NE(h, nullptr);
+    for (size_t cb : {size_t(200000), size_t(65536), size_t(93872), size_t(40000), size_t(65000)}) {
+        libErrno() = 0;
+        void *p = lib_umalloc(h, cb);
+        ASSERT_NE(p, nullptr) << cb;
+        EXPECT_TRUE(tileOk(p, cb)) << p << " " << cb;
+        void *t = lib_utmalloc(h, cb);
+        ASSERT_NE(t, nullptr) << cb;
+        EXPECT_TRUE(tileOk(t, cb)) << t << " " << cb;
+    }
+    EXPECT_EQ(lib_uheapchk(h), kHeapOk);
+    EXPECT_EQ(lib_udestroy(h, 1), 0);
+}
+
 TEST_F(UserHeap, AlignmentsAreHonouredAndWrappingOnesRefused)
 {
     Heap h = make();
@@ -464,21 +524,94 @@ TEST_F(UserHeap, AlignmentsAreHonouredAndWrappingOnesRefused)
         EXPECT_EQ(lib_mheap(p), h);
         lib_free(p);
     }
-    for (size_t a : {size_t(2), size_t(24), size_t(0), size_t(0x80000000)}) {
+    for (size_t a : {size_t(2), size_t(24), size_t(0), size_t(0x80000001)}) {
         void *p = &hPrev;
+        libErrno() = 0;
         EXPECT_EQ(lib_posix_memalign(&p, a, 16), EINVAL) << a;
         EXPECT_EQ(p, nullptr);
+        EXPECT_EQ(libErrno(), EINVAL);
     }
-    void *p = &hPrev;
-    EXPECT_EQ(lib_posix_memalign(&p, 0x100000, 0xfff00000), EINVAL);
-    EXPECT_EQ(p, nullptr);
-    // Aligning to 1 GiB cannot wrap; there is just no room for it.
-    EXPECT_EQ(lib_posix_memalign(&p, 0x40000000, 16), ENOMEM);
+    // A sound alignment with a size or an alignment there is no room for.
+    struct Unsatisfiable {
+        size_t align, cb;
+    } const unsatisfiable[] = {{0x100000, 0xfff00000}, {16, 0xfffffff0}, {0x80000000, 16}, {0x40000000, 16}};
+    for (const Unsatisfiable &c : unsatisfiable) {
+        void *p = &hPrev;
+        libErrno() = 0;
+        EXPECT_EQ(lib_posix_memalign(&p, c.align, c.cb), ENOMEM) << c.align << " " << c.cb;
+        EXPECT_EQ(p, nullptr);
+        EXPECT_EQ(libErrno(), ENOMEM);
+        libErrno() = 0;
+        EXPECT_EQ(lib_memalign(c.align, c.cb), nullptr);
+        EXPECT_EQ(libErrno(), ENOMEM);
+    }
+    libErrno() = 0;
+    EXPECT_EQ(lib_valloc(0xfffff800), nullptr);
+    EXPECT_EQ(libErrno(), ENOMEM);
     void *v = lib_valloc(10);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(v) % 4096, 0u);
     lib_free(v);
     EXPECT_EQ(lib_uheapchk(h), kHeapOk);
     lib_udefault(hPrev);
+}
+
+// Freeing a block twice after it was merged into the free lump in front
+// of it, or resizing it then, ends the process; the live blocks behind it
+// are never merged into a free lump.
+TEST_F(UserHeap, FreeingABlockMergedIntoTheLumpInFrontTwiceEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    Heap h = make(kRegular, false);
+    char *a = static_cast<char *>(lib_umalloc(h, 100));
+    char *b = static_cast<char *>(lib_umalloc(h, 100));
+    char *c = static_cast<char *>(lib_umalloc(h, 100));
+    char *d = static_cast<char *>(lib_umalloc(h, 100));
+    ASSERT_EQ(b, a + footprint(100));
+    ASSERT_EQ(c, b + footprint(100));
+    lib_free(a);
+    lib_free(b);
+    EXPECT_EXIT(lib_free(b), testing::ExitedWithCode(127), "Tried to free block twice");
+    EXPECT_EXIT(lib_realloc(b, 50), testing::ExitedWithCode(127), "Tried to reallocate freed block");
+    EXPECT_EQ(lib_uheapchk(h), kHeapOk);
+    // A block that grew down into the free lump in front of it leaves its
+    // old place the same way.
+    char *e = static_cast<char *>(lib_umalloc(h, 100));
+    ASSERT_EQ(e, a);
+    char *grown = static_cast<char *>(lib_realloc(c, 150));
+    ASSERT_EQ(grown, b);
+    EXPECT_EXIT(lib_free(c), testing::ExitedWithCode(127), "Tried to free block twice");
+    EXPECT_EQ(lib_uheapchk(h), kHeapOk);
+    lib_free(grown);
+    lib_free(d);
+    lib_free(e);
+    EXPECT_EQ(stats(h).used, 0u);
+}
+
+// _mheap answers null for any pointer that is no block in use, even one
+// whose neighbourhood cannot be read.
+TEST_F(UserHeap, HeapOfAnythingButABlockIsNull)
+{
+    // An object of two pages whose first page is not committed.
+    PVOID pvObject = nullptr;
+    ASSERT_EQ(DosAllocMem(&pvObject, 8192, PAG_READ | PAG_WRITE), 0u);
+    char *pchObject = static_cast<char *>(pvObject);
+    ASSERT_EQ(DosSetMem(pchObject + 4096, 4096, PAG_COMMIT | PAG_READ | PAG_WRITE), 0u);
+    // Parent words that point into the uncommitted page, below every
+    // arena, and at readable memory without a heap's magic.
+    auto *words = reinterpret_cast<uint32_t *>(pchObject + 4096);
+    words[0] = reinterpret_cast<uint32_t>(pchObject) | 1;
+    words[2] = 0x1000 | 1;
+    words[4] = reinterpret_cast<uint32_t>(&words[8]) | 1;
+    Heap h = make();
+    char *block = static_cast<char *>(lib_umalloc(h, 100));
+    const void *const notBlocks[] = {pchObject + 4096, &words[1], &words[3], &words[5], block + 1, block + 2,
+                                     pchObject + 100};
+    for (const void *pv : notBlocks)
+        EXPECT_EQ(lib_mheap(pv), nullptr) << pv;
+    EXPECT_EQ(lib_mheap(block), h);
+    lib_free(block);
+    EXPECT_EQ(lib_mheap(block), nullptr);
+    DosFreeMem(pvObject);
 }
 
 TEST_F(UserHeap, AddedMemoryExtendsOrJoins)

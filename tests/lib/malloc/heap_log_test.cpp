@@ -2,6 +2,7 @@
 // every call writes its entry and its leave (an error leave for a failed
 // malloc); with the group switched off, or without a log, the calls go
 // straight to the heap and the log holds none of them.
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -33,11 +34,12 @@ std::string logName(PID pid)
 }
 
 // The type and text (from the function name on) of each report of group
-// HEAP (2) that a function of the family wrote.
-std::vector<std::string> heapReports(const std::string &log)
+// HEAP (2) that a function named by the pattern wrote.
+std::vector<std::string> heapReports(const std::string &log,
+                                     const std::string &functions = "malloc|calloc|realloc|free")
 {
-    static const std::regex line("[0-9a-f]{8} [0-9a-f]{2,} [0-9a-f]{2,} 0002 (Entr|Leav|ErrL) [0-9a-f]{4} "
-                                 "((malloc|calloc|realloc|free)\\b.*)");
+    const std::regex line("[0-9a-f]{8} [0-9a-f]{2,} [0-9a-f]{2,} 0002 (Entr|Leav|ErrL) [0-9a-f]{4} "
+                          "((" + functions + ")\\b.*)");
     std::vector<std::string> reports;
     std::istringstream in(log);
     std::string text;
@@ -49,9 +51,9 @@ std::vector<std::string> heapReports(const std::string &log)
     return reports;
 }
 
-os2test::ChildRun runCalls(const std::string &var)
+os2test::ChildRun runCalls(const std::string &var, const std::string &word = "")
 {
-    os2test::ChildRun r = os2test::runChild("heap_log_calls", "", environment(var).c_str());
+    os2test::ChildRun r = os2test::runChild("heap_log_calls", word, environment(var).c_str());
     EXPECT_EQ(r.result.codeResult, 0u) << r.out << r.err;
     return r;
 }
@@ -79,6 +81,39 @@ TEST(HeapLogging, EveryCallReportsEntryAndLeave)
     size_t first = reports.size() - expected.size();
     for (size_t i = 0; i < expected.size(); i++)
         EXPECT_TRUE(std::regex_match(reports[first + i], expected[i])) << i << ": " << reports[first + i];
+}
+
+TEST(HeapLogging, VariantsQueriesDefaultHeapFunctionsAndProviderReport)
+{
+    os2test::ChildRun r = runCalls("LIBC_LOGGING=ALL", "variants");
+    std::vector<std::string> reports =
+        heapReports(readFile(logName(r.pid)), "_[hlt]\\w+|_msize|_mheap|_heap\\w+|_um_default_\\w+");
+    // Each function's entry and leave, in the order of the calls.
+    const char *const functions[] = {
+        "_hmalloc",  "_hcalloc",   "_hrealloc", "_hstrdup",          "_lmalloc",            "_lcalloc",
+        "_lrealloc", "_tmalloc",   "_tcalloc",  "_trealloc",         "_msize",              "_mheap",
+        "_tfree",    "_theapmin",  "_heapchk",  "_heapmin",          "_heapset",            "_heap_walk",
+        "_um_default_expand",      "_um_default_release",            "_um_default_shrink",
+    };
+    size_t next = 0;
+    for (const char *function : functions)
+        for (const char *type : {"Entr ", "Leav "}) {
+            std::regex expected(std::string(type) + function + "\\b.*");
+            while (next < reports.size() && !std::regex_match(reports[next], expected))
+                next++;
+            EXPECT_LT(next, reports.size()) << "no " << type << function << " in order";
+            next++;
+        }
+    EXPECT_TRUE(std::find_if(reports.begin(), reports.end(),
+                             [](const std::string &report) { return report.rfind("ErrL", 0) == 0; }) == reports.end());
+}
+
+TEST(HeapLogging, TheObsoleteBucketLookupEndsTheProcess)
+{
+    os2test::ChildRun r = os2test::runChild("heap_log_calls", "obsolete", environment("OTHER=1").c_str());
+    EXPECT_EQ(r.result.codeTerminate, ULONG(TC_EXIT));
+    EXPECT_EQ(r.result.codeResult, 3u);
+    EXPECT_EQ(r.err, "\r\n__stub_function\r\n");
 }
 
 TEST(HeapLogging, NothingWithTheGroupOffOrWithoutALog)

@@ -110,6 +110,25 @@ void checkChunks()
         CHECK(pool.cFrees == pool.cAllocs);
     }
 
+    // With alignments above the 8 bytes of the chunk header, the first
+    // object starts aligned too, and an object alone in its chunk that
+    // moves again and again keeps only the newest chunk.
+    static const int acbWide[] = {16, 32, 64};
+    for (int cbAlign : acbWide) {
+        Pool pool = {};
+        begin(&h, &pool, 200, cbAlign);
+        CHECK(reinterpret_cast<unsigned long>(obstack_base(&h)) % unsigned(cbAlign) == 0);
+        growPattern(&h, 5000, 9);
+        CHECK(pool.cAllocs > 3 && pool.cFrees == pool.cAllocs - 1);
+        CHECK(h.chunk->prev == nullptr);
+        CHECK(reinterpret_cast<unsigned long>(obstack_base(&h)) % unsigned(cbAlign) == 0);
+        CHECK(hasPattern(obstack_finish(&h), 5000, 9));
+        char *pchNext = static_cast<char *>(obstack_alloc(&h, 1));
+        CHECK(reinterpret_cast<unsigned long>(pchNext) % unsigned(cbAlign) == 0);
+        obstack_free(&h, nullptr);
+        CHECK(pool.cFrees == pool.cAllocs);
+    }
+
     // An object that shares its chunk with an older one leaves that chunk
     // in place, and the older object keeps its bytes.
     Pool pool = {};
