@@ -1,7 +1,7 @@
 // The strtol family: strtol, strtoul, strtoll and strtoull, one procedure
 // for all four widths.
 //
-// White space is that of the C locale until the locale tables exist.
+// White space is that of the C locale: the blank and tab to carriage return.
 #include <errno.h>
 #include <stdlib.h>
 
@@ -31,6 +31,15 @@ template <typename U>
 U readNumber(const char *psz, char **ppszEnd, int iBase, U uLimitPos, U uLimitNeg, bool *pfNegative,
              bool *pfOverflow)
 {
+    *pfNegative = false;
+    *pfOverflow = false;
+    if (iBase != 0 && (iBase < 2 || iBase > 36)) {
+        // No base to read in: nothing of the string is taken.
+        errno = EDOM;
+        if (ppszEnd)
+            *ppszEnd = const_cast<char *>(psz);
+        return 0;
+    }
     const unsigned char *puch = reinterpret_cast<const unsigned char *>(psz);
     while (isSpace(*puch))
         ++puch;
@@ -38,7 +47,6 @@ U readNumber(const char *psz, char **ppszEnd, int iBase, U uLimitPos, U uLimitNe
     if (*puch == '+' || *puch == '-')
         fNegative = *puch++ == '-';
     *pfNegative = fNegative;
-    *pfOverflow = false;
 
     const unsigned char *puchPrefix = nullptr;
     if ((iBase == 0 || iBase == 16) && puch[0] == '0' && (puch[1] == 'x' || puch[1] == 'X')) {
@@ -47,12 +55,6 @@ U readNumber(const char *psz, char **ppszEnd, int iBase, U uLimitPos, U uLimitNe
         iBase = 16;
     } else if (iBase == 0) {
         iBase = puch[0] == '0' ? 8 : 10;
-    }
-    if (iBase < 2 || iBase > 36) {
-        errno = EDOM;
-        if (ppszEnd)
-            *ppszEnd = const_cast<char *>(reinterpret_cast<const char *>(puch));
-        return 0;
     }
 
     const U uBase = static_cast<U>(iBase);

@@ -8,6 +8,10 @@ namespace {
 
 constexpr char kUnknown[] = "Unknown error ";
 
+// Before the library has given the thread a block, one process-wide
+// buffer stands in.
+char gszBufferBeforeStartUp[sizeof(__libc_thread::szStrErrorBuf)];
+
 }  // namespace
 
 extern "C" {
@@ -17,8 +21,8 @@ char *strerror(int n)
     if (n >= 0 && n < sys_nerr)
         return const_cast<char *>(sys_errlist[n]);
     __LIBC_PTHREAD pThrd = __libc_threadCurrent();
-    char *psz = pThrd->szStrErrorBuf;
-    static_assert(sizeof(kUnknown) - 1 + 11 + 1 <= sizeof(pThrd->szStrErrorBuf));
+    char *psz = pThrd ? pThrd->szStrErrorBuf : gszBufferBeforeStartUp;
+    static_assert(sizeof(kUnknown) - 1 + 11 + 1 <= sizeof(gszBufferBeforeStartUp));
     memcpy(psz, kUnknown, sizeof(kUnknown) - 1);
     _ltoa(n, psz + sizeof(kUnknown) - 1, 10);
     errno = EINVAL;

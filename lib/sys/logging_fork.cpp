@@ -3,6 +3,7 @@
 // the copied default instance stays valid in the child.
 #include <PellanLIBC/fork.h>
 #include <PellanLIBC/linkset.h>
+#include <PellanLIBC/os2calls.h>
 
 #include "sys/logging_internal.h"
 
@@ -23,11 +24,11 @@ void relocateFile(Instance *pInst, HFILE hParent)
 {
     HFILE hOld = pInst->hFile;
     HFILE hNew = hParent;
-    APIRET rc = DosDupHandle(hOld, &hNew);
+    APIRET rc = SafeDosDupHandle(hOld, &hNew);
     if (rc == ERROR_TOO_MANY_OPEN_FILES) {
         DosSetMaxFH(hParent + 1);
         hNew = hParent;
-        rc = DosDupHandle(hOld, &hNew);
+        rc = SafeDosDupHandle(hOld, &hNew);
     }
     if (rc != NO_ERROR) {
         __libc_LogError(0, nullptr, __LIBC_LOG_GRP_ALWAYS, kRelocate, __FILE__, __LINE__,
@@ -35,7 +36,7 @@ void relocateFile(Instance *pInst, HFILE hParent)
         return;
     }
     ULONG fState = 0;
-    rc = DosQueryFHState(hNew, &fState);
+    rc = SafeDosQueryFHState(hNew, &fState);
     if (rc == NO_ERROR)
         rc = DosSetFHState(hNew, (fState & kKeptStateBits) | OPEN_FLAGS_NOINHERIT);
     if (rc == NO_ERROR)

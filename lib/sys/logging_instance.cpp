@@ -2,6 +2,7 @@
 // the default instance with its group table, and __libc_LogInit.
 #include <errno.h>
 #include <malloc.h>
+#include <PellanLIBC/os2calls.h>
 
 #include "sys/logging_internal.h"
 
@@ -36,41 +37,81 @@ Instance gDefault;
 Instance *gpDefault;
 bool gfTriedOnce;
 
-// Opens the file as a new, empty log. The name is copied to the stack so
-// that the call sees it below the 512 MB line wherever the caller keeps it.
-APIRET openFile(const char *pszFilename, HFILE *phFile)
-{
+// What the open passes to the system, kept below the 512 MB line without
+// the heap, which may be the caller of the log: on a stack that lies low
+// (threads the library starts) the record is a local; on a high one (the
+// main thread's host stack) it gets a page of its own for the open.
+struct OpenArgs {
     char szName[kNameSize];
+    HFILE hFile;
+    ULONG ulAction;
+    ULONG fState;
+    HFILE ahDup[kDuplicates];
+};
+
+constexpr ULONG kLowLine = 0x20000000;
+
+class LowOpenArgs {
+public:
+    LowOpenArgs()
+    {
+        if (reinterpret_cast<ULONG>(&local_) + sizeof(local_) <= kLowLine) {
+            p_ = &local_;
+            return;
+        }
+        PVOID pv = nullptr;
+        if (DosAllocMem(&pv, sizeof(OpenArgs), PAG_READ | PAG_WRITE | PAG_COMMIT) == NO_ERROR)
+            p_ = page_ = static_cast<OpenArgs *>(pv);
+    }
+    ~LowOpenArgs()
+    {
+        if (page_)
+            DosFreeMem(page_);
+    }
+    LowOpenArgs(const LowOpenArgs &) = delete;
+    LowOpenArgs &operator=(const LowOpenArgs &) = delete;
+
+    OpenArgs *get() const { return p_; }
+
+private:
+    OpenArgs local_;
+    OpenArgs *p_ = nullptr;
+    OpenArgs *page_ = nullptr;
+};
+
+// Opens the file as a new, empty log.
+APIRET openFile(OpenArgs &args, const char *pszFilename)
+{
     size_t n = 0;
-    while (n + 1 < sizeof(szName) && pszFilename[n]) {
-        szName[n] = pszFilename[n];
+    while (n + 1 < sizeof(args.szName) && pszFilename[n]) {
+        args.szName[n] = pszFilename[n];
         ++n;
     }
-    szName[n] = '\0';
-    ULONG ulAction = 0;
-    return DosOpen(szName, phFile, &ulAction, 0, FILE_NORMAL, kOpenActions, kOpenMode, nullptr);
+    args.szName[n] = '\0';
+    args.ulAction = 0;
+    return SafeDosOpen(args.szName, &args.hFile, &args.ulAction, 0, FILE_NORMAL, kOpenActions, kOpenMode, nullptr);
 }
 
 // Moves a handle below 10 to a number of 10 or above, out of the way of
 // the handles programs expect to use; returns whether it moved.
-bool moveAboveFirstTen(HFILE &hFile)
+bool moveAboveFirstTen(OpenArgs &args)
 {
+    HFILE &hFile = args.hFile;
     if (hFile >= kFirstHandleKept)
         return false;
-    HFILE ahDup[kDuplicates];
     unsigned cDup = 0;
     while (cDup < kDuplicates) {
-        HFILE hNew = DUP_NEW_HANDLE;
-        if (DosDupHandle(hFile, &hNew) != NO_ERROR)
+        args.ahDup[cDup] = DUP_NEW_HANDLE;
+        if (SafeDosDupHandle(hFile, &args.ahDup[cDup]) != NO_ERROR)
             break;
-        ahDup[cDup++] = hNew;
+        ++cDup;
     }
     if (!cDup)
         return false;
     DosClose(hFile);
-    hFile = ahDup[cDup - 1];
+    hFile = args.ahDup[cDup - 1];
     for (unsigned i = 0; i + 1 < cDup; ++i)
-        DosClose(ahDup[i]);
+        DosClose(args.ahDup[i]);
     return true;
 }
 
@@ -169,18 +210,19 @@ Instance *openInstance(Instance *pInst, __libc_PLOGGROUPS pGroups, const char *p
     pInst->pGroups = pGroups;
     if (DosCreateMutexSem(nullptr, &pInst->hmtx, 0, FALSE) != NO_ERROR)
         return nullptr;
-    HFILE hFile = 0;
-    if (openFile(pszFilename, &hFile) != NO_ERROR) {
+    LowOpenArgs low;
+    OpenArgs *pArgs = low.get();
+    if (!pArgs || openFile(*pArgs, pszFilename) != NO_ERROR) {
         DosCloseMutexSem(pInst->hmtx);
         pInst->hmtx = 0;
         return nullptr;
     }
-    if (moveAboveFirstTen(hFile)) {
-        ULONG fState = 0;
-        if (DosQueryFHState(hFile, &fState) == NO_ERROR)
-            DosSetFHState(hFile, (fState & kKeptStateBits) | OPEN_FLAGS_NOINHERIT);
+    if (moveAboveFirstTen(*pArgs)) {
+        pArgs->fState = 0;
+        if (SafeDosQueryFHState(pArgs->hFile, &pArgs->fState) == NO_ERROR)
+            DosSetFHState(pArgs->hFile, (pArgs->fState & kKeptStateBits) | OPEN_FLAGS_NOINHERIT);
     }
-    pInst->hFile = hFile;
+    pInst->hFile = pArgs->hFile;
     writeHeader(pInst);
     return pInst;
 }

@@ -38,18 +38,22 @@ void writeAssertLine(Instance *pInst, unsigned fGroupAndFlags, bool fStdErr, con
 
 enum class Probe { Read, ReadWrite, String };
 
-// Touches the memory; a fault jumps back to the caller's frame.
+// Touches the memory; a fault jumps back to the caller's frame. A range
+// touches its first byte, every 4096th byte after it and its last byte, so
+// the page that holds the range's tail is probed too.
 __attribute__((noinline)) void touch(Probe kind, const volatile char *pch, size_t cb)
 {
     switch (kind) {
     case Probe::Read:
         for (size_t off = 0; off < cb; off += kPageSize)
             (void)pch[off];
+        (void)pch[cb - 1];
         break;
     case Probe::ReadWrite: {
         volatile char *pchRW = const_cast<volatile char *>(pch);
         for (size_t off = 0; off < cb; off += kPageSize)
             pchRW[off] = pchRW[off];
+        pchRW[cb - 1] = pchRW[cb - 1];
         break;
     }
     case Probe::String:

@@ -88,13 +88,16 @@ private:
 // fIn) written back when the wrapper returns. The copy lives on the
 // stack; a stack that itself lies above the line (the main thread's host
 // stack on this machine) puts it on the low heap instead. fAlways copies
-// a low argument too; NULL stays NULL.
+// a low argument too, but only to the stack: where the stack lies high, a
+// low argument is used as it is, so that callers that keep their
+// arguments low (the log, which the heap itself may call) make no heap
+// copy. NULL stays NULL.
 template <typename T>
 class LowScalar {
 public:
     LowScalar(T *p, bool fAlways, bool fIn = false) : pUser_(p), p_(p), fIn_(fIn)
     {
-        if (!p || (!fAlways && !isHigh(p, sizeof(T))))
+        if (!p || (!isHigh(p, sizeof(T)) && (!fAlways || isHigh(&value_, sizeof(T)))))
             return;
         p_ = &value_;
         if (isHigh(&value_, sizeof(T)))

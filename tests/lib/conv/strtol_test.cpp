@@ -67,14 +67,15 @@ TEST(Strtol, OverflowSaturatesAndConsumesEveryDigit)
         expectCase(c, [](const char *s, char **e, int b) -> long long { return _std_strtol(s, e, b); });
 }
 
-TEST(Strtol, BadBaseGivesEdomAndStopsBehindTheSign)
+TEST(Strtol, BadBaseGivesEdomAndTakesNothing)
 {
-    for (int base : {1, 37, -1, 100}) {
-        const Case c = {"12", base, 0, 0, kEDOM};
-        expectCase(c, [](const char *s, char **e, int b) -> long long { return _std_strtol(s, e, b); });
-    }
-    const Case signed_ = {"  -12", 37, 0, 3, kEDOM};
-    expectCase(signed_, [](const char *s, char **e, int b) -> long long { return _std_strtol(s, e, b); });
+    // The end pointer stays at the start of the string, before blanks and sign.
+    for (int base : {1, 37, -1, 100})
+        for (const char *text : {"12", "  -12", "+0x1f"}) {
+            const Case c = {text, base, 0, 0, kEDOM};
+            expectCase(c, [](const char *s, char **e, int b) -> long long { return _std_strtol(s, e, b); });
+            expectCase(c, [](const char *s, char **e, int b) -> long long { return _std_strtoll(s, e, b); });
+        }
 }
 
 TEST(Strtol, NullEndPointerIsAllowed)

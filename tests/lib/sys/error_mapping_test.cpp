@@ -3,6 +3,8 @@
 // switch, in a child that has the library's internal mapping built in.
 #include <string.h>
 
+#include <string>
+
 #include "run_program.h"
 
 using namespace diag;
@@ -13,6 +15,7 @@ int *_errno(void);
 extern const char *const _std_sys_errlist[];
 extern const int _std_sys_nerr;
 char *_std_strerror(int n);
+extern unsigned long *__libc_gpTLS;
 int _std_strerror_r(int n, char *buf, size_t size);
 }
 
@@ -70,6 +73,19 @@ TEST(ErrorMapping, ErrorTexts)
         EXPECT_STREQ(_std_sys_errlist[c.n], c.text);
         EXPECT_STREQ(_std_strerror(c.n), c.text);
     }
+}
+
+// Before the library's start-up has made the thread-local word no thread
+// has a block: the text of an unknown number still comes back.
+TEST(ErrorMapping, StrerrorBeforeTheThreadHasItsBlock)
+{
+    unsigned long *pSaved = __libc_gpTLS;
+    __libc_gpTLS = nullptr;
+    std::string text = _std_strerror(-7);
+    std::string known = _std_strerror(9);
+    __libc_gpTLS = pSaved;
+    EXPECT_EQ(text, "Unknown error -7");
+    EXPECT_EQ(known, "Bad file number");
 }
 
 TEST(ErrorMapping, StrerrorOfUnknownNumbersAndShortBuffers)

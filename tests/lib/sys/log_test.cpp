@@ -196,6 +196,17 @@ TEST(Logging, FileHandleIsTenOrAboveAndNotInherited)
     EXPECT_TRUE(lowFree) << r.out;
 }
 
+// With the instance refusing buffers above 512 MB, as OS/2 does for these
+// calls, the log is still made (the main thread's stack lies above the
+// line) and its handle still moved above the first ten.
+TEST(Logging, TheFileIsMadeWhenHighBuffersAreRefused)
+{
+    ChildRun r = run("log_calls", "handles", {"LIBC_LOGGING=ALL"});
+    ASSERT_NE(r.out.find("done"), std::string::npos) << r.out;
+    EXPECT_GE(number(r.out, "log"), 10u) << r.out;
+    EXPECT_NE(readFile(logName(r.pid)).find("Opened log at "), std::string::npos);
+}
+
 TEST(Logging, NoFileWithoutLibcLogging)
 {
     std::regex logFile(R"(libc_[0-9a-f]{4,}\.log)");

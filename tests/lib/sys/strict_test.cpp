@@ -84,6 +84,8 @@ TEST(Strict, MemoryProbes)
         {"r_hole", 0},      {"rw_page", 1},       {"rw_kept", 'y'},     {"rw_readonly", 0},
         {"r_readonly", 1},  {"rw_hole", 1},       {"s_before_hole", 1}, {"s_null_0", 1},
         {"s_into_hole", 0}, {"s_bounded", 1},     {"s_hole", 0},
+        // A short range whose tail lies on the next page probes that page.
+        {"r_tail_in_hole", 0}, {"r_up_to_hole", 1}, {"rw_tail_in_hole", 0},
     };
     for (auto &c : cases)
         EXPECT_EQ(number(r.out, c.key), c.want) << c.key;

@@ -67,6 +67,9 @@ void probes()
     outNumber("r_page", __libc_StrictMemoryR(page, 0x1000));
     outNumber("r_into_hole", __libc_StrictMemoryR(page, 0x1001));
     outNumber("r_hole", __libc_StrictMemoryR(hole, 1));
+    outNumber("r_tail_in_hole", __libc_StrictMemoryR(hole - 16, 32));
+    outNumber("r_up_to_hole", __libc_StrictMemoryR(hole - 16, 16));
+    outNumber("rw_tail_in_hole", __libc_StrictMemoryRW(hole - 16, 32));
     outNumber("rw_page", __libc_StrictMemoryRW(page, 0x1000));
     outNumber("rw_kept", ULONG(hole[-3]));
     outNumber("rw_readonly", __libc_StrictMemoryRW(readOnly, 16));
