@@ -15,6 +15,7 @@
 #include <string.h>
 
 #include "startup/library_module.h"
+#include "str/string_forms.h"
 
 using corvx0::gLibraryDataHead;
 
@@ -25,6 +26,7 @@ ULONG libraryEntry(HMODULE hmod, ULONG fFlag)
     __LIBC_PFORKMODULE pModule = &gLibraryDataHead.Module;
     switch (fFlag) {
     case 0: {
+        corvx0::chooseStringForms();
         // Cache the information blocks before anything can take a fast
         // mutex (the heaps may, as early as the bootstrap's heap vote):
         // the owner value needs the process id.

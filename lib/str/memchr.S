@@ -2,6 +2,7 @@
 #include "str/asm.h"
 
 ENTRY(_std_memchr)
+    SSE2_FORM(memchrSse2)
     movl    %edi, %edx
     movl    4(%esp), %edi
     movzbl  8(%esp), %eax
@@ -19,4 +20,5 @@ ENTRY(_std_memchr)
     ret
 END(_std_memchr)
 
+PC_THUNK_CX
 NO_EXEC_STACK

@@ -4,6 +4,7 @@
 
 ENTRY(_std_memcmp)
 COMPILER_BUILTIN(memcmp)
+    SSE2_FORM(memcmpSse2)
     pushl   %esi
     pushl   %edi
     movl    12(%esp), %esi
@@ -42,4 +43,5 @@ COMPILER_BUILTIN(memcmp)
 END(_std_memcmp)
 END(memcmp)
 
+PC_THUNK_CX
 NO_EXEC_STACK

@@ -2,7 +2,8 @@
    destination. When the source lies below the destination and the areas
    overlap, the copy runs backwards (the top bytes one by one, then 32-bit
    words downwards); otherwise it runs forwards like memcpy, which gives
-   the same bytes and keeps the fast forward string moves. */
+   the same bytes and keeps the fast forward string moves. With SSE2 the
+   backward copy is memmoveDownSse2. */
 #include "str/asm.h"
 
 ENTRY(_std_memmove)
@@ -25,6 +26,14 @@ COMPILER_BUILTIN(memmove)
     ret
 
 .Lbackwards:
+    popl    %edi
+    popl    %esi
+    SSE2_FORM(memmoveDownSse2)
+    pushl   %esi
+    pushl   %edi
+    movl    12(%esp), %edi
+    movl    16(%esp), %esi
+    movl    20(%esp), %ecx
     std
     leal    -1(%esi,%ecx), %esi
     leal    -1(%edi,%ecx), %edi
@@ -44,4 +53,5 @@ COMPILER_BUILTIN(memmove)
 END(_std_memmove)
 END(memmove)
 
+PC_THUNK_CX
 NO_EXEC_STACK

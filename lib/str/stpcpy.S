@@ -2,6 +2,7 @@
 #include "str/asm.h"
 
 ENTRY(_std_stpcpy)
+    SSE2_FORM(stpcpySse2)
     pushl   %esi
     pushl   %edi
     movl    16(%esp), %edi
@@ -18,4 +19,5 @@ ENTRY(_std_stpcpy)
     ret
 END(_std_stpcpy)
 
+PC_THUNK_CX
 NO_EXEC_STACK

@@ -4,6 +4,7 @@
 
 ENTRY(_std_strchr)
 ALIAS(index)
+    SSE2_FORM(strchrSse2)
     movl    %esi, %edx
     movl    4(%esp), %esi
     movb    8(%esp), %ah
@@ -23,4 +24,5 @@ ALIAS(index)
 END(_std_strchr)
 END(index)
 
+PC_THUNK_CX
 NO_EXEC_STACK

@@ -4,6 +4,7 @@
 #include "str/asm.h"
 
 ENTRY(_std_strcmp)
+    SSE2_FORM(strcmpSse2)
     pushl   %esi
     pushl   %edi
     movl    12(%esp), %esi
@@ -27,4 +28,5 @@ ENTRY(_std_strcmp)
     ret
 END(_std_strcmp)
 
+PC_THUNK_CX
 NO_EXEC_STACK

@@ -2,6 +2,7 @@
 #include "str/asm.h"
 
 ENTRY(_std_strcpy)
+    SSE2_FORM(strcpySse2)
     pushl   %esi
     pushl   %edi
     movl    16(%esp), %edi
@@ -18,4 +19,5 @@ ENTRY(_std_strcpy)
     ret
 END(_std_strcpy)
 
+PC_THUNK_CX
 NO_EXEC_STACK

@@ -2,6 +2,7 @@
 #include "str/asm.h"
 
 ENTRY(_std_strlen)
+    SSE2_FORM(strlenSse2)
     movl    %edi, %edx
     movl    4(%esp), %edi
     xorl    %eax, %eax
@@ -13,4 +14,5 @@ ENTRY(_std_strlen)
     ret
 END(_std_strlen)
 
+PC_THUNK_CX
 NO_EXEC_STACK

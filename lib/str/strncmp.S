@@ -2,6 +2,7 @@
 #include "str/asm.h"
 
 ENTRY(_std_strncmp)
+    SSE2_FORM(strncmpSse2)
     pushl   %esi
     pushl   %edi
     movl    12(%esp), %esi
@@ -31,4 +32,5 @@ ENTRY(_std_strncmp)
     ret
 END(_std_strncmp)
 
+PC_THUNK_CX
 NO_EXEC_STACK

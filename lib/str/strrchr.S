@@ -4,6 +4,7 @@
 
 ENTRY(_std_strrchr)
 ALIAS(rindex)
+    SSE2_FORM(strrchrSse2)
     movl    %edi, %edx
     movl    4(%esp), %edi
     xorl    %eax, %eax
@@ -26,4 +27,5 @@ ALIAS(rindex)
 END(_std_strrchr)
 END(rindex)
 
+PC_THUNK_CX
 NO_EXEC_STACK

@@ -3,6 +3,7 @@
 #include "str/asm.h"
 
 ENTRY(__strchrnul)
+    SSE2_FORM(strchrnulSse2)
     movl    %esi, %edx
     movl    4(%esp), %esi
     movb    8(%esp), %ah
@@ -18,4 +19,5 @@ ENTRY(__strchrnul)
     ret
 END(__strchrnul)
 
+PC_THUNK_CX
 NO_EXEC_STACK

@@ -1,0 +1,22 @@
+// Which form of the string and memory routines runs: the SSE2 forms
+// (lib/str/sse2) when the processor has SSE2, otherwise the forms over the
+// i386 string instructions. The choice is made once, when the library
+// starts, and the routines' entry points test the flag it leaves.
+#ifndef LIB_STR_STRING_FORMS_H
+#define LIB_STR_STRING_FORMS_H
+
+#include <sys/cdefs.h>
+
+// 1 when the SSE2 forms run. Exported so that the tests can tell which
+// forms they are testing.
+extern "C" __LIBC_EXPORT unsigned char __libc_gfStrSse2;
+
+namespace corvx0 {
+
+// Sets __libc_gfStrSse2 from CPUID, unless the environment has
+// LIBC_NO_SSE2 (which keeps the string instructions, for the tests).
+void chooseStringForms();
+
+}  // namespace corvx0
+
+#endif
