@@ -1,8 +1,10 @@
 // The memory routines of corvx0: tables of edge cases, and randomised
 // lengths and alignments compared with plain loops.
+#include <cpuid.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -130,11 +132,11 @@ TEST(MemoryCopy, OverlappingMoves)
     for (int round = 0; round < 400; ++round) {
         size_t n = rnd.length(600);
         size_t room = n + 16;
-        Guarded area(room + n, rnd.below(4));
+        Guarded area(room + n, rnd.below(64));
         rnd.fill(area.data(), room + n, 256, true);
         size_t from = rnd.below(room), to = rnd.below(room);
         if (rnd.below(2))
-            to = from + (rnd.below(9));  // near distances, where word moves could clash
+            to = from + (rnd.below(40));  // near distances, where word and block moves could clash
         if (to > room)
             to = room;
         Bytes before(area.data(), area.data() + room + n);
@@ -266,7 +268,7 @@ TEST(MemoryCompare, RandomLengthsAndAlignments)
     Random rnd(5);
     for (int round = 0; round < 1000; ++round) {
         size_t n = rnd.length(700);
-        Guarded a(n, rnd.below(8)), b(n, rnd.below(8));
+        Guarded a(n, rnd.below(64)), b(n, rnd.below(64));
         rnd.fill(a.data(), n, 256, true);
         std::memcpy(b.data(), a.data(), n);
         if (n && rnd.below(4)) {
@@ -318,7 +320,7 @@ TEST(MemorySearch, RandomLengthsAndAlignments)
     Random rnd(6);
     for (int round = 0; round < 1000; ++round) {
         size_t n = rnd.length(900);
-        Guarded area(n + 1, rnd.below(8));
+        Guarded area(n + 1, rnd.below(64));
         unsigned char *p = area.data();
         rnd.fill(p, n, 12);
         int c = 'a' + static_cast<int>(rnd.below(14));  // sometimes absent
@@ -347,6 +349,68 @@ TEST(MemorySearch, NothingIsReadPastTheArea)
         EXPECT_EQ(lib_memdif(p, p, n), static_cast<size_t>(-1));
         EXPECT_EQ(lib_bcmp(p, p, n), 0);
     }
+}
+
+// Areas that end at a page without access, of every length up to beyond
+// the blocks of 16 and 64 bytes that the routines read at a time, against
+// a second area at every position of its own block.
+TEST(MemorySearch, BlockReadsStopAtThePageOfTheLastByte)
+{
+    PageEdge edge(2);
+    ASSERT_TRUE(edge.ok());
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 150; ++n)
+        lengths.push_back(n);
+    for (size_t n : {4095, 4096, 4097, 4111, 4112, 4160, 5000})
+        lengths.push_back(n);
+    for (size_t n : lengths) {
+        unsigned char *p = edge.endingWith(n);
+        std::memset(p, 'x', n);
+        ASSERT_EQ(lib_memchr(p, 'y', n), nullptr) << n;
+        if (n) {
+            p[n - 1] = 'y';
+            ASSERT_EQ(lib_memchr(p, 'y', n), p + n - 1) << n;
+            ASSERT_EQ(lib_memchr(p, 'y', n - 1), nullptr) << n;
+            p[n - 1] = 'x';
+        }
+        for (size_t shift = 0; shift < 16; ++shift) {
+            Guarded other(n + 1, shift);
+            std::memset(other.data(), 'x', n);
+            ASSERT_EQ(lib_memcmp(p, other.data(), n), 0) << n << " " << shift;
+            ASSERT_EQ(lib_memcmp(other.data(), p, n), 0) << n << " " << shift;
+            if (n) {
+                other.data()[n - 1] = 'a';
+                ASSERT_EQ(lib_memcmp(p, other.data(), n), 'x' - 'a') << n << " " << shift;
+                ASSERT_EQ(lib_memcmp(other.data(), p, n), 'a' - 'x') << n << " " << shift;
+            }
+        }
+        // A backward move whose source ends at the edge; the destination
+        // lies 1 to 19 bytes above it.
+        for (size_t delta = 1; delta < 20 && delta <= n; delta += 6) {
+            unsigned char *src = p, *dst = p + delta;
+            size_t m = n - delta;
+            for (size_t i = 0; i < n; ++i)
+                p[i] = static_cast<unsigned char>(i * 7);
+            ASSERT_EQ(lib_memmove(dst, src, m), dst);
+            for (size_t i = 0; i < m; ++i)
+                ASSERT_EQ(dst[i], static_cast<unsigned char>(i * 7)) << n << " " << delta << " at " << i;
+            for (size_t i = 0; i < delta; ++i)
+                ASSERT_EQ(p[i], static_cast<unsigned char>(i * 7));
+        }
+        ASSERT_TRUE(directionFlagClear());
+    }
+}
+
+// The SSE2 forms run where the processor has SSE2, unless LIBC_NO_SSE2
+// keeps the forms over the string instructions; the tests of this driver
+// run once in each way.
+TEST(StringForms, ChosenFromTheProcessorAndTheSetting)
+{
+    const auto *flag = static_cast<const unsigned char *>(dlsym(RTLD_DEFAULT, "__libc_gfStrSse2"));
+    ASSERT_NE(flag, nullptr);
+    unsigned eax, ebx, ecx, edx;
+    bool sse2 = __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (edx & bit_SSE2);
+    EXPECT_EQ(*flag, sse2 && !std::getenv("LIBC_NO_SSE2") ? 1 : 0);
 }
 
 // --- exchanges, byte pairs and bits -------------------------------------

@@ -74,7 +74,7 @@ const char *refSearch(const char *s, const char *find, size_t limit)
 // A NUL-terminated random string of length n in a guarded buffer, with
 // bytes after the terminator that a search must not see.
 struct RandomString {
-    RandomString(Random &rnd, size_t n, unsigned alphabet = 8) : area(n + 8, rnd.below(8))
+    RandomString(Random &rnd, size_t n, unsigned alphabet = 8) : area(n + 8, rnd.below(64))
     {
         rnd.fill(area.data(), n + 8, alphabet);
         area.data()[n] = 0;
@@ -113,7 +113,7 @@ TEST(StringCopy, RandomLengthsAndAlignments)
     for (int round = 0; round < 800; ++round) {
         size_t n = rnd.length(700);
         RandomString src(rnd, n);
-        Guarded dst(n + 1, rnd.below(8));
+        Guarded dst(n + 1, rnd.below(64));
         bool stp = round % 2;
         char *got = stp ? lib_stpcpy(dst.chars(), src.s()) : lib_strcpy(dst.chars(), src.s());
         ASSERT_EQ(got, stp ? dst.chars() + n : dst.chars());
@@ -285,7 +285,7 @@ TEST(StringCompare, RandomLengthsAndAlignments)
     for (int round = 0; round < 1000; ++round) {
         size_t n = rnd.length(500);
         RandomString a(rnd, n, 3);
-        Guarded b(n + 1, rnd.below(8));
+        Guarded b(n + 1, rnd.below(64));
         std::memcpy(b.chars(), a.s(), n + 1);
         if (rnd.below(4)) {
             size_t at = rnd.below(n + 1);
@@ -455,9 +455,7 @@ TEST(StringSearch, NothingIsReadPastTheTerminator)
     PageEdge edge;
     ASSERT_TRUE(edge.ok());
     for (size_t n : {0, 1, 2, 3, 4, 5, 7, 8, 31, 64}) {
-        char *s = reinterpret_cast<char *>(edge.endingWith(n + 1));
-        std::memset(s, 'x', n);
-        s[n] = 0;
+        char *s = edge.stringEndingWith(n, 'x');
         EXPECT_EQ(lib_strlen(s), n);
         EXPECT_EQ(lib_strnlen(s, 1000), n);
         EXPECT_EQ(lib_strchr(s, 'y'), nullptr);
@@ -471,6 +469,60 @@ TEST(StringSearch, NothingIsReadPastTheTerminator)
         EXPECT_EQ(lib_strverscmp(s, same.c_str()), 0);
         char copy[80];
         EXPECT_EQ(lib_strlcpy(copy, s, sizeof copy), n);
+    }
+}
+
+// Strings whose terminator is the last byte before a page without access,
+// of every length up to beyond the blocks of 16 and 64 bytes that the
+// routines read at a time, and long ones that also run across a page that
+// may be read, with a second string at every position of its own block.
+TEST(StringSearch, BlockReadsStopAtThePageOfTheTerminator)
+{
+    PageEdge edge(2), other(2);
+    ASSERT_TRUE(edge.ok() && other.ok());
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 150; ++n)
+        lengths.push_back(n);
+    for (size_t n : {4095, 4096, 4097, 4100, 4111, 4112, 4113, 4160, 5000})
+        lengths.push_back(n);
+    for (size_t n : lengths) {
+        char *s = edge.stringEndingWith(n, 'x');
+        ASSERT_EQ(lib_strlen(s), n);
+        ASSERT_EQ(lib_strchr(s, 'y'), nullptr) << n;
+        ASSERT_EQ(lib_strchr(s, 0), s + n);
+        ASSERT_EQ(lib_strchrnul(s, 'y'), s + n);
+        ASSERT_EQ(lib_strrchr(s, 'x'), n ? s + n - 1 : nullptr);
+        ASSERT_EQ(lib_strrchr(s, 0), s + n);
+        for (size_t shift = 0; shift < 16; ++shift) {
+            // t: the same characters, their terminator shift bytes before
+            // the edge of pages of their own, or (shift 0) in the heap.
+            std::string copy(s, n);
+            const char *t = copy.c_str();
+            if (shift) {
+                char *u = other.stringEndingWith(n + shift, 'z');
+                std::memset(u, 'x', n);
+                u[n] = 0;
+                t = u;
+            }
+            ASSERT_EQ(lib_strcmp(s, t), 0) << n << " " << shift;
+            ASSERT_EQ(lib_strcmp(t, s), 0) << n << " " << shift;
+            ASSERT_EQ(lib_strncmp(s, t, n + 7), 0) << n << " " << shift;
+            ASSERT_EQ(lib_strncmp(t, s, n + 7), 0) << n << " " << shift;
+            if (n) {
+                std::string less(s, n);
+                less[n - 1] = 'a';
+                ASSERT_EQ(lib_strcmp(s, less.c_str()), 'x' - 'a');
+                ASSERT_EQ(lib_strcmp(less.c_str(), s), 'a' - 'x');
+                ASSERT_EQ(lib_strncmp(s, less.c_str(), n - 1), 0);
+                ASSERT_EQ(lib_strncmp(less.c_str(), t, n), 'a' - 'x');
+            }
+        }
+        Guarded dst(n + 1, n % 64);
+        ASSERT_EQ(lib_strcpy(dst.chars(), s), dst.chars());
+        ASSERT_EQ(refCompare(dst.chars(), s, n + 1), 0);
+        ASSERT_EQ(lib_stpcpy(dst.chars(), s), dst.chars() + n);
+        ASSERT_TRUE(dst.guardsIntact()) << n;
+        ASSERT_TRUE(directionFlagClear());
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -84,30 +85,43 @@ private:
     std::mt19937 engine_;
 };
 
-// Two pages, the second without access: data placed to end exactly at the
-// boundary shows a routine that reads past its end by faulting.
+// Accessible pages followed by one without access: data placed to end
+// exactly at the boundary shows a routine that reads past its end by
+// faulting; with more than one accessible page, longer data also runs
+// across a page boundary that may be read.
 class PageEdge {
 public:
-    PageEdge()
+    explicit PageEdge(size_t pages = 1) : pages_(pages)
     {
         page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        void *p = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void *p = mmap(nullptr, (pages_ + 1) * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         base_ = p == MAP_FAILED ? nullptr : static_cast<unsigned char *>(p);
         if (base_)
-            mprotect(base_ + page_, page_, PROT_NONE);
+            mprotect(base_ + pages_ * page_, page_, PROT_NONE);
     }
     ~PageEdge()
     {
         if (base_)
-            munmap(base_, 2 * page_);
+            munmap(base_, (pages_ + 1) * page_);
     }
     bool ok() const { return base_ != nullptr; }
 
     // Room for n bytes that end at the inaccessible page.
-    unsigned char *endingWith(size_t n) { return base_ + page_ - n; }
+    unsigned char *endingWith(size_t n) { return base_ + pages_ * page_ - n; }
+
+    // A string of n characters of c whose terminator is the last
+    // accessible byte.
+    char *stringEndingWith(size_t n, char c)
+    {
+        char *s = reinterpret_cast<char *>(endingWith(n + 1));
+        memset(s, c, n);
+        s[n] = 0;
+        return s;
+    }
 
 private:
     unsigned char *base_ = nullptr;
+    size_t pages_;
     size_t page_ = 0;
 };
 
