@@ -12,6 +12,8 @@ namespace os2 {
 
 namespace {
 
+char gSystemFolder[4096] = OS2_SYSTEM_LIBDIR;
+
 bool appendFolder(char *out, size_t cbOut, const char *folder, size_t n)
 {
     size_t len = strlen(out);
@@ -27,6 +29,14 @@ bool appendFolder(char *out, size_t cbOut, const char *folder, size_t n)
 }
 
 }  // namespace
+
+void setSystemLibraryFolder(const char *folder, size_t n)
+{
+    if (n < sizeof(gSystemFolder)) {
+        memcpy(gSystemFolder, folder, n);
+        gSystemFolder[n] = 0;
+    }
+}
 
 const char *environmentValue(const char *envBlock, const char *name)
 {
@@ -55,7 +65,7 @@ bool buildModuleSearchPath(const char *envBlock, const char *exeHostPath, char *
     }
     if (const char *v = environmentValue(envBlock, "ENDLIBPATH"))
         ok = appendHostDirList(v, out, cbOut) && ok;
-    ok = appendFolder(out, cbOut, OS2_SYSTEM_LIBDIR, strlen(OS2_SYSTEM_LIBDIR)) && ok;
+    ok = appendFolder(out, cbOut, gSystemFolder, strlen(gSystemFolder)) && ok;
     return ok;
 }
 

@@ -13,6 +13,11 @@ namespace os2 {
 // is too small for all of them.
 bool buildModuleSearchPath(const char *envBlock, const char *exeHostPath, char *out, size_t cbOut);
 
+// The system's library folder, the last of the search path: the folder the
+// platform's module was loaded from, or the one the host tool that starts
+// programs found beside itself (the build's module folder by default).
+void setSystemLibraryFolder(const char *folder, size_t n);
+
 // Looks a variable up in an OS/2 environment block.
 const char *environmentValue(const char *envBlock, const char *name);
 

@@ -18,6 +18,7 @@
 #include "hostutil.h"
 #include "instance.h"
 #include "launch.h"
+#include "module_search.h"
 #include "paths.h"
 
 extern char **environ;
@@ -37,6 +38,23 @@ static const char *errorText(APIRET rc)
     }
 }
 
+// An installed os2run finds the runtime's modules in their folder beside
+// its own (bin/../lib/corvx0); one in the build tree keeps the build's.
+static void findInstalledModules()
+{
+    char self[4096], modules[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (n <= 0)
+        return;
+    self[n] = 0;
+    char *slash = strrchr(self, '/');
+    if (!slash)
+        return;
+    std::string folder = std::string(self, size_t(slash - self)) + "/../" OS2_INSTALL_MODULE_DIR;
+    if (realpath(folder.c_str(), modules) && access((std::string(modules) + "/corvx0.dll").c_str(), F_OK) == 0)
+        setSystemLibraryFolder(modules, strlen(modules));
+}
+
 int main(int argc, char **argv)
 {
     if (argc < 2 || argv[1][0] == 0) {
@@ -44,6 +62,7 @@ int main(int argc, char **argv)
         return 2;
     }
     raiseDescriptorLimit();
+    findInstalledModules();
     std::string path = argv[1];
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
