@@ -4,6 +4,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <os2.h>
 #include <poll.h>
@@ -46,6 +47,64 @@ inline std::string readFile(const std::string &path)
     s << f.rdbuf();
     return s.str();
 }
+
+// A child that reads its standard input from one pipe and writes its
+// standard output to another, both the test's; started with the command
+// tail and, when env is not empty, that environment.
+class PipedChild {
+public:
+    PipedChild(const char *name, const std::string &tail, const std::vector<std::string> &env = {})
+    {
+        EXPECT_EQ(pipe2(in_, O_CLOEXEC), 0);
+        EXPECT_EQ(pipe2(out_, O_CLOEXEC), 0);
+        std::string args = std::string(name) + '\0' + tail + '\0' + '\0';
+        std::string envBlock = environment(env);
+        int savedIn = fcntl(0, F_DUPFD_CLOEXEC, 0), savedOut = fcntl(1, F_DUPFD_CLOEXEC, 0);
+        fflush(stdout);
+        dup2(in_[0], 0);
+        dup2(out_[1], 1);
+        RESULTCODES rc{};
+        char fail[64] = "";
+        EXPECT_EQ(DosExecPgm(fail, sizeof(fail), EXEC_ASYNCRESULT, args.c_str(), env.empty() ? nullptr : envBlock.c_str(),
+                             &rc, os2test::program(name).c_str()),
+                  NO_ERROR)
+            << fail;
+        dup2(savedIn, 0);
+        dup2(savedOut, 1);
+        close(savedIn);
+        close(savedOut);
+        close(in_[0]);
+        close(out_[1]);
+        pid_ = rc.codeTerminate;
+    }
+    ~PipedChild()
+    {
+        close(in_[1]);
+        close(out_[0]);
+    }
+    PipedChild(const PipedChild &) = delete;
+    PipedChild &operator=(const PipedChild &) = delete;
+    // What the child wrote until the marker appeared (or its output ended).
+    std::string readUntil(const std::string &marker)
+    {
+        while (text_.find(marker) == std::string::npos) {
+            pollfd p{out_[0], POLLIN, 0};
+            char buf[512];
+            ssize_t n = poll(&p, 1, 20000) > 0 ? read(out_[0], buf, sizeof(buf)) : 0;
+            if (n <= 0)
+                break;
+            text_.append(buf, size_t(n));
+        }
+        return text_;
+    }
+    void poke() { EXPECT_EQ(write(in_[1], "x", 1), 1); }
+    PID pid() const { return pid_; }
+
+private:
+    int in_[2], out_[2];
+    PID pid_ = 0;
+    std::string text_;
+};
 
 inline bool fileExists(const std::string &path)
 {

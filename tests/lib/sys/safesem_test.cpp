@@ -32,59 +32,6 @@ unsigned long negated(unsigned long e)
     return static_cast<unsigned long>(-static_cast<long>(e));
 }
 
-// A child that reads its standard input from one pipe and writes its
-// standard output to another, both the test's.
-class PipedChild {
-public:
-    explicit PipedChild(const char *word)
-    {
-        EXPECT_EQ(pipe2(in_, O_CLOEXEC), 0);
-        EXPECT_EQ(pipe2(out_, O_CLOEXEC), 0);
-        std::string args = std::string("safesem_calls") + '\0' + word + '\0' + '\0';
-        int savedIn = fcntl(0, F_DUPFD_CLOEXEC, 0), savedOut = fcntl(1, F_DUPFD_CLOEXEC, 0);
-        fflush(stdout);
-        dup2(in_[0], 0);
-        dup2(out_[1], 1);
-        RESULTCODES rc{};
-        char fail[64] = "";
-        EXPECT_EQ(DosExecPgm(fail, sizeof(fail), EXEC_ASYNCRESULT, args.c_str(), nullptr, &rc,
-                             os2test::program("safesem_calls").c_str()),
-                  NO_ERROR)
-            << fail;
-        dup2(savedIn, 0);
-        dup2(savedOut, 1);
-        close(savedIn);
-        close(savedOut);
-        close(in_[0]);
-        close(out_[1]);
-        pid_ = rc.codeTerminate;
-    }
-    ~PipedChild()
-    {
-        close(in_[1]);
-        close(out_[0]);
-    }
-    std::string readUntil(const std::string &marker)
-    {
-        while (text_.find(marker) == std::string::npos) {
-            pollfd p{out_[0], POLLIN, 0};
-            char buf[512];
-            ssize_t n = poll(&p, 1, 20000) > 0 ? read(out_[0], buf, sizeof(buf)) : 0;
-            if (n <= 0)
-                break;
-            text_.append(buf, size_t(n));
-        }
-        return text_;
-    }
-    void poke() { EXPECT_EQ(write(in_[1], "x", 1), 1); }
-    PID pid() const { return pid_; }
-
-private:
-    int in_[2], out_[2];
-    PID pid_ = 0;
-    std::string text_;
-};
-
 RESULTCODES waitForChild(PID pid)
 {
     RESULTCODES result{};
@@ -104,7 +51,7 @@ diag::ChildRun runCalls(const char *command, const std::vector<std::string> &env
 
 TEST(SafeSemaphores, AMutexWhoseOwnerProcessWasKilledIsRecovered)
 {
-    PipedChild holder("hold");
+    diag::PipedChild holder("safesem_calls", "hold");
     std::string text = holder.readUntil("owned");
     ASSERT_NE(text.find("owned"), std::string::npos) << text;
     EXPECT_EQ(number(text, "lock"), 0u) << text;
@@ -118,7 +65,7 @@ TEST(SafeSemaphores, AMutexWhoseOwnerProcessWasKilledIsRecovered)
     EXPECT_EQ(hmtxDead, number(text, "hmtx"));
     ASSERT_EQ(__libc_Back_safesemMtxOpen(pmtx), 0);
     // A third process that opened the semaphore too, and locks it later.
-    PipedChild joiner("join");
+    diag::PipedChild joiner("safesem_calls", "join");
     std::string joined = joiner.readUntil("opened");
     EXPECT_EQ(number(joined, "join_open"), 0u) << joined;
 
@@ -230,7 +177,7 @@ void APIENTRY lockHoldAndUnlock(ULONG arg)
 
 TEST(SafeSemaphores, TwoWaitersOfADeadOwnerShareOneReplacement)
 {
-    PipedChild holder("hold");
+    diag::PipedChild holder("safesem_calls", "hold");
     std::string text = holder.readUntil("owned");
     ASSERT_NE(text.find("owned"), std::string::npos) << text;
     SafeMtx *pmtx = nullptr;

@@ -1,0 +1,85 @@
+// The shared process manager's state in each process and the operations
+// its files share. Every operation here but the lock's own runs with the
+// lock held.
+#pragma once
+
+#include <os2/semaphore.h>
+#include <PellanLIBC/logging.h>
+#include <PellanLIBC/sharedpm.h>
+#include <stdint.h>
+
+// The mutex handle (0: not open), the mapped header (0: not mapped) and
+// the process's own record (0: not registered).
+extern HMTX ghmtxSPM;
+extern __LIBC_PSPMHEADER gpSPMHdr;
+extern __LIBC_PSPMPROCESS gpSPMSelf;
+// 0 while this process does not hold the lock, 1 while it does, and
+// kSpmClosedNesting after the clean-up at process exit.
+extern unsigned gcNesting;
+
+constexpr unsigned kSpmGroup = __LIBC_LOG_GRP_BACK_SPM;
+constexpr unsigned kSpmClosedNesting = 42;
+constexpr unsigned kSpmLockTimeout = 30000;
+// The first payload of the pool: anything below it is the header.
+constexpr unsigned kSpmFirstPayload = __LIBC_SPM_POOL_OFFSET + sizeof(__LIBC_SPMPOOLCHUNK);
+constexpr unsigned kSpmSignalPoolMax = 32;
+
+#define SPM_ASSERT(expr) __LIBC_ASSERT(kSpmGroup, expr)
+#define SPM_ASSERTM(expr, ...) __LIBC_ASSERTM(kSpmGroup, expr, __VA_ARGS__)
+#define SPM_LOG(...) __libc_LogMsg(__LIBC_LOG_NO_TS, nullptr, kSpmGroup, __func__, __VA_ARGS__)
+
+// The mark, in the bytes between the header and the pool, of an area that
+// the consistency check found broken after a lock holder died: every
+// later request of every process is refused.
+struct SpmHeaderTail {
+    volatile unsigned fRefused;
+    unsigned auZero[31];
+};
+static_assert(sizeof(__LIBC_SPMHEADER) + sizeof(SpmHeaderTail) == __LIBC_SPM_POOL_OFFSET);
+
+inline SpmHeaderTail *spmHeaderTail(__LIBC_PSPMHEADER pHdr)
+{
+    return reinterpret_cast<SpmHeaderTail *>(pHdr + 1);
+}
+
+// A pointer read from the area is trusted only inside it.
+inline bool spmInArea(const void *pv)
+{
+    return uintptr_t(pv) - uintptr_t(gpSPMHdr) < gpSPMHdr->cb;
+}
+
+inline bool spmNullOrInArea(const void *pv)
+{
+    return !pv || spmInArea(pv);
+}
+
+// The lock (sharedpm_lock.cpp) and the area's set-up (sharedpm_init.cpp).
+int spmRequestMutex(__LIBC_PSPMXCPTREGREC pRegRec);
+int spmReleaseMutex(__LIBC_PSPMXCPTREGREC pRegRec);
+int spmInit(__LIBC_PSPMXCPTREGREC pRegRec);
+// Takes the lock: the mutex of generation iGeneration, or the first live
+// successor when its owner died. The caller runs must-complete.
+APIRET spmRequestLockSeries(unsigned iGeneration);
+// After taking the lock: checks the area if this process made a successor
+// of a dead lock, and refuses an area marked broken. 0 or -EINVAL.
+int spmVerifyAfterTakeOver(void);
+unsigned spmLockGeneration(void);
+void spmUnregisterHandler(__LIBC_PSPMXCPTREGREC pRegRec);
+void spmExitMustComplete(void);
+
+// The pool (sharedpm_pool.cpp).
+void *spmAlloc(size_t cbSize);
+int spmFree(void *pv);
+unsigned spmTimestamp(void);
+
+// Records (sharedpm_records.cpp).
+void spmFreeProcess(__LIBC_PSPMPROCESS pProcess);
+void spmFreeSignal(__LIBC_PSPMSIGNAL pSig);
+void spmFreeChildNotify(__LIBC_PSPMCHILDNOTIFY pNotify);
+void spmPostNotify(void);
+
+// The exit-list routine (sharedpm_exit.cpp).
+void APIENTRY spmExitList(ULONG ulReason);
+
+// The consistency check (sharedpm_check.cpp).
+int spmCheck(int fBreakpoint, int fVerbose);
