@@ -5,6 +5,7 @@
 
 #include <os2/errors.h>
 #include <os2/semaphore.h>
+#include <PellanLIBC/dosex.h>
 #include <PellanLIBC/panic.h>
 #include <sys/fmutex.h>
 
@@ -13,25 +14,24 @@
 namespace corvx0::fmutex {
 
 // The event semaphore of a mutex: anonymous, shared when the mutex is,
-// initially reset. These are the calls a forked child must see again;
-// they go through here so that the resource-tracking wrappers can take
-// them over in one place.
+// initially reset. The tracked wrappers record it, so that a forked child
+// gets it back at the same handle.
 inline APIRET createEventSem(HEV *phev, bool fShared)
 {
     TibSelectorScope fs;
-    return DosCreateEventSem(nullptr, phev, fShared ? DC_SEM_SHARED : 0, FALSE);
+    return DosCreateEventSemEx(nullptr, phev, fShared ? DC_SEM_SHARED : 0, FALSE);
 }
 
 inline APIRET openEventSem(HEV *phev)
 {
     TibSelectorScope fs;
-    return DosOpenEventSem(nullptr, phev);
+    return DosOpenEventSemEx(nullptr, phev);
 }
 
 inline APIRET closeEventSem(HEV hev)
 {
     TibSelectorScope fs;
-    return DosCloseEventSem(hev);
+    return DosCloseEventSemEx(hev);
 }
 
 // Wakes every waiter; 0 also when the semaphore was posted already.

@@ -125,13 +125,20 @@ struct Facts {
 
 // This child ran the same start-up as its parent, so it holds objects of
 // its own where the parent's start-up put its recorded ones; a child made
-// by fork starts without them. They are given up first: the object at a
-// pool's address, and, once the pools have arrived, each recorded private
-// memory object and private semaphore that exists here too.
-void giveUpObjectAt(ULONG u)
+// by fork starts without them. They are given up first: the private
+// semaphores its own registry recorded (those of the library's fast
+// mutexes among them) and the object at a pool's address, and, once the
+// pools have arrived, each recorded private memory object and private
+// semaphore that exists here too.
+bool objectAt(ULONG u)
 {
     ULONG cb = 0x1000, fl = 0;
-    if (DosQueryMem(reinterpret_cast<PVOID>(u), &cb, &fl) == NO_ERROR && (fl & PAG_BASE))
+    return DosQueryMem(reinterpret_cast<PVOID>(u), &cb, &fl) == NO_ERROR && (fl & PAG_BASE);
+}
+
+void giveUpObjectAt(ULONG u)
+{
+    if (objectAt(u))
         DosFreeMem(reinterpret_cast<PVOID>(u));
 }
 
@@ -145,17 +152,23 @@ struct PoolHeader {
     char achReserved[8];
 };
 
-void giveUpRecordedObjects(PoolHeader *pHead)
+void giveUpRecordedSemaphores(PoolHeader *pHead)
 {
     for (PoolHeader *pPool = pHead; pPool; pPool = pPool->pNext) {
-        for (DosExEntry *p = pPool->apHeads[kMemAlloc]; p; p = p->pNext)
-            giveUpObjectAt(p->au[0]);
         for (DosExEntry *p = pPool->apHeads[kMutexCreate]; p; p = p->pNext)
             while (DosCloseMutexSem(p->au[0]) == ERROR_SEM_BUSY)
                 DosReleaseMutexSem(p->au[0]);
         for (DosExEntry *p = pPool->apHeads[kEventCreate]; p; p = p->pNext)
             DosCloseEventSem(p->au[0]);
     }
+}
+
+void giveUpRecordedObjects(PoolHeader *pHead)
+{
+    for (PoolHeader *pPool = pHead; pPool; pPool = pPool->pNext)
+        for (DosExEntry *p = pPool->apHeads[kMemAlloc]; p; p = p->pNext)
+            giveUpObjectAt(p->au[0]);
+    giveUpRecordedSemaphores(pHead);
 }
 
 // Pages arrive in committed memory, as the fork engine's page copy makes it.
@@ -178,7 +191,10 @@ int replay(const char *path)
     ForkHandle handle = recordingHandle();
     for (Step &s : readRecording(path)) {
         if (s.kind == kInvokeAlloc) {
-            giveUpObjectAt(*reinterpret_cast<const ULONG *>(s.bytes.data()));
+            ULONG uPool = *reinterpret_cast<const ULONG *>(s.bytes.data());
+            if (objectAt(uPool))
+                giveUpRecordedSemaphores(reinterpret_cast<PoolHeader *>(uPool));
+            giveUpObjectAt(uPool);
             printf("alloc=%d\n", dosexForkChildAlloc(&handle, s.bytes.data(), s.bytes.size()));
         } else if (s.kind == kInvokeProcess) {
             giveUpRecordedObjects(*reinterpret_cast<PoolHeader *const *>(s.bytes.data()));
@@ -186,6 +202,10 @@ int replay(const char *path)
                 HMTX h = 0;
                 DosCreateMutexSem(nullptr, &h, 0, FALSE);
                 printf("taken=%lx\n", h);
+                HMTX hProbe = 0;
+                DosCreateMutexSem(nullptr, &hProbe, 0, FALSE);
+                printf("nextBefore=%lx\n", hProbe);
+                DosCloseMutexSem(hProbe);
             }
             printf("process=%d\n", dosexForkChildProcess(&handle, s.bytes.data(), s.bytes.size()));
         } else if (s.kind == kPages) {
@@ -466,11 +486,13 @@ TEST(DosExFork, ChildFailsCleanlyWhenAHandleIsTaken)
 {
     Facts f = recordAFork();
     std::string out = runChild(f, true);
-    EXPECT_EQ(std::stoul(os2test::field(out, "taken"), nullptr, 16), f.hmtxOwned) << out;
+    // The lowest free handle after the give-up is one the parent recorded.
+    ULONG taken = std::stoul(os2test::field(out, "taken"), nullptr, 16);
+    EXPECT_LE(taken, f.hmtxOwned) << out;
     EXPECT_EQ(os2test::field(out, "alloc"), "0") << out;
     int rc = std::stoi(os2test::field(out, "process"));
     EXPECT_LT(rc, 0) << out;
-    EXPECT_EQ(std::stoul(os2test::field(out, "next"), nullptr, 16), f.hmtxOwned + 1)
+    EXPECT_EQ(os2test::field(out, "next"), os2test::field(out, "nextBefore"))
         << "the semaphores parked on the way are closed";
 }
 

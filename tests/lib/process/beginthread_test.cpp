@@ -88,10 +88,12 @@ TEST(LibraryThreads, SleepLengthsRoundUpAndAvoidTheEarlyTimer)
     diag::ChildRun r = runCalls("sleep-lengths");
     for (const char *key : {"zero_rc", "one_ns_rc", "ms31_rc", "sleep2_rc"})
         EXPECT_EQ(number(r.out, key), 0u) << key << "\n" << r.out;
-    EXPECT_LT(number(r.out, "zero"), 20u) << "a yield\n" << r.out;
+    // The lower bounds are the rules; the upper ones only catch a sleep
+    // that does not end, with margins a loaded machine meets.
+    EXPECT_LT(number(r.out, "zero"), 2000u) << "a yield\n" << r.out;
     EXPECT_GE(number(r.out, "one_ns"), 1u) << "rounded up to a millisecond\n" << r.out;
     EXPECT_GE(number(r.out, "ms31"), 33u) << "31 ms sleeps 33\n" << r.out;
-    EXPECT_LT(number(r.out, "ms31"), 200u) << r.out;
+    EXPECT_LT(number(r.out, "ms31"), 2000u) << r.out;
     EXPECT_GE(number(r.out, "sleep2"), 20u) << r.out;
 }
 

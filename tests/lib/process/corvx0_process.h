@@ -23,6 +23,7 @@ struct LibFmutex {
     const char *pszDesc;
 };
 unsigned _fmutex_create2(LibFmutex *, unsigned, const char *);
+unsigned _fmutex_open(LibFmutex *);
 unsigned _fmutex_close(LibFmutex *);
 void _fmutex_dummy(LibFmutex *);
 unsigned _fmutex_request_internal(LibFmutex *, unsigned, signed char);
@@ -32,6 +33,14 @@ unsigned _fmutex_release_internal_must_complete(LibFmutex *);
 extern PLINFOSEG __libc_GpFIBLIS;
 
 void _smutex_request_internal(volatile unsigned char *);
+
+// The fork registry's record as the library lays it out, and its lookup.
+struct DosExEntry {
+    DosExEntry *pNext;
+    ULONG au[3];
+};
+DosExEntry *__libc_dosexFind(int, ULONG);
+void __libc_dosexRelease(DosExEntry *);
 
 int *_errno(void);
 void *__libc_threadCurrentSlow(void);

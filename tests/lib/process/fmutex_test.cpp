@@ -61,6 +61,42 @@ TEST(Fmutex, CreateFillsTheRecord)
     static_assert(sizeof(LibFmutex) == 16);
 }
 
+// Every event semaphore of a fast mutex is in the fork registry, so that
+// a forked child gets it back: made by the creation and by the set-up on
+// first use, opened by _fmutex_open, gone again with the close.
+TEST(Fmutex, EventSemaphoresAreInTheForkRegistry)
+{
+    constexpr int kEventCreate = 5, kEventOpen = 6;
+    auto recorded = [](int type, ULONG hev) {
+        DosExEntry *p = __libc_dosexFind(type, hev);
+        bool found = p && p->au[0] == hev;
+        if (p)
+            __libc_dosexRelease(p);
+        return found;
+    };
+    LibFmutex priv, shared;
+    ASSERT_EQ(_fmutex_create2(&priv, 0, "private"), 0u);
+    ASSERT_EQ(_fmutex_create2(&shared, kFlagShared, "shared"), 0u);
+    EXPECT_TRUE(recorded(kEventCreate, priv.hev));
+    EXPECT_TRUE(recorded(kEventOpen, shared.hev));
+
+    LibFmutex automatic = {0, kFsStatic, 0, {'f', 'm'}, 0, "static"};
+    ASSERT_EQ(request(&automatic), 0u);
+    EXPECT_TRUE(recorded(kEventCreate, automatic.hev));
+    EXPECT_EQ(release(&automatic), 0u);
+
+    // Another opening of the shared one: the record stays until the last close.
+    ASSERT_EQ(_fmutex_open(&shared), 0u);
+    EXPECT_EQ(_fmutex_close(&shared), 0u);
+    EXPECT_EQ(_fmutex_close(&shared), 0u);
+    EXPECT_FALSE(recorded(kEventOpen, shared.hev));
+    for (LibFmutex *m : {&priv, &automatic}) {
+        ULONG hev = m->hev;
+        EXPECT_EQ(_fmutex_close(m), 0u);
+        EXPECT_FALSE(recorded(kEventCreate, hev));
+    }
+}
+
 TEST(Fmutex, OwnerIsProcessAndThread)
 {
     LibFmutex m;
@@ -106,11 +142,12 @@ TEST(Fmutex, StaticMutexSetsItselfUpOnceUnderARace)
     DosCloseEventSem(probe);
 
     LibFmutex m = {0, kFsStatic, 0, {'f', 'm'}, 0, "static"};
-    std::atomic<int> go{0}, owners{0}, maxOwners{0};
+    std::atomic<int> ready{0}, go{0}, owners{0}, maxOwners{0};
     {
         std::vector<std::unique_ptr<Os2Thread>> threads;
         for (int t = 0; t < 2; ++t)
             threads.push_back(std::make_unique<Os2Thread>([&] {
+                ready++;
                 while (!go.load())
                     ;
                 ASSERT_EQ(request(&m), 0u);
@@ -121,7 +158,7 @@ TEST(Fmutex, StaticMutexSetsItselfUpOnceUnderARace)
                 owners.fetch_sub(1);
                 ASSERT_EQ(release(&m), 0u);
             }));
-        DosSleep(10);
+        ASSERT_TRUE(eventually([&] { return ready.load() == 2; }));
         go = 1;
     }
     EXPECT_EQ(maxOwners.load(), 1);
@@ -184,7 +221,6 @@ TEST(Fmutex, WaiterWhosePostWentMissingTakesTheFreedMutex)
         done = 1;
     });
     ASSERT_TRUE(eventually([&] { return m.fs == kFsOwnedWaiters; }));
-    DosSleep(50);
     __atomic_store_n(&m.fs, kFsAvailable, __ATOMIC_SEQ_CST);
     waiter.join();
     EXPECT_EQ(rc.load(), 0u);
@@ -280,20 +316,23 @@ TEST(Fmutex, SharedMutexExcludesAcrossProcesses)
 TEST(Smutex, TakenLockWaitsForItsRelease)
 {
     volatile unsigned char spin = 0;
-    std::atomic<int> held{0};
+    std::atomic<int> held{0}, waiting{0}, released{0};
     Os2Thread holder([&] {
         __atomic_exchange_n(&spin, 1, __ATOMIC_ACQUIRE);
         held = 1;
-        DosSleep(50);
+        // Let go only once the other thread has found the lock taken.
+        while (!waiting.load())
+            DosSleep(1);
+        released = 1;
         __atomic_store_n(&spin, 0, __ATOMIC_RELEASE);
     });
     ASSERT_TRUE(eventually([&] { return held.load() == 1; }));
-    ULONG t0 = os2MsCount();
     // The inline request found it taken: the slow path returns once it is
-    // the caller's.
+    // the caller's, which is after the holder let go.
     ASSERT_NE(__atomic_exchange_n(&spin, 1, __ATOMIC_ACQUIRE), 0);
+    waiting = 1;
     _smutex_request_internal(&spin);
-    EXPECT_GE(os2MsCount() - t0, 30u);
+    EXPECT_EQ(released.load(), 1);
     EXPECT_EQ(spin, 1);
     holder.join();
 }
