@@ -12,6 +12,7 @@
 #include <os2/entry16.h>
 #include <os2/kbd_vio.h>
 #include <os2/ordinals.h>
+#include <os2/tcpip.h>
 #if __has_include(<os2/memory.h>)
 #include <os2/memory.h>
 #endif

@@ -10,6 +10,7 @@
 
 #include "entries16.h"
 #include "modules.h"
+#include "sockets.h"
 
 namespace os2 {
 
@@ -62,6 +63,13 @@ const Entry16 kHandlers16[] = {
     {"VioGetMode", entry16_VioGetMode},
 };
 
+// The instance may hide the TCP/IP stacks: then they are no modules at all.
+bool hiddenModule(const PseudoModule &m)
+{
+    int stack = strcmp(m.name, "TCPIP32") == 0 ? 0 : strcmp(m.name, "SO32DLL") == 0 ? 1 : -1;
+    return stack >= 0 && tcpipModuleHidden(stack);
+}
+
 bool largeFileCall(ULONG ordinal)
 {
     return ordinal == ORD_DOSCALLS_DosOpenL || ordinal == ORD_DOSCALLS_DosSetFileLocksL ||
@@ -109,7 +117,7 @@ const PseudoModule *pseudoModuleByName(const char *name)
         n -= 4;
     for (const PseudoModule &m : kModules)
         if (strlen(m.name) == n && strncasecmp(m.name, name, n) == 0)
-            return &m;
+            return hiddenModule(m) ? nullptr : &m;
     return nullptr;
 }
 
@@ -117,7 +125,7 @@ const PseudoModule *pseudoModuleByHandle(HMODULE hmod)
 {
     for (const PseudoModule &m : kModules)
         if (m.handle == hmod)
-            return &m;
+            return hiddenModule(m) ? nullptr : &m;
     return nullptr;
 }
 

@@ -109,31 +109,37 @@
     X(UCONV, 6, UniUconvFromUcs, 32) \
     X(UCONV, 7, UniMapCpToUcsCp, 32)
 
-/* The TCP/IP stacks: 4.4 (TCPIP32) and 4.3 (SO32DLL). Their entry points
-   are the platform's functions os2Tcpip44_<operation> and
-   os2Tcpip43_<operation>. */
+/* The TCP/IP stacks: 4.4 (TCPIP32) and 4.3 (SO32DLL), <os2/tcpip.h>.
+   Their entry points are the platform's functions os2Tcpip44_<operation>
+   and os2Tcpip43_<operation>. The socket calls that make, name and connect
+   sockets (accept 1, bind 2, connect 3, getpeername 5, getsockname 6,
+   listen 9, socket 16, shutdown 25, socketpair 204) serve the socket
+   library outside the system and tests; the system itself calls the rest. */
+#define OS2_TCPIP_ORDINALS(X, module, v) \
+    X(module, 1, os2Tcpip##v##_accept, 32) \
+    X(module, 2, os2Tcpip##v##_bind, 32) \
+    X(module, 3, os2Tcpip##v##_connect, 32) \
+    X(module, 5, os2Tcpip##v##_getpeername, 32) \
+    X(module, 6, os2Tcpip##v##_getsockname, 32) \
+    X(module, 8, os2Tcpip##v##_ioctl, 32) \
+    X(module, 9, os2Tcpip##v##_listen, 32) \
+    X(module, 10, os2Tcpip##v##_recv, 32) \
+    X(module, 13, os2Tcpip##v##_send, 32) \
+    X(module, 16, os2Tcpip##v##_socket, 32) \
+    X(module, 17, os2Tcpip##v##_soclose, 32) \
+    X(module, 20, os2Tcpip##v##_sock_errno, 32) \
+    X(module, 25, os2Tcpip##v##_shutdown, 32) \
+    X(module, 27, os2Tcpip##v##_addsockettolist, 32) \
+    X(module, 28, os2Tcpip##v##_removesocketfromlist, 32) \
+    X(module, 32, os2Tcpip##v##_select, 32) \
+    X(module, 35, os2Tcpip##v##_set_errno, 32) \
+    X(module, 204, os2Tcpip##v##_socketpair, 32)
+
 #define OS2_TCPIP32_ORDINALS(X) \
-    X(TCPIP32, 8, os2Tcpip44_ioctl, 32) \
-    X(TCPIP32, 10, os2Tcpip44_recv, 32) \
-    X(TCPIP32, 13, os2Tcpip44_send, 32) \
-    X(TCPIP32, 17, os2Tcpip44_soclose, 32) \
-    X(TCPIP32, 20, os2Tcpip44_sock_errno, 32) \
-    X(TCPIP32, 27, os2Tcpip44_addsockettolist, 32) \
-    X(TCPIP32, 28, os2Tcpip44_removesocketfromlist, 32) \
-    X(TCPIP32, 32, os2Tcpip44_select, 32) \
-    X(TCPIP32, 35, os2Tcpip44_set_errno, 32) \
+    OS2_TCPIP_ORDINALS(X, TCPIP32, 44) \
     X(TCPIP32, 200, os2Tcpip44_ioctl_len, 32)
 
-#define OS2_SO32DLL_ORDINALS(X) \
-    X(SO32DLL, 8, os2Tcpip43_ioctl, 32) \
-    X(SO32DLL, 10, os2Tcpip43_recv, 32) \
-    X(SO32DLL, 13, os2Tcpip43_send, 32) \
-    X(SO32DLL, 17, os2Tcpip43_soclose, 32) \
-    X(SO32DLL, 20, os2Tcpip43_sock_errno, 32) \
-    X(SO32DLL, 27, os2Tcpip43_addsockettolist, 32) \
-    X(SO32DLL, 28, os2Tcpip43_removesocketfromlist, 32) \
-    X(SO32DLL, 32, os2Tcpip43_select, 32) \
-    X(SO32DLL, 35, os2Tcpip43_set_errno, 32)
+#define OS2_SO32DLL_ORDINALS(X) OS2_TCPIP_ORDINALS(X, SO32DLL, 43)
 
 /* The pseudo-modules, in the order of their module handles. */
 #define OS2_PSEUDO_MODULES(X) \
