@@ -174,15 +174,26 @@ int doSocketPair(int stack, int domain, int type, int protocol, int *sv)
     return 0;
 }
 
+// The descriptor of s and an address for it: false once the failure is set.
+bool addressed(int stack, int s, const void *name, int namelen, int *fd, HostAddress *a)
+{
+    int err = 0;
+    if (descriptor(stack, s, fd) < 0)
+        return false;
+    if (!hostAddress(stack, name, namelen, a, &err)) {
+        fail(stack, err);
+        return false;
+    }
+    return true;
+}
+
 int doBind(int stack, int s, const void *name, int namelen)
 {
     PlatformCall call;
-    int fd, err = 0;
-    if (descriptor(stack, s, &fd) < 0)
-        return -1;
+    int fd;
     HostAddress a;
-    if (!hostAddress(stack, name, namelen, &a, &err))
-        return fail(stack, err);
+    if (!addressed(stack, s, name, namelen, &fd, &a))
+        return -1;
     return bind(fd, reinterpret_cast<sockaddr *>(&a.ss), a.length) == 0 ? 0 : failHost(stack);
 }
 
@@ -226,11 +237,9 @@ int doConnect(int stack, int s, const void *name, int namelen)
 {
     PlatformCall call;
     int fd, err = 0;
-    if (descriptor(stack, s, &fd) < 0)
-        return -1;
     HostAddress a;
-    if (!hostAddress(stack, name, namelen, &a, &err))
-        return fail(stack, err);
+    if (!addressed(stack, s, name, namelen, &fd, &a))
+        return -1;
     if (connect(fd, reinterpret_cast<sockaddr *>(&a.ss), a.length) == 0)
         return 0;
     if (errno != EINPROGRESS || socketNonBlocking(s))

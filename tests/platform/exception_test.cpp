@@ -644,30 +644,6 @@ TEST(Exceptions, RaiseDispatchesNewestFirstAndUnwindRemovesTheHandlersAbove)
 
 // ---- other processes ---------------------------------------------------------------
 
-namespace {
-
-PID startProgram(const char *name, const std::string &args, StdoutCapture &cap)
-{
-    std::string exe = program(name);
-    std::string block = exe + '\0' + args + '\0' + '\0';
-    RESULTCODES rc{};
-    char fail[64] = "";
-    APIRET r = DosExecPgm(fail, sizeof(fail), EXEC_ASYNCRESULT, block.data(), nullptr, &rc, exe.c_str());
-    cap.release();
-    EXPECT_EQ(r, NO_ERROR) << fail;
-    return rc.codeTerminate;
-}
-
-RESULTCODES waitFor(PID pid)
-{
-    RESULTCODES rc{};
-    PID ended;
-    EXPECT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &rc, &ended, pid), NO_ERROR);
-    return rc;
-}
-
-}  // namespace
-
 TEST(Exceptions, AnUnhandledFaultEndsTheProcessWithATrapAndARegisterReport)
 {
     char errPath[] = "stderr-XXXXXX";

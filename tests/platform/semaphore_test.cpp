@@ -25,28 +25,6 @@ long msSince(Clock::time_point t)
     return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
 }
 
-// Starts a program asynchronously (result kept), with its output captured.
-PID startProgram(const char *name, const std::string &args, StdoutCapture &cap, bool release = true)
-{
-    std::string exe = program(name);
-    std::string block = exe + '\0' + args + '\0' + '\0';
-    RESULTCODES rc{};
-    char fail[64] = "";
-    APIRET r = DosExecPgm(fail, sizeof(fail), EXEC_ASYNCRESULT, block.data(), nullptr, &rc, exe.c_str());
-    if (release)
-        cap.release();
-    EXPECT_EQ(r, NO_ERROR) << fail;
-    return rc.codeTerminate;
-}
-
-RESULTCODES waitFor(PID pid)
-{
-    RESULTCODES rc{};
-    PID ended;
-    EXPECT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &rc, &ended, pid), NO_ERROR);
-    return rc;
-}
-
 // Waits until a thread has ended; one that ended already has no id left
 // to wait for.
 void join(TID t)

@@ -103,25 +103,7 @@ int listener(const Stack &st, std::string *addr)
     return s;
 }
 
-PID startChild(const char *tail, StdoutCapture &cap)
-{
-    std::string exe = program("sock_child");
-    std::string block = exe + '\0' + tail + '\0' + '\0';
-    RESULTCODES rc{};
-    char fail[64] = "";
-    APIRET r = DosExecPgm(fail, sizeof(fail), EXEC_ASYNCRESULT, block.data(), nullptr, &rc, exe.c_str());
-    cap.release();
-    EXPECT_EQ(r, NO_ERROR) << fail;
-    return rc.codeTerminate;
-}
-
-RESULTCODES childEnd(PID pid)
-{
-    RESULTCODES rc{};
-    PID ended;
-    EXPECT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &rc, &ended, pid), NO_ERROR);
-    return rc;
-}
+PID startChild(const char *tail, StdoutCapture &cap) { return startProgram("sock_child", tail, cap); }
 
 ULONG hexField(const std::string &text, const char *key)
 {
@@ -132,8 +114,17 @@ ULONG hexField(const std::string &text, const char *key)
 void killChild(PID pid)
 {
     ASSERT_EQ(kill(os2QueryHostPid(pid), SIGKILL), 0);
-    EXPECT_EQ(childEnd(pid).codeTerminate, ULONG(TC_KILLPROCESS));
+    EXPECT_EQ(waitFor(pid).codeTerminate, ULONG(TC_KILLPROCESS));
 }
+
+// A socket pair whose second socket a child holds too, until it is killed.
+struct HeldByChild {
+    Pair p = localPair();
+    StdinHold hold;
+    StdoutCapture cap;
+    PID pid = startChild(("hold " + std::to_string(p.b)).c_str(), cap);
+    bool held() { return cap.readUntil("held").find("held") != std::string::npos; }
+};
 
 }  // namespace
 
@@ -409,7 +400,7 @@ TEST(Sockets, AChildReadsASocketItGotByNumberAndItsCloseEndsIt)
     EXPECT_EQ(hexField(text, "closed"), 0u);
     char c;
     EXPECT_EQ(os2Tcpip44_recv(p.a, &c, 1, 0), 0) << "the child's soclose ends the socket";
-    EXPECT_EQ(childEnd(pid).codeResult, 0u);
+    EXPECT_EQ(waitFor(pid).codeResult, 0u);
     EXPECT_EQ(os2Tcpip44_send(p.b, "x", 1, 0), -1);
     EXPECT_EQ(os2Tcpip44_sock_errno(), SOCENOTSOCK);
     EXPECT_EQ(os2Tcpip44_removesocketfromlist(p.b), 0);
@@ -419,26 +410,22 @@ TEST(Sockets, AChildReadsASocketItGotByNumberAndItsCloseEndsIt)
 
 TEST(Sockets, ACloseByOneHolderEndsTheSocketForTheOthers)
 {
-    Pair p = localPair();
-    StdinHold hold;
-    StdoutCapture cap;
-    PID pid = startChild(("hold " + std::to_string(p.b)).c_str(), cap);
-    ASSERT_NE(cap.readUntil("held").find("held"), std::string::npos);
+    HeldByChild child;
+    ASSERT_TRUE(child.held());
+    Pair &p = child.p;
     EXPECT_EQ(os2Tcpip44_soclose(p.b), 0);
     char c;
     EXPECT_EQ(os2Tcpip44_recv(p.a, &c, 1, 0), 0) << "shut down although the child holds it";
-    killChild(pid);
+    killChild(child.pid);
     os2Tcpip44_soclose(p.a);
 }
 
 TEST(Sockets, AHolderKilledLeavesTheSocketToTheOther)
 {
-    Pair p = localPair();
-    StdinHold hold;
-    StdoutCapture cap;
-    PID pid = startChild(("hold " + std::to_string(p.b)).c_str(), cap);
-    ASSERT_NE(cap.readUntil("held").find("held"), std::string::npos);
-    killChild(pid);
+    HeldByChild child;
+    ASSERT_TRUE(child.held());
+    Pair &p = child.p;
+    killChild(child.pid);
     ASSERT_EQ(os2Tcpip44_send(p.b, "after", 5, 0), 5) << os2Tcpip44_sock_errno();
     char buf[8] = {};
     EXPECT_EQ(os2Tcpip44_recv(p.a, buf, sizeof(buf), 0), 5);
@@ -448,14 +435,12 @@ TEST(Sockets, AHolderKilledLeavesTheSocketToTheOther)
 
 TEST(Sockets, ANumberIsFreeOnceNoLiveProcessHoldsIt)
 {
-    Pair p = localPair();
-    StdinHold hold;
-    StdoutCapture cap;
-    PID pid = startChild(("hold " + std::to_string(p.b)).c_str(), cap);
-    ASSERT_NE(cap.readUntil("held").find("held"), std::string::npos);
+    HeldByChild child;
+    ASSERT_TRUE(child.held());
+    Pair &p = child.p;
     // The child holds it: this process's descriptor goes at once.
     EXPECT_EQ(os2Tcpip44_removesocketfromlist(p.b), 1);
-    killChild(pid);
+    killChild(child.pid);
     char c;
     EXPECT_EQ(os2Tcpip44_recv(p.a, &c, 1, 0), 0) << "the last descriptor died with the child";
     EXPECT_EQ(os2Tcpip44_addsockettolist(p.b), 0);
@@ -469,7 +454,7 @@ TEST(Sockets, AChildThatSendsAndExitsLeavesTheSocketToItsParent)
     StdoutCapture cap;
     PID pid = startChild(("send " + std::to_string(p.b)).c_str(), cap);
     EXPECT_EQ(hexField(cap.readAll(), "sent"), 4u);
-    EXPECT_EQ(childEnd(pid).codeResult, 0u);
+    EXPECT_EQ(waitFor(pid).codeResult, 0u);
     char buf[8] = {};
     EXPECT_EQ(os2Tcpip44_recv(p.a, buf, sizeof(buf), 0), 4);
     EXPECT_STREQ(buf, "pong");

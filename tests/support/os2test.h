@@ -178,4 +178,26 @@ inline ChildRun runChild(const char *name, const std::string &tail, const char *
     return r;
 }
 
+// Starts a program asynchronously (result kept), with its output captured.
+inline PID startProgram(const char *name, const std::string &args, StdoutCapture &cap, bool release = true)
+{
+    std::string exe = program(name);
+    std::string block = exe + '\0' + args + '\0' + '\0';
+    RESULTCODES rc{};
+    char fail[64] = "";
+    APIRET r = DosExecPgm(fail, sizeof(fail), EXEC_ASYNCRESULT, block.data(), nullptr, &rc, exe.c_str());
+    if (release)
+        cap.release();
+    EXPECT_EQ(r, NO_ERROR) << fail;
+    return rc.codeTerminate;
+}
+
+inline RESULTCODES waitFor(PID pid)
+{
+    RESULTCODES rc{};
+    PID ended;
+    EXPECT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &rc, &ended, pid), NO_ERROR);
+    return rc;
+}
+
 }  // namespace os2test
