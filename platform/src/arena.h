@@ -157,5 +157,8 @@ APIRET releaseSharedLocked(uintptr_t base);
 // Gives the pages [a, a + size) of a mapped shared object back to the host,
 // so that they read zero when they are committed again.
 void discardSharedPages(const MemoryObject &obj, uintptr_t a, size_t size);
+// Reserves host space for the pages [a, a + size) of a mapped shared object;
+// false when the host has no room for them.
+bool reserveSharedPages(const MemoryObject &obj, uintptr_t a, size_t size);
 
 }  // namespace os2

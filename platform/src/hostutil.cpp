@@ -1,6 +1,7 @@
 #include "hostutil.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <time.h>
@@ -58,6 +59,14 @@ void raiseDescriptorLimit()
         rl.rlim_cur = rl.rlim_max == RLIM_INFINITY || rl.rlim_max >= rlim_t(kFdLimit) ? kFdLimit : rl.rlim_max;
         setrlimit(RLIMIT_NOFILE, &rl);
     }
+}
+
+int reserveFileSpace(int fd, off_t offset, off_t length)
+{
+    int err;
+    while ((err = posix_fallocate(fd, offset, length)) == EINTR) {
+    }
+    return err;
 }
 
 uint64_t monotonicMs()

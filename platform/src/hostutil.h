@@ -3,6 +3,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <sys/types.h>
 
 namespace os2 {
 
@@ -35,6 +36,10 @@ bool readAll(int fd, void *buf, size_t len);
 // Raises the soft descriptor limit to kFdLimit (or the hard limit), so that
 // the platform's fixed descriptors fit.
 void raiseDescriptorLimit();
+
+// Reserves host space for [offset, offset + length) of a file, so that
+// touching its pages never faults for want of room. 0, or the errno value.
+int reserveFileSpace(int fd, off_t offset, off_t length);
 
 // The OS/2 error code for a host errno value.
 unsigned long apiretFromErrno(int err);

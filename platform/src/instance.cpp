@@ -22,12 +22,24 @@ namespace {
 constexpr uint32_t kMagic = 0x3253494F;        // "OIS2"
 constexpr uint32_t kVersion = 1;
 constexpr uint32_t kInstanceSize = 64u << 20;  // sparse; pages appear as they are used
+// Host space reserved when the instance is created: the header and the
+// sections the services carve, so that a full host folder is reported then
+// and not by a fault later. A section beyond it reserves its own space.
+constexpr uint32_t kReservedAtCreation = 4u << 20;
+// The life locks: byte kLifeLockBase + slot of the instance file, held by
+// the process of that slot for its life (open-file-description locks, which
+// the host drops when the process ends, however it ends).
+constexpr off_t kLifeLockBase = 0x70000000;
 
 InstanceHeader *gInstance;
 char gKey[200];
+char gFolder[3072] = "/dev/shm";
 int gInstanceFd = -1;
+pid_t gSelfHostPid;
 ProcessSweeper gSweepers[16];
 unsigned gSweeperCount;
+InstanceRepair gRepairs[8];
+unsigned gRepairCount;
 
 uint32_t settingFromEnv(const char *name, uint32_t fallback)
 {
@@ -68,8 +80,20 @@ void initialiseInstance(InstanceHeader *h)
     __atomic_store_n(&h->magic, kMagic, __ATOMIC_RELEASE);
 }
 
-void attach()
+bool failAttach(int fd, char *why, size_t cbWhy, const char *what, const char *path, int err)
 {
+    snprintf(why, cbWhy, "cannot %s the machine instance %s: %s", what, path, strerror(err));
+    if (fd >= 0)
+        close(fd);
+    return false;
+}
+
+}  // namespace
+
+bool attachInstance(char *why, size_t cbWhy)
+{
+    if (gInstance)
+        return true;
     const char *key = getenv("OS2_INSTANCE");
     if (!key || !*key)
         key = "default";
@@ -77,12 +101,15 @@ void attach()
     for (const char *p = key; *p && n + 1 < sizeof(gKey); ++p)
         gKey[n++] = (isalnumAscii(*p) || *p == '-' || *p == '_' || *p == '.') ? *p : '_';
     gKey[n] = 0;
+    const char *folder = getenv("OS2_INSTANCE_DIR");
+    if (folder && *folder && strlen(folder) < sizeof(gFolder))
+        snprintf(gFolder, sizeof(gFolder), "%s", folder);
 
-    char name[sizeof(gKey) + 32];
-    snprintf(name, sizeof(name), "/os2-%u-%s", static_cast<unsigned>(getuid()), gKey);
-    int fd = shm_open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    char name[sizeof(gFolder) + sizeof(gKey) + 32];
+    instanceFilePath("", name, sizeof(name));
+    int fd = open(name, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
-        fatal("cannot open the machine instance %s: %s", name, strerror(errno));
+        return failAttach(fd, why, cbWhy, "open", name, errno);
     // Every attached process holds a shared lock on the instance for its
     // life. Whoever gets it exclusively is alone: the state is either new or
     // left behind by processes that are all gone, and starts afresh.
@@ -94,10 +121,14 @@ void attach()
     bool alone = flock(fd, LOCK_EX | LOCK_NB) == 0;
     struct stat st;
     if (fstat(fd, &st) != 0 || (st.st_size < off_t(kInstanceSize) && ftruncate(fd, kInstanceSize) != 0))
-        fatal("cannot size the machine instance %s: %s", name, strerror(errno));
+        return failAttach(fd, why, cbWhy, "size", name, errno);
+    if (alone) {
+        if (int err = reserveFileSpace(fd, 0, kReservedAtCreation))
+            return failAttach(fd, why, cbWhy, "reserve host space for", name, err);
+    }
     void *p = mmap(nullptr, kInstanceSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (p == MAP_FAILED)
-        fatal("cannot map the machine instance %s: %s", name, strerror(errno));
+        return failAttach(fd, why, cbWhy, "map", name, errno);
     auto *h = static_cast<InstanceHeader *>(p);
     if (alone) {
         uint32_t used = h->magic == kMagic && h->used <= kInstanceSize ? h->used : uint32_t(sizeof(InstanceHeader));
@@ -116,18 +147,18 @@ void attach()
         fd = kInstanceFd;
     }
     gInstanceFd = fd;
-    gInstance = h;
+    __atomic_store_n(&gInstance, h, __ATOMIC_RELEASE);
+    return true;
 }
-
-}  // namespace
 
 InstanceHeader &instance()
 {
     if (__builtin_expect(gInstance == nullptr, 0)) {
         static pthread_mutex_t once = PTHREAD_MUTEX_INITIALIZER;
         pthread_mutex_lock(&once);
-        if (!gInstance)
-            attach();
+        char why[512];
+        if (!gInstance && !attachInstance(why, sizeof(why)))
+            fatal("%s", why);
         pthread_mutex_unlock(&once);
     }
     return *gInstance;
@@ -149,6 +180,23 @@ const char *instanceKey()
 {
     instance();
     return gKey;
+}
+
+const char *instanceFolder()
+{
+    instance();
+    return gFolder;
+}
+
+void instanceFilePath(const char *suffix, char *out, size_t cbOut)
+{
+    snprintf(out, cbOut, "%s/os2-%u-%s%s", gFolder, static_cast<unsigned>(getuid()), gKey, suffix);
+}
+
+void registerInstanceRepair(InstanceRepair fn)
+{
+    if (gRepairCount < sizeof(gRepairs) / sizeof(gRepairs[0]))
+        gRepairs[gRepairCount++] = fn;
 }
 
 void initRobustMutex(pthread_mutex_t *m)
@@ -180,8 +228,12 @@ void unlockRobust(pthread_mutex_t *m)
 
 InstanceLock::InstanceLock()
 {
-    if (lockRobust(&instance().lock))
+    if (lockRobust(&instance().lock)) {
+        // Its last holder died inside: finish or undo what it left half done.
+        for (unsigned i = 0; i < gRepairCount; ++i)
+            gRepairs[i]();
         sweepDeadProcessesLocked();
+    }
 }
 
 InstanceLock::~InstanceLock()
@@ -198,7 +250,7 @@ void *instanceSection(const char *name, size_t size)
             return reinterpret_cast<char *>(&h) + e.offset;
     }
     size_t rounded = (size + 4095) & ~size_t(4095);
-    if (rounded > h.size - h.used)
+    if (rounded > h.size - h.used || reserveFileSpace(gInstanceFd, h.used, off_t(rounded)) != 0)
         return nullptr;
     for (auto &e : h.sections) {
         if (e.offset == 0) {
@@ -238,10 +290,60 @@ uint64_t hostStartTime(pid_t hostPid, char *state)
     return strtoull(p, nullptr, 10);
 }
 
+uint16_t slotIndex(const ProcessSlot &slot) { return static_cast<uint16_t>(&slot - instance().procs); }
+
+namespace {
+
+bool lifeLockHeld(uint16_t slot)
+{
+    struct flock fl;
+    memset(&fl, 0, sizeof(fl));
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kLifeLockBase + slot;
+    fl.l_len = 1;
+    return fcntl(gInstanceFd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
+bool inTable(const ProcessSlot &slot)
+{
+    return &slot >= instance().procs && &slot < instance().procs + kMaxProcesses;
+}
+
+}  // namespace
+
+void takeSlotOver(ProcessSlot &slot)
+{
+    gSelfHostPid = getpid();
+    slot.hostPid = gSelfHostPid;
+    slot.hostStart = hostStartTime(gSelfHostPid);
+    struct flock fl;
+    memset(&fl, 0, sizeof(fl));
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kLifeLockBase + slotIndex(slot);
+    fl.l_len = 1;
+    slot.lifeHeld = fcntl(gInstanceFd, F_OFD_SETLK, &fl) == 0;
+}
+
+bool processAlive(uint16_t slot, uint16_t pid, pid_t hostPid, uint64_t hostStart)
+{
+    if (hostPid == gSelfHostPid && hostPid > 0)
+        return true;
+    if (slot >= kMaxProcesses)
+        return false;
+    const ProcessSlot &s = instance().procs[slot];
+    if (s.state == SlotState::Free || s.pid != pid || s.hostPid != hostPid || s.hostStart != hostStart)
+        return false;
+    return slotAlive(s);
+}
+
 bool slotAlive(const ProcessSlot &slot)
 {
     if (slot.hostPid <= 0)
         return false;
+    if (slot.lifeHeld && inTable(slot))
+        return slot.hostPid == gSelfHostPid || lifeLockHeld(slotIndex(slot));
     char st = 0;
     uint64_t start = hostStartTime(slot.hostPid, &st);
     if (start == 0 || st == 'Z' || st == 'X')

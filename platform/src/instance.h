@@ -22,7 +22,7 @@ struct ProcessSlot {
     SlotState state;
     uint8_t   keepResult;       // the parent collects the end with DosWaitChild
     uint8_t   exitRecorded;     // termCode/result were written by the process itself
-    uint8_t   reserved;
+    uint8_t   lifeHeld;         // the process holds its life lock (see processAlive)
     pid_t     hostPid;
     uint64_t  hostStart;        // host start time, tells a reused host pid apart
     uint32_t  termCode;         // TC_*
@@ -78,9 +78,25 @@ public:
     InstanceLock &operator=(const InstanceLock &) = delete;
 };
 
-// A zeroed section of the instance, created on first use. Returns null when
-// the instance is full.
+// A zeroed section of the instance, created on first use, its host space
+// reserved. Returns null when the instance is full or the host has no room.
 void *instanceSection(const char *name, size_t size);
+
+// Attaches this process to the instance (instance() does so on first use
+// and ends the process when it cannot). False, with the reason in why,
+// when the instance cannot be opened or its host space not reserved.
+bool attachInstance(char *why, size_t cbWhy);
+
+// The folder of the instance's host files: OS2_INSTANCE_DIR, by default the
+// host's shared-memory folder.
+const char *instanceFolder();
+// The host path of an instance file: "<folder>/os2-<uid>-<key><suffix>".
+void instanceFilePath(const char *suffix, char *out, size_t cbOut);
+
+// A service's repair of its shared state after a process died holding the
+// instance lock (half-done work); called with the lock held.
+using InstanceRepair = void (*)();
+void registerInstanceRepair(InstanceRepair fn);
 
 // Process table (call with the instance lock held).
 ProcessSlot *slotByPid(uint32_t pid);
@@ -88,6 +104,17 @@ ProcessSlot *slotByHostPid(pid_t hostPid);
 ProcessSlot *allocateSlot(uint16_t ppid);
 bool slotAlive(const ProcessSlot &slot);
 uint64_t hostStartTime(pid_t hostPid, char *state = nullptr);
+uint16_t slotIndex(const ProcessSlot &slot);
+
+// This process takes its record over: it holds the record's life lock from
+// now on, a host lock that ends with the process, so that every process
+// tells its liveness with one host call and without reading host files.
+void takeSlotOver(ProcessSlot &slot);
+
+// Is the process that a service recorded by its slot, OS/2 pid, host pid
+// and host start time still alive? Needs no lock: the record of a live
+// process does not change.
+bool processAlive(uint16_t slot, uint16_t pid, pid_t hostPid, uint64_t hostStart);
 
 // Marks processes that died without ending properly as ended, frees ended
 // records nobody will collect, and tells the services that hold per-process

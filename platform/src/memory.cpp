@@ -159,6 +159,8 @@ OS2API APIRET APIENTRY DosSetMem(PVOID pb, ULONG cb, ULONG flag)
     if (commit && !shared) {
         if (!mapPrivatePages(a, size, state))
             return ERROR_NOT_ENOUGH_MEMORY;
+    } else if (commit && !reserveSharedPages(*obj, a, size)) {
+        return ERROR_NOT_ENOUGH_MEMORY;
     } else if (!protectPages(a, size, state)) {
         return ERROR_ACCESS_DENIED;
     }

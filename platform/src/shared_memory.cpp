@@ -8,6 +8,14 @@
 // process with access maps at the object's address. A process's references
 // end with it: at its exit, or when some other process sweeps it after its
 // death.
+//
+// Every change of the directory runs under the instance lock, and its steps
+// are ordered so that a process killed between any two leaves a state the
+// next holder of the lock can finish or undo (repairDirectoryLocked): a
+// record is marked as being created before its backing file exists and
+// becomes live only once the file, its reference and its mapping are in
+// place; an object loses its references before its file and record go; an
+// object nobody holds is destroyed.
 #include <dirent.h>
 #include <fcntl.h>
 #include <os2/errors.h>
@@ -38,8 +46,10 @@ constexpr uintptr_t kSharedSpaceEnd = 0xC0000000;
 constexpr uint32_t kCommitBits = uint32_t((kSharedSpaceEnd - kSharedArenaBase) / kPageSize);
 constexpr ULONG kAllocFlags = fALLOCSHR;
 
+enum : uint32_t { kRecordFree = 0, kRecordLive = 1, kRecordCreating = 2 };
+
 struct SharedObjectRecord {
-    uint32_t inUse;
+    uint32_t state;             // kRecord*
     uint32_t generation;        // which use of this record (names the backing file)
     uint32_t base;
     uint32_t size;              // whole pages
@@ -53,7 +63,7 @@ struct SharedHolder {
     uint32_t refs;
     uint32_t access;            // what the process was given or got
     uint16_t pid;
-    uint16_t reserved;
+    uint16_t slot;              // the process's record in the process table
     pid_t    hostPid;
     uint64_t hostStart;
 };
@@ -86,7 +96,23 @@ void setCommitted(uintptr_t a, size_t size, bool on)
 
 void backingName(uint32_t index, const SharedObjectRecord &r, char *out, size_t n)
 {
-    snprintf(out, n, "/os2-%u-%s-mem%u.%u", unsigned(getuid()), instanceKey(), unsigned(index), unsigned(r.generation));
+    char suffix[48];
+    snprintf(suffix, sizeof(suffix), "-mem%u.%u", unsigned(index), unsigned(r.generation));
+    instanceFilePath(suffix, out, n);
+}
+
+int openBacking(uint32_t index, int flags)
+{
+    char name[4096];
+    backingName(index, directory().objects[index], name, sizeof(name));
+    return open(name, flags | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+void removeBacking(uint32_t index)
+{
+    char name[4096];
+    backingName(index, directory().objects[index], name, sizeof(name));
+    unlink(name);
 }
 
 bool isMine(const SharedHolder &h)
@@ -96,12 +122,7 @@ bool isMine(const SharedHolder &h)
 
 bool holderAlive(const SharedHolder &h)
 {
-    if (isMine(h))
-        return true;
-    ProcessSlot s{};
-    s.hostPid = h.hostPid;
-    s.hostStart = h.hostStart;
-    return slotAlive(s);
+    return isMine(h) || processAlive(h.slot, h.pid, h.hostPid, h.hostStart);
 }
 
 SharedHolder *findHolder(uint32_t index, uint16_t pid, pid_t hostPid, uint64_t hostStart)
@@ -122,25 +143,61 @@ bool hasHolders(uint32_t index)
     return false;
 }
 
+// Clears a holder record; its object word goes first, so that a kill
+// halfway leaves a free record.
+void clearHolder(SharedHolder &h)
+{
+    __atomic_store_n(&h.object, 0u, __ATOMIC_RELEASE);
+    h = SharedHolder{};
+}
+
+// Destroys an object: its references, then its file and pages, then its
+// record. Each step may run again after a kill in the middle.
 void destroyObject(uint32_t index)
 {
     SharedObjectRecord &r = directory().objects[index];
-    char name[128];
-    backingName(index, r, name, sizeof(name));
-    shm_unlink(name);
+    for (auto &h : directory().holders)
+        if (h.object == index + 1)
+            clearHolder(h);
+    removeBacking(index);
     setCommitted(r.base, r.size, false);
-    r.inUse = 0;
+    __atomic_store_n(&r.state, kRecordFree, __ATOMIC_RELEASE);
     r.base = r.size = r.flags = 0;
     r.name[0] = 0;
+}
+
+// Finishes what a process killed inside a call left half done: a record
+// still being created is undone, an object nobody holds is destroyed, a
+// reference to no object is forgotten.
+void repairDirectoryLocked()
+{
+    if (!gDirectory)
+        return;
+    SharedDirectory &d = directory();
+    static uint8_t held[kMaxSharedObjects];
+    memset(held, 0, sizeof(held));
+    for (auto &h : d.holders) {
+        if (h.object == 0)
+            continue;
+        if (h.object > kMaxSharedObjects || d.objects[h.object - 1].state == kRecordFree)
+            clearHolder(h);
+        else
+            held[h.object - 1] = 1;
+    }
+    for (uint32_t i = 0; i < kMaxSharedObjects; ++i) {
+        uint32_t state = d.objects[i].state;
+        if (state == kRecordCreating || (state == kRecordLive && !held[i]))
+            destroyObject(i);
+    }
 }
 
 // An instance that starts afresh forgets the objects of its earlier life;
 // their backing files go too.
 void removeStaleBackingFiles()
 {
-    char prefix[96];
+    char prefix[256];
     int n = snprintf(prefix, sizeof(prefix), "os2-%u-%s-mem", unsigned(getuid()), instanceKey());
-    DIR *dir = opendir("/dev/shm");
+    DIR *dir = opendir(instanceFolder());
     if (!dir || n <= 0)
         return;
     while (dirent *e = readdir(dir)) {
@@ -148,16 +205,14 @@ void removeStaleBackingFiles()
         char end;
         if (strncmp(e->d_name, prefix, size_t(n)) == 0 &&
             sscanf(e->d_name + n, "%u.%u%c", &index, &generation, &end) == 2) {
-            char name[300];
-            snprintf(name, sizeof(name), "/%s", e->d_name);
-            shm_unlink(name);
+            unlinkat(dirfd(dir), e->d_name, 0);
         }
     }
     closedir(dir);
 }
 
 // Adds one reference of a process; false when the holder table is full.
-bool addReference(uint32_t index, uint16_t pid, pid_t hostPid, uint64_t hostStart, ULONG access)
+bool addReference(uint32_t index, uint16_t slot, uint16_t pid, pid_t hostPid, uint64_t hostStart, ULONG access)
 {
     if (SharedHolder *h = findHolder(index, pid, hostPid, hostStart)) {
         ++h->refs;
@@ -166,11 +221,18 @@ bool addReference(uint32_t index, uint16_t pid, pid_t hostPid, uint64_t hostStar
     }
     for (auto &h : directory().holders) {
         if (h.object == 0) {
-            h = SharedHolder{index + 1, 1, access, pid, 0, hostPid, hostStart};
+            // The object word last: a half-written record stays free.
+            h = SharedHolder{0, 1, access, pid, slot, hostPid, hostStart};
+            __atomic_store_n(&h.object, index + 1, __ATOMIC_RELEASE);
             return true;
         }
     }
     return false;
+}
+
+bool addMyReference(uint32_t index, ULONG access)
+{
+    return addReference(index, slotIndex(*gProcess.slot), uint16_t(gProcess.pid), getpid(), gHostStart, access);
 }
 
 // Drops the holder records that pick chooses, and destroys the objects
@@ -182,7 +244,7 @@ void dropHolders(Pick pick)
         if (h.object == 0 || !pick(h))
             continue;
         uint32_t obj = h.object - 1;
-        h = SharedHolder{};
+        clearHolder(h);
         if (!hasHolders(obj))
             destroyObject(obj);
     }
@@ -199,8 +261,10 @@ void sweepDeadHolders(uint32_t index)
 // The clean-up in this process when it noticed that another one died.
 void sweepDeadProcess(uint16_t deadPid)
 {
-    if (gDirectory)
-        dropHolders([&](const SharedHolder &h) { return h.pid == deadPid && !holderAlive(h); });
+    if (!gDirectory)
+        return;
+    dropHolders([&](const SharedHolder &h) { return h.pid == deadPid && !holderAlive(h); });
+    repairDirectoryLocked();
 }
 
 // At the process's end its references go, and those of the dead it finds.
@@ -217,9 +281,7 @@ void releaseAllAtExit()
 bool mapObjectLocked(uint32_t index, ULONG access)
 {
     SharedObjectRecord &r = directory().objects[index];
-    char name[128];
-    backingName(index, r, name, sizeof(name));
-    int fd = shm_open(name, O_RDWR | O_CLOEXEC, 0600);
+    int fd = openBacking(index, 0);
     if (fd < 0)
         return false;
     void *p = mmap(reinterpret_cast<void *>(uintptr_t(r.base)), r.size, PROT_NONE, MAP_SHARED | MAP_FIXED, fd, 0);
@@ -254,7 +316,7 @@ uintptr_t findSharedRange(const AddressRange &arena, size_t size)
     uint32_t used[kMaxSharedObjects];
     uint32_t n = 0;
     for (uint32_t i = 0; i < kMaxSharedObjects; ++i)
-        if (directory().objects[i].inUse && arena.contains(directory().objects[i].base))
+        if (directory().objects[i].state != kRecordFree && arena.contains(directory().objects[i].base))
             used[n++] = i;
     std::sort(used, used + n, [](uint32_t x, uint32_t y) { return directory().objects[x].base < directory().objects[y].base; });
     uintptr_t candidate = arena.base;
@@ -289,7 +351,7 @@ APIRET normaliseName(PCSZ name, char *out)
 uint32_t findByName(const char *name)
 {
     for (uint32_t i = 0; i < kMaxSharedObjects; ++i)
-        if (directory().objects[i].inUse && strcmp(directory().objects[i].name, name) == 0)
+        if (directory().objects[i].state == kRecordLive && strcmp(directory().objects[i].name, name) == 0)
             return i;
     return kMaxSharedObjects;
 }
@@ -297,7 +359,7 @@ uint32_t findByName(const char *name)
 uint32_t freeRecord()
 {
     for (uint32_t i = 0; i < kMaxSharedObjects; ++i)
-        if (!directory().objects[i].inUse)
+        if (directory().objects[i].state == kRecordFree)
             return i;
     return kMaxSharedObjects;
 }
@@ -305,7 +367,7 @@ uint32_t freeRecord()
 uint32_t findByBase(uintptr_t base)
 {
     for (uint32_t i = 0; i < kMaxSharedObjects; ++i)
-        if (directory().objects[i].inUse && directory().objects[i].base == base)
+        if (directory().objects[i].state == kRecordLive && directory().objects[i].base == base)
             return i;
     return kMaxSharedObjects;
 }
@@ -315,7 +377,7 @@ APIRET getLocked(uint32_t index, ULONG access)
 {
     SharedObjectRecord &r = directory().objects[index];
     SharedHolder *mine = myHolder(index);
-    if (!addReference(index, uint16_t(gProcess.pid), getpid(), gHostStart, access))
+    if (!addMyReference(index, access))
         return ERROR_NOT_ENOUGH_MEMORY;
     auto it = space().objects.find(r.base);
     if (it != space().objects.end() && it->second.kind == ObjectKind::Shared) {
@@ -334,7 +396,7 @@ APIRET getLocked(uint32_t index, ULONG access)
     if (!mapObjectLocked(index, mine ? mine->access | access : access)) {
         SharedHolder *h = myHolder(index);
         if (h && --h->refs == 0)
-            *h = SharedHolder{};
+            clearHolder(*h);
         return ERROR_NOT_ENOUGH_MEMORY;
     }
     return NO_ERROR;
@@ -358,6 +420,7 @@ void sharedMemoryStart()
         }
     }
     registerProcessSweeper(sweepDeadProcess);
+    registerInstanceRepair(repairDirectoryLocked);
     atexit(releaseAllAtExit);
 }
 
@@ -398,7 +461,7 @@ bool mapGivenSharedLocked(uintptr_t a)
 {
     for (uint32_t i = 0; i < kMaxSharedObjects; ++i) {
         const SharedObjectRecord &r = directory().objects[i];
-        if (!r.inUse || a < r.base || a >= uintptr_t(r.base) + r.size)
+        if (r.state != kRecordLive || a < r.base || a >= uintptr_t(r.base) + r.size)
             continue;
         SharedHolder *mine = myHolder(i);
         return mine && !space().objects.count(r.base) && mapObjectLocked(i, mine->access);
@@ -416,7 +479,7 @@ APIRET releaseSharedLocked(uintptr_t base)
     if (mine && --mine->refs > 0)
         return NO_ERROR;
     if (mine)
-        *mine = SharedHolder{};
+        clearHolder(*mine);
     unmapObjectLocked(base);
     if (!hasHolders(index))
         destroyObject(index);
@@ -426,13 +489,22 @@ APIRET releaseSharedLocked(uintptr_t base)
 void discardSharedPages(const MemoryObject &obj, uintptr_t a, size_t size)
 {
     const SharedObjectRecord &r = directory().objects[obj.shared];
-    char name[128];
-    backingName(obj.shared, r, name, sizeof(name));
-    int fd = shm_open(name, O_RDWR | O_CLOEXEC, 0600);
+    int fd = openBacking(obj.shared, 0);
     if (fd < 0)
         return;
     fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(a - r.base), off_t(size));
     close(fd);
+}
+
+bool reserveSharedPages(const MemoryObject &obj, uintptr_t a, size_t size)
+{
+    const SharedObjectRecord &r = directory().objects[obj.shared];
+    int fd = openBacking(obj.shared, 0);
+    if (fd < 0)
+        return false;
+    bool ok = reserveFileSpace(fd, off_t(a - r.base), off_t(size)) == 0;
+    close(fd);
+    return ok;
 }
 
 }  // namespace os2
@@ -465,7 +537,7 @@ OS2API APIRET APIENTRY DosAllocSharedMem(PPVOID ppb, PCSZ pszName, ULONG cb, ULO
             uint32_t existing = findByName(name);
             if (existing != kMaxSharedObjects) {
                 sweepDeadHolders(existing);
-                if (d.objects[existing].inUse)
+                if (d.objects[existing].state == kRecordLive)
                     return ERROR_ALREADY_EXISTS;
             }
         }
@@ -486,34 +558,33 @@ OS2API APIRET APIENTRY DosAllocSharedMem(PPVOID ppb, PCSZ pszName, ULONG cb, ULO
         if (!base || index == kMaxSharedObjects)
             return ERROR_NOT_ENOUGH_MEMORY;
 
+        // The record says what is being made before anything exists on the
+        // host; it is live once the file, the reference and the mapping are.
         SharedObjectRecord &r = d.objects[index];
         r.generation = ++d.nextGeneration;
-        char file[128];
-        backingName(index, r, file, sizeof(file));
-        shm_unlink(file);  // left behind by an earlier life of the instance
-        int fd = shm_open(file, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return ERROR_NOT_ENOUGH_MEMORY;
-        bool sized = ftruncate(fd, off_t(size)) == 0;
-        close(fd);
-        if (!sized) {
-            shm_unlink(file);
-            return ERROR_NOT_ENOUGH_MEMORY;
-        }
-        r.inUse = 1;
         r.base = uint32_t(base);
         r.size = uint32_t(size);
         r.flags = flag & (kPageAccessMask | fSHARE);
         strcpy(r.name, name);
-        if (flag & PAG_COMMIT)
-            setCommitted(base, size, true);
-        if (!addReference(index, uint16_t(gProcess.pid), getpid(), gHostStart, flag & kPageAccessMask) ||
-            !mapObjectLocked(index, flag & kPageAccessMask)) {
-            if (SharedHolder *h = myHolder(index))
-                *h = SharedHolder{};
-            destroyObject(index);
-            return ERROR_NOT_ENOUGH_MEMORY;
+        __atomic_store_n(&r.state, kRecordCreating, __ATOMIC_RELEASE);
+        setCommitted(base, size, flag & PAG_COMMIT);
+        removeBacking(index);  // left behind by an earlier life of the instance
+        int fd = openBacking(index, O_CREAT | O_EXCL);
+        APIRET rc = fd < 0 ? ERROR_NOT_ENOUGH_MEMORY : NO_ERROR;
+        if (rc == NO_ERROR) {
+            // Committed pages get their host space now: a full host folder
+            // fails the call instead of the first touch.
+            if (ftruncate(fd, off_t(size)) != 0 || ((flag & PAG_COMMIT) && reserveFileSpace(fd, 0, off_t(size)) != 0))
+                rc = ERROR_NOT_ENOUGH_MEMORY;
+            close(fd);
         }
+        if (rc == NO_ERROR && (!addMyReference(index, flag & kPageAccessMask) || !mapObjectLocked(index, flag & kPageAccessMask)))
+            rc = ERROR_NOT_ENOUGH_MEMORY;
+        if (rc != NO_ERROR) {
+            destroyObject(index);
+            return rc;
+        }
+        __atomic_store_n(&r.state, kRecordLive, __ATOMIC_RELEASE);
     }
     *ppb = reinterpret_cast<PVOID>(base);
     return NO_ERROR;
@@ -536,7 +607,7 @@ OS2API APIRET APIENTRY DosGetNamedSharedMem(PPVOID ppb, PCSZ pszName, ULONG flag
         uint32_t index = findByName(name);
         if (index != kMaxSharedObjects)
             sweepDeadHolders(index);
-        if (index == kMaxSharedObjects || !directory().objects[index].inUse)
+        if (index == kMaxSharedObjects || directory().objects[index].state != kRecordLive)
             return ERROR_FILE_NOT_FOUND;
         if (APIRET rc = getLocked(index, flag))
             return rc;
@@ -582,7 +653,7 @@ OS2API APIRET APIENTRY DosGiveSharedMem(PVOID pb, PID pid, ULONG flag)
     ProcessSlot *target = slotByPid(pid);
     if (!target || target->state != SlotState::Running || !slotAlive(*target))
         return ERROR_INVALID_PROCID;
-    if (!addReference(index, target->pid, target->hostPid, target->hostStart, flag))
+    if (!addReference(index, slotIndex(*target), target->pid, target->hostPid, target->hostStart, flag))
         return ERROR_NOT_ENOUGH_MEMORY;
     return NO_ERROR;
 }

@@ -205,8 +205,7 @@ void platformStart(int argc, char **argv, char **envp)
                 fatal("the process table of instance %s is full", instanceKey());
             slot->sessionId = parent ? parent->sessionId : h.nextSession++;
         }
-        slot->hostPid = getpid();
-        slot->hostStart = hostStartTime(getpid());
+        takeSlotOver(*slot);
         slot->state = SlotState::Running;
         gProcess.pid = slot->pid;
         gProcess.ppid = slot->ppid;
@@ -226,6 +225,12 @@ void platformStart(int argc, char **argv, char **envp)
     bindThreadBlock(gProcess.mainThread);
     installProcessSignals();
     threadServicesStart();
+    {
+        // What processes that died without ending left in the services goes
+        // before this one uses them.
+        InstanceLock lock;
+        sweepDeadProcessesLocked();
+    }
     gProcess.ready = 1;
 }
 
