@@ -34,19 +34,24 @@ struct PrivateSlot {
     uint32_t   waiters;
 };
 
-// One process's opens of one shared semaphore.
+// One process's opens of one shared semaphore. The openers of a record
+// are chained from it; the chains and the records' opener counts follow
+// from the opener records alone and are built again from them after a
+// process died holding the lock.
 struct Opener {
     uint16_t index;
     uint16_t pid;           // 0: the entry is free
     uint32_t opens;
     int32_t  hostPid;
-    uint32_t reserved;
+    uint16_t slot;          // the process's record in the process table
+    uint16_t next;          // the next opener of the record, index + 1
     uint64_t hostStart;
 };
 
 struct SemSection {
     pthread_mutex_t lock;   // robust: guards the records' life and the openers
     uint32_t        ready;
+    uint32_t        freeHint;   // no opener record below it is free
     SemRecord       records[kMaxShared];
     Opener          openers[kMaxOpeners];
 };
@@ -56,6 +61,7 @@ struct SharedLocal {
     uint32_t opens;
     uint32_t generation;
     uint32_t waiters;
+    uint32_t opener;        // this process's opener record, index + 1
 };
 
 pthread_mutex_t gPrivateLock = PTHREAD_MUTEX_INITIALIZER;
@@ -64,6 +70,7 @@ SemSection *gSection;
 SharedLocal gLocal[kMaxShared];
 int32_t gHostPid;
 uint64_t gHostStart;
+uint16_t gSlot;
 
 class PrivateLock {
 public:
@@ -71,9 +78,15 @@ public:
     ~PrivateLock() { pthread_mutex_unlock(&gPrivateLock); }
 };
 
+void rebuildOpenerChainsLocked();
+
 class SectionLock {
 public:
-    SectionLock() { lockRobust(&gSection->lock); }
+    SectionLock()
+    {
+        if (lockRobust(&gSection->lock))
+            rebuildOpenerChainsLocked();
+    }
     ~SectionLock() { unlockRobust(&gSection->lock); }
 };
 
@@ -101,14 +114,9 @@ bool normalName(PCSZ name, char *out)
     return n > sizeof(kNamePrefix) - 1 && memcmp(out, kNamePrefix, sizeof(kNamePrefix) - 1) == 0;
 }
 
-bool processAlive(int32_t hostPid, uint64_t hostStart)
-{
-    if (hostPid == gHostPid)
-        return true;
-    char state = 0;
-    uint64_t start = hostStartTime(hostPid, &state);
-    return start != 0 && state != 'Z' && state != 'X' && start == hostStart;
-}
+bool openerAlive(const Opener &o) { return processAlive(o.slot, o.pid, o.hostPid, o.hostStart); }
+
+uint32_t openerPosition(const Opener &o) { return uint32_t(&o - gSection->openers); }
 
 void freeRecordLocked(SemRecord &rec)
 {
@@ -119,38 +127,107 @@ void freeRecordLocked(SemRecord &rec)
     wakeWord(&rec.word, INT32_MAX, true);
 }
 
+// Takes an opener off its record's chain and frees it; the record goes
+// with its last opener.
+void removeOpenerLocked(Opener &o)
+{
+    SemRecord &rec = gSection->records[o.index];
+    uint32_t self = openerPosition(o) + 1;
+    if (rec.firstOpener == self) {
+        rec.firstOpener = o.next;
+    } else {
+        for (uint32_t at = rec.firstOpener; at && at <= kMaxOpeners; at = gSection->openers[at - 1].next)
+            if (gSection->openers[at - 1].next == self) {
+                gSection->openers[at - 1].next = o.next;
+                break;
+            }
+    }
+    __atomic_store_n(&o.pid, uint16_t(0), __ATOMIC_RELEASE);
+    memset(&o, 0, sizeof(o));
+    if (self - 1 < gSection->freeHint)
+        gSection->freeHint = self - 1;
+    if (rec.openers > 0 && --rec.openers == 0)
+        freeRecordLocked(rec);
+}
+
 // Gives up an opener's opens; a mutex it owns reports its owner's death.
 void dropOpenerLocked(Opener &o)
 {
     SemRecord &rec = gSection->records[o.index];
     if (rec.kind == SemKind::Mutex && rec.owner >> 16 == o.pid && __atomic_load_n(&rec.word, __ATOMIC_ACQUIRE) != kMutexFree)
         markOwnerDied(rec);
-    memset(&o, 0, sizeof(o));
-    if (rec.openers > 0 && --rec.openers == 0)
-        freeRecordLocked(rec);
+    removeOpenerLocked(o);
 }
 
-// Drops the openers that ended without closing (of one record, or all).
-void dropDeadOpenersLocked(int index)
+// Drops the openers of every record that ended without closing.
+void dropDeadOpenersLocked()
 {
     for (Opener &o : gSection->openers)
-        if (o.pid && (index < 0 || o.index == index) && !processAlive(o.hostPid, o.hostStart))
+        if (o.pid && !openerAlive(o))
             dropOpenerLocked(o);
+}
+
+// Does a live process hold the record open? Stops at the first live
+// opener, so the question costs one look at a process for a record in
+// use; a record whose openers all died without closing it goes.
+bool recordHeldLocked(uint32_t index)
+{
+    if (__atomic_load_n(&gLocal[index].opens, __ATOMIC_ACQUIRE))
+        return true;
+    SemRecord &rec = gSection->records[index];
+    for (uint32_t at = rec.firstOpener; at && at <= kMaxOpeners; at = gSection->openers[at - 1].next)
+        if (openerAlive(gSection->openers[at - 1]))
+            return true;
+    while (rec.kind != SemKind::Free && rec.firstOpener && rec.firstOpener <= kMaxOpeners)
+        dropOpenerLocked(gSection->openers[rec.firstOpener - 1]);
+    return false;
+}
+
+// After a process died holding the lock: the chains and counts again from
+// the opener records, and the records that no opener holds go.
+void rebuildOpenerChainsLocked()
+{
+    for (SemRecord &r : gSection->records) {
+        r.firstOpener = 0;
+        r.openers = 0;
+    }
+    gSection->freeHint = 0;
+    for (uint32_t i = 0; i < kMaxOpeners; ++i) {
+        Opener &o = gSection->openers[i];
+        if (!o.pid)
+            continue;
+        SemRecord &r = gSection->records[o.index < kMaxShared ? o.index : 0];
+        if (o.index >= kMaxShared || r.kind == SemKind::Free) {
+            memset(&o, 0, sizeof(o));
+            continue;
+        }
+        o.next = uint16_t(r.firstOpener);
+        r.firstOpener = i + 1;
+        ++r.openers;
+    }
+    for (SemRecord &r : gSection->records)
+        if (r.kind != SemKind::Free && r.shared && r.openers == 0)
+            freeRecordLocked(r);
 }
 
 Opener *openerOf(uint32_t index)
 {
-    for (Opener &o : gSection->openers)
-        if (o.pid == gProcess.pid && o.index == index)
+    uint32_t at = gLocal[index].opener;
+    if (at && at <= kMaxOpeners) {
+        Opener &o = gSection->openers[at - 1];
+        if (o.pid == gProcess.pid && o.index == index && o.hostPid == gHostPid)
             return &o;
+    }
     return nullptr;
 }
 
 Opener *freeOpener()
 {
-    for (Opener &o : gSection->openers)
-        if (!o.pid)
-            return &o;
+    for (uint32_t i = gSection->freeHint; i < kMaxOpeners; ++i)
+        if (!gSection->openers[i].pid) {
+            gSection->freeHint = i + 1;
+            return &gSection->openers[i];
+        }
     return nullptr;
 }
 
@@ -176,13 +253,17 @@ APIRET addOpenLocked(uint32_t index)
     } else {
         o = freeOpener();
         if (!o) {
-            dropDeadOpenersLocked(-1);
+            dropDeadOpenersLocked();
             o = freeOpener();
             if (!o)
                 return ERROR_TOO_MANY_OPENS;
         }
-        *o = Opener{static_cast<uint16_t>(index), static_cast<uint16_t>(gProcess.pid), 1, gHostPid, 0, gHostStart};
+        // The pid last: a record cut short by a kill stays free.
+        *o = Opener{static_cast<uint16_t>(index), 0, 1, gHostPid, gSlot, uint16_t(rec.firstOpener), gHostStart};
+        __atomic_store_n(&o->pid, static_cast<uint16_t>(gProcess.pid), __ATOMIC_RELEASE);
+        rec.firstOpener = openerPosition(*o) + 1;
         ++rec.openers;
+        gLocal[index].opener = rec.firstOpener;
     }
     SharedLocal &l = gLocal[index];
     l.generation = rec.generation;
@@ -196,7 +277,7 @@ void sweepDeadProcess(uint16_t deadPid)
         return;
     SectionLock lock;
     for (Opener &o : gSection->openers)
-        if (o.pid == deadPid)
+        if (o.pid == deadPid && !openerAlive(o))
             dropOpenerLocked(o);
 }
 
@@ -204,8 +285,12 @@ void sweepDeadProcess(uint16_t deadPid)
 // their owner's death.
 __attribute__((destructor)) void semaphoresProcessEnd()
 {
-    if (gSection && gProcess.pid)
-        sweepDeadProcess(static_cast<uint16_t>(gProcess.pid));
+    if (!gSection || !gProcess.pid)
+        return;
+    SectionLock lock;
+    for (Opener &o : gSection->openers)
+        if (o.pid == gProcess.pid && o.hostPid == gHostPid)
+            dropOpenerLocked(o);
 }
 
 }  // namespace
@@ -213,7 +298,8 @@ __attribute__((destructor)) void semaphoresProcessEnd()
 void semaphoresStart()
 {
     gHostPid = getpid();
-    gHostStart = hostStartTime(gHostPid);
+    gHostStart = gProcess.slot ? gProcess.slot->hostStart : hostStartTime(gHostPid);
+    gSlot = gProcess.slot ? slotIndex(*gProcess.slot) : uint16_t(kMaxProcesses);
     auto *section = static_cast<SemSection *>(instanceSection("semaphores", sizeof(SemSection)));
     if (section) {
         InstanceLock lock;
@@ -244,7 +330,11 @@ bool ownerProcessGone(const SemRecord &rec)
 {
     int32_t host = __atomic_load_n(&rec.ownerHostPid, __ATOMIC_ACQUIRE);
     // No owner recorded yet: it is still taking the mutex.
-    return host != 0 && host != gHostPid && !processAlive(host, rec.ownerHostStart);
+    if (host == 0 || host == gHostPid)
+        return false;
+    char state = 0;
+    uint64_t start = hostStartTime(host, &state);
+    return start == 0 || state == 'Z' || state == 'X' || start != rec.ownerHostStart;
 }
 
 void semaphoresThreadEnded(uint16_t tid)
@@ -331,11 +421,8 @@ APIRET createSemaphore(PCSZ name, ULONG flags, SemKind kind, void (*init)(SemRec
     SectionLock lock;
     if (name) {
         int existing = findNamedLocked(normal);
-        if (existing >= 0) {
-            dropDeadOpenersLocked(existing);
-            if (gSection->records[existing].kind != SemKind::Free)
-                return ERROR_DUPLICATE_NAME;
-        }
+        if (existing >= 0 && recordHeldLocked(uint32_t(existing)))
+            return ERROR_DUPLICATE_NAME;
     }
     auto findFree = [] {
         for (uint32_t i = 0; i < kMaxShared; ++i)
@@ -345,7 +432,7 @@ APIRET createSemaphore(PCSZ name, ULONG flags, SemKind kind, void (*init)(SemRec
     };
     int index = findFree();
     if (index < 0) {
-        dropDeadOpenersLocked(-1);
+        dropDeadOpenersLocked();
         index = findFree();
         if (index < 0)
             return ERROR_TOO_MANY_SEMAPHORES;
@@ -393,8 +480,8 @@ APIRET openSemaphore(PCSZ name, SemKind kind, HSEM *handle)
     if (name) {
         // A semaphore whose openers all ended without closing it is gone.
         index = findNamedLocked(normal);
-        if (index >= 0)
-            dropDeadOpenersLocked(index);
+        if (index >= 0 && !recordHeldLocked(uint32_t(index)))
+            index = -1;
         if (index < 0 || gSection->records[index].kind != kind)
             return ERROR_SEM_NOT_FOUND;
     } else {
@@ -438,9 +525,8 @@ APIRET closeSemaphore(HSEM h, SemKind kind, bool (*busy)(const SemRecord &, uint
     __atomic_sub_fetch(&gLocal[index].opens, 1, __ATOMIC_RELEASE);
     if (Opener *o = openerOf(index)) {
         if (--o->opens == 0) {
-            memset(o, 0, sizeof(*o));
-            if (--ref.rec->openers == 0)
-                freeRecordLocked(*ref.rec);
+            gLocal[index].opener = 0;
+            removeOpenerLocked(*o);
         }
     }
     return NO_ERROR;

@@ -38,6 +38,7 @@ struct SemRecord {
     uint8_t  shared;
     uint16_t generation;    // shared: which use of the slot
     uint32_t openers;       // shared: processes that have it open
+    uint32_t firstOpener;   // shared: the chain of their opener records (index + 1)
     char     name[kMaxNameLength + 1];  // named: upper-cased, else empty
 };
 
