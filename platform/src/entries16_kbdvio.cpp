@@ -32,7 +32,6 @@ namespace os2 {
 
 namespace {
 
-constexpr int kKeyboardFd = kPlatformFdBase + 16;   // the controlling terminal, when opened for the keyboard
 
 USHORT gKbdMask = KEYBOARD_ASCII_MODE | KEYBOARD_ECHO_ON;
 pthread_mutex_t gKbdLock = PTHREAD_MUTEX_INITIALIZER;   // the mode and the terminal's settings

@@ -211,7 +211,16 @@ void initRobustMutex(pthread_mutex_t *m)
 
 bool lockRobust(pthread_mutex_t *m)
 {
-    int rc = pthread_mutex_lock(m);
+    // The sections these locks guard are short: a waiter spins a little
+    // before it sleeps, so that a busy lock does not cost every taker a
+    // sleep and a wake-up.
+    int rc = pthread_mutex_trylock(m);
+    for (int spin = 0; rc == EBUSY && spin < 200; ++spin) {
+        __builtin_ia32_pause();
+        rc = pthread_mutex_trylock(m);
+    }
+    if (rc == EBUSY)
+        rc = pthread_mutex_lock(m);
     if (rc == EOWNERDEAD) {
         pthread_mutex_consistent(m);
         return true;

@@ -8,6 +8,7 @@
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/personality.h>
+#include <sys/resource.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -128,9 +129,21 @@ int execPrepared(int imageFd, int startFd, const HostCommand *cmd)
     return errno;
 }
 
+APIRET checkDescriptorLimit(char *why, size_t cbWhy)
+{
+    struct rlimit rl;
+    if (getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_max == RLIM_INFINITY || rl.rlim_max >= rlim_t(kPlatformFdsNeeded))
+        return NO_ERROR;
+    snprintf(why, cbWhy, "the open-file limit %llu is below the %d descriptors the platform needs",
+             static_cast<unsigned long long>(rl.rlim_max), kPlatformFdsNeeded);
+    return ERROR_TOO_MANY_OPEN_FILES;
+}
+
 APIRET apiretFromExecErrno(int err)
 {
     switch (err) {
+    case EBADF:  // a fixed descriptor above the open-file limit
+        return ERROR_TOO_MANY_OPEN_FILES;
     case ENOEXEC:
     case ENOENT:  // the ELF interpreter is missing
     case ELIBBAD:

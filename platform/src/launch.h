@@ -57,6 +57,11 @@ void buildHostCommand(HostCommand *cmd, const char *exeHostPath, const char *env
 // exec. Returns the errno of the failure.
 int execPrepared(int imageFd, int startFd, const HostCommand *cmd);
 
+// Does the host's open-file hard limit leave room for the platform's fixed
+// descriptors? When it does not, the text says so and the answer is
+// ERROR_TOO_MANY_OPEN_FILES; NO_ERROR otherwise.
+APIRET checkDescriptorLimit(char *why, size_t cbWhy);
+
 // The OS/2 error for a failed exec.
 APIRET apiretFromExecErrno(int err);
 

@@ -46,6 +46,9 @@ constexpr int kPlatformFdBase   = kFdLimit - 256;        // 7936
 constexpr int kExeImageFd       = kPlatformFdBase;       // the program image a child was started from
 constexpr int kStartBlockFd     = kPlatformFdBase + 1;   // the start block of a child (side channel)
 constexpr int kInstanceFd       = kPlatformFdBase + 8;   // the machine instance, held for the process's life
+constexpr int kKeyboardFd       = kPlatformFdBase + 16;  // the controlling terminal, when opened for the keyboard
+// The open-file limit a process needs for the highest of them.
+constexpr int kPlatformFdsNeeded = kKeyboardFd + 1;
 
 // The module handle of the executable (pib_hmte).
 constexpr uint32_t kExecutableModuleHandle = 1;

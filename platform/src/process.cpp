@@ -289,6 +289,11 @@ OS2API APIRET APIENTRY DosExecPgm(PCHAR pObjname, LONG cbObjname, ULONG execFlag
     // Events are held while the child is set up, and not while it is waited for.
     std::optional<os2::PlatformCall> call;
     call.emplace();
+    char why[160];
+    if (APIRET rc = checkDescriptorLimit(why, sizeof(why))) {
+        failName(pName);
+        return rc;
+    }
 
     char hostPath[4096];
     APIRET rc = resolveHostPath(pName, hostPath, sizeof(hostPath));

@@ -34,6 +34,7 @@ static const char *errorText(APIRET rc)
     case ERROR_INVALID_EXE_SIGNATURE: return "not a program";
     case ERROR_BAD_EXE_FORMAT:        return "not a program of this platform";
     case ERROR_NOT_ENOUGH_MEMORY:     return "not enough memory";
+    case ERROR_TOO_MANY_OPEN_FILES:   return "too many open files";
     default:                          return "cannot start";
     }
 }
@@ -62,6 +63,11 @@ int main(int argc, char **argv)
         return 2;
     }
     raiseDescriptorLimit();
+    char why[512];
+    if (checkDescriptorLimit(why, sizeof(why)) != NO_ERROR || !attachInstance(why, sizeof(why))) {
+        fprintf(stderr, "os2run: %s\n", why);
+        return 127;
+    }
     findInstalledModules();
     std::string path = argv[1];
     struct stat st;
