@@ -421,20 +421,25 @@ void registerProcessSweeper(ProcessSweeper fn)
         gSweepers[gSweeperCount++] = fn;
 }
 
+void processGoneLocked(ProcessSlot &s)
+{
+    if (s.state != SlotState::Running && s.state != SlotState::Starting)
+        return;
+    if (!s.exitRecorded) {
+        s.termCode = 3;  // TC_KILLPROCESS: it ended without saying so
+        s.result = 0;
+    }
+    s.state = SlotState::Ended;
+    for (unsigned i = 0; i < gSweeperCount; ++i)
+        gSweepers[i](s.pid);
+}
+
 void sweepDeadProcessesLocked()
 {
     InstanceHeader &h = instance();
-    for (auto &s : h.procs) {
-        if ((s.state == SlotState::Running || s.state == SlotState::Starting) && !slotAlive(s)) {
-            if (!s.exitRecorded) {
-                s.termCode = 3;  // TC_KILLPROCESS: it ended without saying so
-                s.result = 0;
-            }
-            s.state = SlotState::Ended;
-            for (unsigned i = 0; i < gSweeperCount; ++i)
-                gSweepers[i](s.pid);
-        }
-    }
+    for (auto &s : h.procs)
+        if ((s.state == SlotState::Running || s.state == SlotState::Starting) && !slotAlive(s))
+            processGoneLocked(s);
     // An ended process nobody can collect is forgotten.
     for (auto &s : h.procs) {
         if (s.state != SlotState::Ended)

@@ -120,6 +120,8 @@ bool processAlive(uint16_t slot, uint16_t pid, pid_t hostPid, uint64_t hostStart
 // records nobody will collect, and tells the services that hold per-process
 // references (see registerProcessSweeper). Call with the instance lock held.
 void sweepDeadProcessesLocked();
+// The same for one process known to be gone (a child that was reaped).
+void processGoneLocked(ProcessSlot &slot);
 
 // A service's clean-up of what a dead process held; called with the
 // instance lock held, in the process that noticed the death.

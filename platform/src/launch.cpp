@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/personality.h>
@@ -113,6 +114,12 @@ void buildHostCommand(HostCommand *cmd, const char *exeHostPath, const char *env
     cmd->envp[0] = cmd->instance;
     cmd->envp[1] = cmd->libraryPath;
     cmd->envp[2] = nullptr;
+    const char *folder = getenv("OS2_INSTANCE_DIR");
+    if (folder && *folder) {
+        snprintf(cmd->folder, sizeof(cmd->folder), "OS2_INSTANCE_DIR=%s", instanceFolder());
+        cmd->envp[2] = cmd->folder;
+        cmd->envp[3] = nullptr;
+    }
 }
 
 int execPrepared(int imageFd, int startFd, const HostCommand *cmd)

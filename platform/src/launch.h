@@ -46,9 +46,10 @@ int makeStartBlock(uint16_t pid, uint16_t ppid, const char *exeOs2Path,
 struct HostCommand {
     char  path[4096];
     char  instance[96];
+    char  folder[3100];         // OS2_INSTANCE_DIR, when the instance has a folder of its own
     char  libraryPath[8192];
     char *argv[2];
-    char *envp[3];
+    char *envp[4];
 };
 void buildHostCommand(HostCommand *cmd, const char *exeHostPath, const char *envBlock);
 

@@ -74,8 +74,10 @@ void reapUnkeptChildrenLocked()
         if (s.state == SlotState::Free || s.ppid != gProcess.pid || s.keepResult || s.hostPid == getpid() || s.hostPid <= 0)
             continue;
         int status;
-        if (waitpid(s.hostPid, &status, WNOHANG) == s.hostPid)
+        if (waitpid(s.hostPid, &status, WNOHANG) == s.hostPid) {
+            processGoneLocked(s);
             s.state = SlotState::Free;
+        }
     }
 }
 
@@ -121,6 +123,7 @@ APIRET collectOnce(ULONG action, PRESULTCODES pres, PPID ppid, PID pid, bool *ha
             continue;  // still running, or another thread collected it (it reports it)
         RESULTCODES rc;
         childOutcome(s, status, &rc);
+        processGoneLocked(s);
         if (pres)
             *pres = rc;
         if (ppid)

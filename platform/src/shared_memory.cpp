@@ -503,6 +503,8 @@ bool reserveSharedPages(const MemoryObject &obj, uintptr_t a, size_t size)
     if (fd < 0)
         return false;
     bool ok = reserveFileSpace(fd, off_t(a - r.base), off_t(size)) == 0;
+    if (!ok)  // the pages were all reserved only: what was got goes back
+        fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(a - r.base), off_t(size));
     close(fd);
     return ok;
 }

@@ -14,10 +14,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "killed_in_call.h"
+#include "programs/mem_churn.h"
 #include "os2test.h"
 
 using namespace os2test;
@@ -122,6 +125,13 @@ char *allocate(ULONG cb, ULONG flags)
     PVOID p = nullptr;
     EXPECT_EQ(DosAllocMem(&p, cb, flags), NO_ERROR);
     return static_cast<char *>(p);
+}
+
+uint64_t monotonicUs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000000 + uint64_t(ts.tv_nsec) / 1000;
 }
 
 std::string shmPath(const std::string &name) { return "/dev/shm/os2-" + std::to_string(getuid()) + "-" + name; }
@@ -540,6 +550,22 @@ TEST(SharedMemory, AFreshInstanceRemovesWhatAnEarlierLifeLeft)
     unlink(other.c_str());
 }
 
+TEST(SharedMemory, CommitsTheHostHasNoRoomForAreRefused)
+{
+    // The instance on a file system with room for it and little more.
+    std::string folder = std::string(getcwd(nullptr, 0)) + "/small";
+    HostRun r = runHostCommand({OS2_BIN_DIR "/os2run", program("mem_shared"), "bigcommit"},
+                               onSmallFileSystem(folder, 8 << 20));
+    if (!r.setupFailure.empty())
+        GTEST_SKIP() << r.setupFailure;
+    ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.out;
+    EXPECT_EQ(hexField(r.out, "committed"), ULONG(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_EQ(hexField(r.out, "reserved"), ULONG(NO_ERROR));
+    EXPECT_EQ(hexField(r.out, "setmem"), ULONG(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_EQ(hexField(r.out, "page"), ULONG(NO_ERROR));
+    EXPECT_NE(r.out.find("touched"), std::string::npos) << r.out;
+}
+
 TEST(SharedMemory, GettableObjectsAndReferenceCounts)
 {
     PVOID p = nullptr;
@@ -762,6 +788,107 @@ APIRET allocAndFree(void *)
 }
 
 }  // namespace
+
+namespace {
+
+// The address of the unnamed object that a fresh program allocates after
+// every name of the rounds: the lowest free one when nothing is left over.
+ULONG checkedAnonAddress()
+{
+    RESULTCODES rc{};
+    std::string text = runProgram("mem_shared", "check", &rc);
+    EXPECT_EQ(rc.codeTerminate, ULONG(TC_EXIT)) << text;
+    EXPECT_EQ(rc.codeResult, 0u) << "a name of the rounds is taken: " << text;
+    return hexField(text, "anon");
+}
+
+struct ChurnSubject {
+    ChurnHeld held;
+    PID giveTo;
+};
+
+APIRET churnInThisProcess(void *arg)
+{
+    auto *s = static_cast<ChurnSubject *>(arg);
+    return churnRound(&s->held, s->giveTo, nullptr);
+}
+
+void freeChurnLeft(void *arg)
+{
+    auto *s = static_cast<ChurnSubject *>(arg);
+    for (PVOID &p : s->held.named) {
+        while (p && DosFreeMem(p) == NO_ERROR) {
+        }
+        p = nullptr;
+    }
+    while (s->held.anon && DosFreeMem(s->held.anon) == NO_ERROR) {
+    }
+    s->held.anon = nullptr;
+}
+
+}  // namespace
+
+// This process's rounds are killed while another process runs the same
+// calls on the same names; afterwards nothing of either is left.
+TEST(SharedMemory, AThreadKilledInACallLeavesTheCallsWorking)
+{
+    ULONG fresh = checkedAnonAddress();
+    {
+        Child other("mem_shared", "churn");
+        ASSERT_NE(other.out.readUntil("ready").find("ready"), std::string::npos);
+        ChurnSubject subject{{}, other.pid};
+        expectCallsWorkAfterKills(churnInThisProcess, &subject, freeChurnLeft);
+        kill(os2QueryHostPid(other.pid), SIGKILL);
+        EXPECT_EQ(other.wait().codeTerminate, ULONG(TC_KILLPROCESS));
+    }
+    EXPECT_EQ(checkedAnonAddress(), fresh);
+    EXPECT_TRUE(backingFiles().empty());
+}
+
+// Two processes run the rounds, giving their unnamed objects to each
+// other, and are killed outright at random moments, again and again;
+// afterwards a fresh program allocates every name and the lowest address,
+// and no host file is left but that of the mailbox this test holds.
+TEST(SharedMemory, ProcessesKilledAtRandomMomentsLeaveNothingBehind)
+{
+    ChurnMailbox *box = nullptr;
+    ASSERT_EQ(DosAllocSharedMem(reinterpret_cast<PPVOID>(&box), CHURN_MAILBOX, 0x1000, PAG_COMMIT | kRW), NO_ERROR);
+    ULONG fresh = checkedAnonAddress();
+    std::unique_ptr<Child> workers[2];
+    auto start = [&](int w) {
+        workers[w] = std::make_unique<Child>("mem_shared", w ? "churn 1" : "churn 0");
+        std::string text = workers[w]->out.readUntil("ready");
+        ASSERT_NE(text.find("ready"), std::string::npos) << text;
+    };
+    auto killWorker = [&](int w) {
+        kill(os2QueryHostPid(workers[w]->pid), SIGKILL);
+        RESULTCODES res = workers[w]->wait();
+        EXPECT_EQ(res.codeTerminate, ULONG(TC_KILLPROCESS)) << workers[w]->out.readAll();
+    };
+    start(0);
+    start(1);
+    unsigned seed = unsigned(time(nullptr));
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::minstd_rand random(seed);
+    for (int round = 0; round < 40 && !HasFailure(); ++round) {
+        int w = round % 2;
+        // The kill lands a random number of calls into the worker's run, and
+        // a random while after that call began.
+        ULONG target = box->steps[w] + 1 + random() % 40;
+        for (uint64_t until = monotonicUs() + 5000000; box->steps[w] < target && monotonicUs() < until;) {
+        }
+        for (volatile unsigned spin = random() % 20000; spin > 0; --spin) {
+        }
+        killWorker(w);
+        start(w);
+    }
+    killWorker(0);
+    killWorker(1);
+    EXPECT_EQ(checkedAnonAddress(), fresh);
+    EXPECT_EQ(backingFiles().size(), 1u);
+    EXPECT_EQ(DosFreeMem(box), NO_ERROR);
+    EXPECT_TRUE(backingFiles().empty());
+}
 
 TEST(PrivateMemory, AThreadKilledInACallLeavesTheCallsWorking)
 {

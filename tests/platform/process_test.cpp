@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <fstream>
@@ -20,28 +21,9 @@ namespace {
 // Runs a host command line with its standard output captured.
 std::string runHost(const std::vector<std::string> &argv, int *status)
 {
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        std::vector<char *> a;
-        for (auto &s : argv)
-            a.push_back(const_cast<char *>(s.c_str()));
-        a.push_back(nullptr);
-        execv(a[0], a.data());
-        _exit(126);
-    }
-    close(fds[1]);
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof(buf))) > 0)
-        text.append(buf, size_t(n));
-    close(fds[0]);
-    waitpid(pid, status, 0);
-    return text;
+    HostRun r = runHostCommand(argv);
+    *status = r.status;
+    return r.out;
 }
 
 std::string block(const char *p, size_t n) { return std::string(p, n); }
@@ -415,4 +397,62 @@ TEST(Processes, AKillEndsAThreadThatWaitsForAChild)
         EXPECT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &res, &ended, 0), NO_ERROR);
         EXPECT_EQ(res.codeResult, 5u);
     }
+}
+
+TEST(Processes, Os2runSaysWhenTheInstanceFolderIsFull)
+{
+    // A folder too small for the instance, on a file system of its own.
+    std::string folder = std::string(getcwd(nullptr, 0)) + "/small";
+    HostRun r = runHostCommand({OS2_BIN_DIR "/os2run", program("exitwith"), "0"}, onSmallFileSystem(folder, 256 << 10));
+    if (!r.setupFailure.empty())
+        GTEST_SKIP() << r.setupFailure;
+    ASSERT_TRUE(WIFEXITED(r.status)) << r.out;
+    EXPECT_EQ(WEXITSTATUS(r.status), 127) << r.out;
+    EXPECT_NE(r.out.find("os2run: cannot reserve host space for the machine instance " + folder + "/"),
+              std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("No space left on device"), std::string::npos) << r.out;
+}
+
+namespace {
+
+constexpr rlim_t kLowLimit = 1024;
+
+std::string lowerOpenFileLimit()
+{
+    struct rlimit rl = {kLowLimit, kLowLimit};
+    return setrlimit(RLIMIT_NOFILE, &rl) == 0 ? std::string() : std::string("setrlimit: ") + strerror(errno);
+}
+
+}  // namespace
+
+TEST(Processes, ALowOpenFileLimitIsSaidAsSuch)
+{
+    const std::string said = "the open-file limit 1024 is below the ";
+    HostRun r = runHostCommand({OS2_BIN_DIR "/os2run", program("exitwith"), "0"}, lowerOpenFileLimit);
+    ASSERT_TRUE(r.setupFailure.empty()) << r.setupFailure;
+    ASSERT_TRUE(WIFEXITED(r.status)) << r.out;
+    EXPECT_EQ(WEXITSTATUS(r.status), 127) << r.out;
+    EXPECT_NE(r.out.find("os2run: " + said), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" descriptors the platform needs"), std::string::npos) << r.out;
+
+    // DosExecPgm under the same limit: this test program again, as the
+    // helper below.
+    HostRun exec = runHostCommand({"/proc/self/exe", "--gtest_filter=LowLimitHelper.DosExecPgmRefuses"},
+                                  lowerOpenFileLimit);
+    ASSERT_TRUE(WIFEXITED(exec.status) && WEXITSTATUS(exec.status) == 0) << exec.out;
+    EXPECT_NE(exec.out.find("[       OK ]"), std::string::npos) << exec.out;
+    EXPECT_EQ(exec.out.find("[  SKIPPED ]"), std::string::npos) << exec.out;
+}
+
+TEST(LowLimitHelper, DosExecPgmRefuses)
+{
+    struct rlimit rl;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &rl), 0);
+    if (rl.rlim_max != kLowLimit)
+        GTEST_SKIP() << "runs under the low open-file limit that Processes.ALowOpenFileLimitIsSaidAsSuch sets";
+    char fail[64] = "";
+    RESULTCODES rc{};
+    EXPECT_EQ(DosExecPgm(fail, sizeof(fail), EXEC_SYNC, nullptr, nullptr, &rc, program("exitwith").c_str()),
+              ULONG(ERROR_TOO_MANY_OPEN_FILES));
+    EXPECT_EQ(std::string(fail), program("exitwith"));
 }

@@ -381,3 +381,23 @@ TEST(Semaphores, AThreadKilledInAPrivateEventCallLeavesTheCallsWorking)
 {
     expectCallsWorkAfterKills(createPostAndClose, nullptr);
 }
+
+TEST(Semaphores, TheNameOfAKilledOpenerIsFreeBeforeItsEndIsCollected)
+{
+    const char *name = "\\SEM32\\CORVX0\\TEST\\UNCOLLECTED";
+    StdinHold hold;
+    StdoutCapture cap;
+    PID pid = startProgram("sem_holder", name, cap);
+    ASSERT_NE(cap.readUntil("owned").find("owned"), std::string::npos);
+    HMTX m;
+    EXPECT_EQ(DosCreateMutexSem(name, &m, 0, FALSE), ERROR_DUPLICATE_NAME);
+    pid_t host = os2QueryHostPid(pid);
+    ASSERT_EQ(kill(host, SIGKILL), 0);
+    // Dead, and not yet collected by its parent (this process).
+    siginfo_t si{};
+    ASSERT_EQ(waitid(P_PID, id_t(host), &si, WEXITED | WNOWAIT), 0);
+    EXPECT_EQ(DosOpenMutexSem(name, &m), ERROR_SEM_NOT_FOUND);
+    EXPECT_EQ(DosCreateMutexSem(name, &m, 0, FALSE), NO_ERROR);
+    EXPECT_EQ(waitFor(pid).codeTerminate, ULONG(TC_KILLPROCESS));
+    EXPECT_EQ(DosCloseMutexSem(m), NO_ERROR);
+}

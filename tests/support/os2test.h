@@ -5,7 +5,15 @@
 #include <gtest/gtest.h>
 #include <os2.h>
 #include <poll.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <functional>
+#include <vector>
 
 #include <string>
 #include <thread>
@@ -198,6 +206,71 @@ inline RESULTCODES waitFor(PID pid)
     PID ended;
     EXPECT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &rc, &ended, pid), NO_ERROR);
     return rc;
+}
+
+// A host command run to its end, both outputs in one text.
+struct HostRun {
+    int status = -1;
+    std::string out;
+    std::string setupFailure;  // why the child could not be set up; it did not run then
+};
+
+// Runs a host command line in a child that setup prepares first (it returns
+// the reason of a failure, or an empty string).
+inline HostRun runHostCommand(const std::vector<std::string> &argv,
+                              const std::function<std::string()> &setup = [] { return std::string(); })
+{
+    HostRun r;
+    int fds[2];
+    EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        dup2(fds[1], 2);
+        std::string why = setup();
+        if (!why.empty()) {
+            why = "setup: " + why;
+            ssize_t ignored = write(1, why.data(), why.size());
+            (void)ignored;
+            _exit(77);
+        }
+        std::vector<char *> a;
+        for (auto &s : argv)
+            a.push_back(const_cast<char *>(s.c_str()));
+        a.push_back(nullptr);
+        execv(a[0], a.data());
+        _exit(126);
+    }
+    close(fds[1]);
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof(buf))) > 0)
+        r.out.append(buf, size_t(n));
+    close(fds[0]);
+    waitpid(pid, &r.status, 0);
+    if (WIFEXITED(r.status) && WEXITSTATUS(r.status) == 77 && r.out.rfind("setup: ", 0) == 0)
+        r.setupFailure = r.out.substr(7);
+    return r;
+}
+
+// A setup that gives the child a mount namespace of its own with a small
+// file system (tmpfs of cbSize bytes) at folder, and points the platform's
+// instance files there.
+inline std::function<std::string()> onSmallFileSystem(const std::string &folder, unsigned long cbSize)
+{
+    return [folder, cbSize]() -> std::string {
+        if (unshare(CLONE_NEWNS) != 0)
+            return std::string("no private mount namespace: ") + strerror(errno);
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return std::string("mounts not made private: ") + strerror(errno);
+        mkdir(folder.c_str(), 0700);
+        std::string options = "size=" + std::to_string(cbSize);
+        if (mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0)
+            return std::string("no tmpfs mounted: ") + strerror(errno);
+        setenv("OS2_INSTANCE_DIR", folder.c_str(), 1);
+        return {};
+    };
 }
 
 }  // namespace os2test

@@ -10,7 +10,82 @@
 //                 was given
 //   touch HEX     says "ready", waits, then reads an object it was given
 //                 straight away
+//   churn N       runs rounds of shared-memory calls until it is killed, as
+//                 worker N (0 or 1) of the kill test's mailbox, giving its
+//                 unnamed objects to the other worker; says "ready" after
+//                 its first round
+//   churn         the same without a mailbox, giving nothing
+//   bigcommit     allocates and commits 32 MiB of shared memory in ways
+//                 that a small instance folder refuses, then one page
+//   check         allocates every name of the rounds and an unnamed object,
+//                 prints its address and frees them
 #include "mem_args.h"
+#include "mem_churn.h"
+
+static int churn(const char *worker)
+{
+    ChurnMailbox *box = nullptr;
+    int me = worker[0] == '1' ? 1 : 0;
+    if (worker[0]) {
+        APIRET rc = DosGetNamedSharedMem(reinterpret_cast<PPVOID>(&box), CHURN_MAILBOX, kChurnRW);
+        if (rc != NO_ERROR)
+            return int(rc);
+        PPIB pib;
+        PTIB tib;
+        DosGetInfoBlocks(&tib, &pib);
+        box->pid[me] = pib->pib_ulpid;
+    }
+    ChurnHeld held = {};
+    for (bool first = true;; first = false) {
+        APIRET rc = churnRound(&held, box ? box->pid[1 - me] : 0, box ? &box->steps[me] : nullptr);
+        if (rc != NO_ERROR) {
+            out("failed=");
+            outHex(rc);
+            out("\n");
+            return int(rc);
+        }
+        if (first)
+            out("ready\n");
+    }
+}
+
+static void outCode(const char *key, APIRET rc)
+{
+    out(key);
+    out("=");
+    outHex(rc);
+    out("\n");
+}
+
+static int bigCommit()
+{
+    const ULONG cb = 32 << 20;
+    PVOID p = nullptr;
+    outCode("committed", DosAllocSharedMem(&p, nullptr, cb, OBJ_GETTABLE | PAG_COMMIT | kChurnRW));
+    outCode("reserved", DosAllocSharedMem(&p, nullptr, cb, OBJ_GETTABLE | kChurnRW));
+    outCode("setmem", DosSetMem(p, cb, PAG_COMMIT | PAG_DEFAULT));
+    outCode("page", DosSetMem(p, 0x1000, PAG_COMMIT | PAG_DEFAULT));
+    static_cast<volatile char *>(p)[0] = 1;
+    out("touched\n");
+    return 0;
+}
+
+static int check()
+{
+    ChurnHeld held = {};
+    for (int k = 0; k < kChurnNames; ++k) {
+        char name[32];
+        churnName(k, name);
+        if (APIRET rc = DosAllocSharedMem(&held.named[k], name, 0x1000, PAG_COMMIT | kChurnRW))
+            return int(rc);
+    }
+    if (APIRET rc = DosAllocSharedMem(&held.anon, nullptr, 0x1000, OBJ_GETTABLE | PAG_COMMIT | kChurnRW))
+        return int(rc);
+    out("anon=");
+    outHex(ULONG(held.anon));
+    out("\n");
+    return 0;
+}
 
 static void showObject(PVOID p)
 {
@@ -33,6 +108,12 @@ int main()
     argWord(0, mode, sizeof(mode));
     argWord(1, arg, sizeof(arg));
     PVOID p = nullptr;
+    if (sameText(mode, "churn"))
+        return churn(arg);
+    if (sameText(mode, "check"))
+        return check();
+    if (sameText(mode, "bigcommit"))
+        return bigCommit();
     if (sameText(mode, "create")) {
         APIRET rc = DosAllocSharedMem(&p, arg, 0x3000, PAG_COMMIT | PAG_READ | PAG_WRITE);
         if (rc != NO_ERROR)
