@@ -411,7 +411,7 @@ void sharedMemoryStart()
     gDirectory = static_cast<SharedDirectory *>(instanceSection("shared-memory", sizeof(SharedDirectory)));
     if (!gDirectory)
         fatal("the machine instance %s has no room for the shared-memory directory", instanceKey());
-    gHostStart = hostStartTime(getpid());
+    gHostStart = gProcess.slot ? gProcess.slot->hostStart : hostStartTime(getpid());
     {
         InstanceLock lock;
         if (!directory().started) {
