@@ -1,19 +1,32 @@
 // The malloc family of corvx0 against the host's allocator: small
 // alloc/free pairs, a working set of some thousands of live blocks of mixed
-// sizes, realloc growth from 16 bytes to 1 MiB, and four threads
-// allocating and freeing at once. After the usual report the program
-// prints, per case, the ratio of the library's time to the host's (below
-// 1: the library is faster).
+// sizes, realloc growth from 16 bytes to 1 MiB (filled and checked; once
+// more with the host's allocator kept off mmap, so that both sides grow
+// through their heaps), and four threads allocating and freeing at once
+// (their allocation work timed alone). Every case runs in both orders,
+// the library first and the host first, and three times; after the usual
+// report the program prints, per case, the ratio of the medians of the
+// library's runs and the host's (below 1: the library is faster).
+//
+// Beside them it times the floor that the heap's lock imposes on a pair:
+// the locked exchanges of one fast-mutex request and one release alone.
 //
 // The threads are OS/2 threads on both sides: the library's code expects
 // the thread information block that the platform gives its threads.
 #include <benchmark/benchmark.h>
 
 #include "run_times.h"
+#include <os2/errors.h>
+#include <os2/semaphore.h>
 #include <os2/thread.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -78,56 +91,147 @@ void workingSet(benchmark::State &state, Allocator *a)
         a->free(p);
 }
 
-// One block grown by half of its size at a time from 16 bytes to 1 MiB.
+// The bytes that a grown block holds: the pattern from its start.
+constexpr size_t kGrowthEnd = 1 << 20;
+const std::vector<unsigned char> &growthPattern()
+{
+    static const std::vector<unsigned char> pattern = [] {
+        std::vector<unsigned char> v(kGrowthEnd + kGrowthEnd / 2);
+        std::mt19937 rnd(3);
+        for (unsigned char &b : v)
+            b = static_cast<unsigned char>(rnd());
+        return v;
+    }();
+    return pattern;
+}
+
+// One block grown by half of its size at a time from 16 bytes to 1 MiB;
+// after each step the bytes it held are checked and the new ones filled.
 void reallocGrowth(benchmark::State &state, Allocator *a)
 {
+    const unsigned char *pattern = growthPattern().data();
     for (auto _ : state) {
         size_t cb = 16;
-        char *p = static_cast<char *>(a->malloc(cb));
-        while (cb < (1 << 20)) {
+        auto *p = static_cast<unsigned char *>(a->malloc(cb));
+        std::memcpy(p, pattern, cb);
+        while (cb < kGrowthEnd) {
+            size_t cbOld = cb;
             cb += cb / 2;
-            p = static_cast<char *>(a->realloc(p, cb));
-            p[cb - 1] = 1;
+            p = static_cast<unsigned char *>(a->realloc(p, cb));
+            if (!p || std::memcmp(p, pattern, cbOld) != 0) {
+                state.SkipWithError("realloc lost the contents");
+                return;
+            }
+            std::memcpy(p + cbOld, pattern + cbOld, cb - cbOld);
         }
         a->free(p);
     }
 }
 
+// The same with the host's allocator kept off mmap (and from trimming its
+// heap), so that it grows and shrinks its heap as the library does.
+void reallocGrowthOffMmap(benchmark::State &state, Allocator *a)
+{
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    reallocGrowth(state, a);
+    mallopt(M_TRIM_THRESHOLD, 128 << 10);
+    mallopt(M_MMAP_MAX, 65536);
+}
+
+// Four threads, each with 20000 frees and allocations over 64 live
+// blocks. The threads are made before the clock starts and wait for one
+// event; each times its own work, and the round lasts from the first
+// start to the last end. The main thread waits for them in DosWaitThread.
+using Clock = std::chrono::steady_clock;
+
 struct ThreadWork {
     Allocator *a;
     unsigned seed;
-    std::atomic<int> *pcDone;
+    HEV hevStart;
+    Clock::time_point start, end;
 };
 
 void APIENTRY churn(ULONG ulArg)
 {
     ThreadWork *w = reinterpret_cast<ThreadWork *>(ulArg);
     std::mt19937 rnd(w->seed);
+    unsigned sizes[256], slots[256];
+    for (unsigned i = 0; i < 256; i++) {
+        sizes[i] = 16 + rnd() % 500;
+        slots[i] = rnd() % 64;
+    }
     void *live[64] = {};
+    DosWaitEventSem(w->hevStart, SEM_INDEFINITE_WAIT);
+    w->start = Clock::now();
     for (int i = 0; i < 20000; i++) {
-        unsigned slot = rnd() % 64;
+        unsigned slot = slots[i & 255];
         w->a->free(live[slot]);
-        live[slot] = w->a->malloc(16 + rnd() % 500);
+        live[slot] = w->a->malloc(sizes[(i + (i >> 8)) & 255]);
     }
     for (void *p : live)
         w->a->free(p);
-    (*w->pcDone)++;
+    w->end = Clock::now();
 }
 
-// Four threads, each with 20000 frees and allocations over 64 live blocks.
 void fourThreads(benchmark::State &state, Allocator *a)
 {
     for (auto _ : state) {
-        std::atomic<int> cDone{0};
-        ThreadWork work[4];
-        for (unsigned i = 0; i < 4; i++) {
-            work[i] = {a, i + 1, &cDone};
-            TID tid;
-            DosCreateThread(&tid, churn, reinterpret_cast<ULONG>(&work[i]), 0, 256 * 1024);
+        HEV hevStart = 0;
+        if (DosCreateEventSem(nullptr, &hevStart, 0, FALSE) != 0) {
+            state.SkipWithError("DosCreateEventSem failed");
+            return;
         }
-        while (cDone.load() < 4)
-            DosSleep(0);
+        ThreadWork work[4];
+        TID tids[4];
+        unsigned cStarted = 0;
+        for (unsigned i = 0; i < 4; i++, cStarted++) {
+            work[i] = {a, i + 1, hevStart, {}, {}};
+            if (DosCreateThread(&tids[i], churn, reinterpret_cast<ULONG>(&work[i]), 0, 256 * 1024) != 0)
+                break;
+        }
+        DosPostEventSem(hevStart);
+        for (unsigned i = 0; i < cStarted; i++) {
+            APIRET rc = DosWaitThread(&tids[i], DCWW_WAIT);
+            if (rc != 0 && rc != ERROR_INVALID_THREADID)
+                state.SkipWithError("DosWaitThread failed");
+        }
+        DosCloseEventSem(hevStart);
+        if (cStarted != 4) {
+            state.SkipWithError("DosCreateThread failed");
+            return;
+        }
+        Clock::time_point first = work[0].start, last = work[0].end;
+        for (const ThreadWork &w : work) {
+            first = std::min(first, w.start);
+            last = std::max(last, w.end);
+        }
+        state.SetIterationTime(std::chrono::duration<double>(last - first).count());
     }
+}
+
+// The locked exchanges of an uncontended fast-mutex request and release,
+// on a record of the mutex's layout: the state byte and the owner word
+// when taking it, the owner word and the state byte when letting it go.
+struct MutexWords {
+    volatile unsigned long hev;
+    volatile signed char fs;
+    unsigned char flags, padding[2];
+    volatile unsigned long Owner;
+};
+
+void lockFloor(benchmark::State &state)
+{
+    MutexWords m = {0, 1, 0, {'f', 'm'}, 0};
+    unsigned long owner = 0x10001;
+    for (auto _ : state) {
+        if (__atomic_exchange_n(&m.fs, (signed char)2, __ATOMIC_ACQUIRE) == 1)
+            __atomic_exchange_n(&m.Owner, owner, __ATOMIC_RELAXED);
+        __atomic_exchange_n(&m.Owner, 0UL, __ATOMIC_RELAXED);
+        if (__atomic_exchange_n(&m.fs, (signed char)1, __ATOMIC_RELEASE) == 3)
+            owner++;
+    }
+    benchmark::DoNotOptimize(owner);
 }
 
 struct Case {
@@ -139,6 +243,7 @@ constexpr Case kCases[] = {
     {"small_pairs", smallPairs},
     {"working_set", workingSet},
     {"realloc_growth", reallocGrowth},
+    {"realloc_growth_host_off_mmap", reallocGrowthOffMmap},
     {"four_threads", fourThreads},
 };
 
@@ -146,12 +251,19 @@ std::string caseName(const char *name, const char *side) { return std::string(na
 
 void printRatios(const RunTimes &times)
 {
-    std::printf("\nRatio corvx0 time / host time (below 1: corvx0 is faster)\n");
+    std::printf("\nRatio of the medians, corvx0 time / host time (below 1: corvx0 is faster)\n");
     for (const Case &c : kCases) {
         double r = times.ratio(caseName(c.name, "corvx0"), caseName(c.name, "host"));
         if (r >= 0)
-            std::printf("%-16s %6.2f\n", c.name, r);
+            std::printf("%-30s %6.2f\n", c.name, r);
     }
+    double floor = times.median("lock_floor");
+    double lib = times.median(caseName("small_pairs", "corvx0"));
+    double host = times.median(caseName("small_pairs", "host"));
+    if (floor >= 0 && lib >= 0 && host >= 0)
+        std::printf("\nsmall_pairs: corvx0 %.1f ns, host %.1f ns, lock floor %.1f ns; "
+                    "corvx0 beyond host and floor: %.1f ns\n",
+                    lib, host, floor, lib - host - floor);
 }
 
 }  // namespace
@@ -160,11 +272,19 @@ int main(int argc, char **argv)
 {
     // As a program's start-up does: the default heap is chosen now.
     corvx0_end_voting();
+    benchmark::RegisterBenchmark("lock_floor", lockFloor)->MinTime(0.5)->Repetitions(3);
+    // Each case in both orders: the library first, then the host first.
+    const std::pair<const char *, Allocator *> libSide("corvx0", &gLibrary), hostSide("host", &gHost);
     for (const Case &c : kCases)
-        for (auto side : {std::make_pair("corvx0", &gLibrary), std::make_pair("host", &gHost)})
-            benchmark::RegisterBenchmark(caseName(c.name, side.first).c_str(), c.bench, side.second)
-                ->MinTime(0.2)
-                ->UseRealTime();
+        for (auto order : {std::make_pair(libSide, hostSide), std::make_pair(hostSide, libSide)})
+            for (auto side : {order.first, order.second}) {
+                auto *b = benchmark::RegisterBenchmark(caseName(c.name, side.first).c_str(), c.bench, side.second);
+                b->MinTime(0.5)->Repetitions(3);
+                if (c.bench == fourThreads)
+                    b->UseManualTime();
+                else
+                    b->UseRealTime();
+            }
     benchmark::Initialize(&argc, argv);
     RunTimes times;
     benchmark::RunSpecifiedBenchmarks(&times);
