@@ -8,8 +8,10 @@
 // report the program prints, per case, the ratio of the medians of the
 // library's runs and the host's (below 1: the library is faster).
 //
-// Beside them it times the floor that the heap's lock imposes on a pair:
-// the locked exchanges of one fast-mutex request and one release alone.
+// Beside them it times the floors that the heap's one mutex imposes: the
+// locked exchanges of one fast-mutex request and one release alone, and of
+// two of each (what a malloc and a free take), and the four threads' work
+// done on one thread.
 //
 // The threads are OS/2 threads on both sides: the library's code expects
 // the thread information block that the platform gives its threads.
@@ -145,9 +147,12 @@ void reallocGrowthOffMmap(benchmark::State &state, Allocator *a)
 // start to the last end. The main thread waits for them in DosWaitThread.
 using Clock = std::chrono::steady_clock;
 
+constexpr int kThreadRounds = 20000;
+
 struct ThreadWork {
     Allocator *a;
     unsigned seed;
+    int cRounds;
     HEV hevStart;
     Clock::time_point start, end;
 };
@@ -164,7 +169,7 @@ void APIENTRY churn(ULONG ulArg)
     void *live[64] = {};
     DosWaitEventSem(w->hevStart, SEM_INDEFINITE_WAIT);
     w->start = Clock::now();
-    for (int i = 0; i < 20000; i++) {
+    for (int i = 0; i < w->cRounds; i++) {
         unsigned slot = slots[i & 255];
         w->a->free(live[slot]);
         live[slot] = w->a->malloc(sizes[(i + (i >> 8)) & 255]);
@@ -174,7 +179,8 @@ void APIENTRY churn(ULONG ulArg)
     w->end = Clock::now();
 }
 
-void fourThreads(benchmark::State &state, Allocator *a)
+// cThreads threads, each with cRounds frees and allocations.
+void threadsAtOnce(benchmark::State &state, Allocator *a, unsigned cThreads, int cRounds)
 {
     for (auto _ : state) {
         HEV hevStart = 0;
@@ -185,8 +191,8 @@ void fourThreads(benchmark::State &state, Allocator *a)
         ThreadWork work[4];
         TID tids[4];
         unsigned cStarted = 0;
-        for (unsigned i = 0; i < 4; i++, cStarted++) {
-            work[i] = {a, i + 1, hevStart, {}, {}};
+        for (unsigned i = 0; i < cThreads; i++, cStarted++) {
+            work[i] = {a, i + 1, cRounds, hevStart, {}, {}};
             if (DosCreateThread(&tids[i], churn, reinterpret_cast<ULONG>(&work[i]), 0, 256 * 1024) != 0)
                 break;
         }
@@ -197,17 +203,29 @@ void fourThreads(benchmark::State &state, Allocator *a)
                 state.SkipWithError("DosWaitThread failed");
         }
         DosCloseEventSem(hevStart);
-        if (cStarted != 4) {
+        if (cStarted != cThreads) {
             state.SkipWithError("DosCreateThread failed");
             return;
         }
         Clock::time_point first = work[0].start, last = work[0].end;
-        for (const ThreadWork &w : work) {
-            first = std::min(first, w.start);
-            last = std::max(last, w.end);
+        for (unsigned i = 1; i < cThreads; i++) {
+            first = std::min(first, work[i].start);
+            last = std::max(last, work[i].end);
         }
         state.SetIterationTime(std::chrono::duration<double>(last - first).count());
     }
+}
+
+void fourThreads(benchmark::State &state, Allocator *a)
+{
+    threadsAtOnce(state, a, 4, kThreadRounds);
+}
+
+// The work of the four threads done by one: with one heap mutex for all
+// threads, the least time the library's side of four threads can take.
+void fourThreadsWorkOnOne(benchmark::State &state, Allocator *a)
+{
+    threadsAtOnce(state, a, 1, 4 * kThreadRounds);
 }
 
 // The locked exchanges of an uncontended fast-mutex request and release,
@@ -220,16 +238,33 @@ struct MutexWords {
     volatile unsigned long Owner;
 };
 
+inline void requestAndRelease(MutexWords *m, unsigned long *pOwner)
+{
+    if (__atomic_exchange_n(&m->fs, (signed char)2, __ATOMIC_ACQUIRE) == 1)
+        __atomic_exchange_n(&m->Owner, *pOwner, __ATOMIC_RELAXED);
+    __atomic_exchange_n(&m->Owner, 0UL, __ATOMIC_RELAXED);
+    if (__atomic_exchange_n(&m->fs, (signed char)1, __ATOMIC_RELEASE) == 3)
+        ++*pOwner;
+}
+
+// One request and one release.
 void lockFloor(benchmark::State &state)
 {
     MutexWords m = {0, 1, 0, {'f', 'm'}, 0};
     unsigned long owner = 0x10001;
+    for (auto _ : state)
+        requestAndRelease(&m, &owner);
+    benchmark::DoNotOptimize(owner);
+}
+
+// Two of each, as a malloc and a free take the heap's mutex.
+void lockFloorOfAPair(benchmark::State &state)
+{
+    MutexWords m = {0, 1, 0, {'f', 'm'}, 0};
+    unsigned long owner = 0x10001;
     for (auto _ : state) {
-        if (__atomic_exchange_n(&m.fs, (signed char)2, __ATOMIC_ACQUIRE) == 1)
-            __atomic_exchange_n(&m.Owner, owner, __ATOMIC_RELAXED);
-        __atomic_exchange_n(&m.Owner, 0UL, __ATOMIC_RELAXED);
-        if (__atomic_exchange_n(&m.fs, (signed char)1, __ATOMIC_RELEASE) == 3)
-            owner++;
+        requestAndRelease(&m, &owner);
+        requestAndRelease(&m, &owner);
     }
     benchmark::DoNotOptimize(owner);
 }
@@ -245,6 +280,7 @@ constexpr Case kCases[] = {
     {"realloc_growth", reallocGrowth},
     {"realloc_growth_host_off_mmap", reallocGrowthOffMmap},
     {"four_threads", fourThreads},
+    {"four_threads_work_on_one", fourThreadsWorkOnOne},
 };
 
 std::string caseName(const char *name, const char *side) { return std::string(name) + "/" + side; }
@@ -258,12 +294,17 @@ void printRatios(const RunTimes &times)
             std::printf("%-30s %6.2f\n", c.name, r);
     }
     double floor = times.median("lock_floor");
+    double pairFloor = times.median("lock_floor_of_a_pair");
     double lib = times.median(caseName("small_pairs", "corvx0"));
     double host = times.median(caseName("small_pairs", "host"));
-    if (floor >= 0 && lib >= 0 && host >= 0)
-        std::printf("\nsmall_pairs: corvx0 %.1f ns, host %.1f ns, lock floor %.1f ns; "
-                    "corvx0 beyond host and floor: %.1f ns\n",
-                    lib, host, floor, lib - host - floor);
+    if (floor >= 0 && pairFloor >= 0 && lib >= 0 && host >= 0)
+        std::printf("\nLock floor: one request and one release %.1f ns, two of each (a malloc and a free) %.1f ns\n"
+                    "small_pairs: corvx0 %.1f ns, host %.1f ns; corvx0 beyond the floor of a pair %.1f ns\n",
+                    floor, pairFloor, lib, host, lib - pairFloor);
+    double one = times.median(caseName("four_threads_work_on_one", "corvx0"));
+    double four = times.median(caseName("four_threads", "host"));
+    if (one >= 0 && four > 0)
+        std::printf("four_threads: the work on one thread of corvx0 over four threads of the host %.2f\n", one / four);
 }
 
 }  // namespace
@@ -273,6 +314,7 @@ int main(int argc, char **argv)
     // As a program's start-up does: the default heap is chosen now.
     corvx0_end_voting();
     benchmark::RegisterBenchmark("lock_floor", lockFloor)->MinTime(0.5)->Repetitions(3);
+    benchmark::RegisterBenchmark("lock_floor_of_a_pair", lockFloorOfAPair)->MinTime(0.5)->Repetitions(3);
     // Each case in both orders: the library first, then the host first.
     const std::pair<const char *, Allocator *> libSide("corvx0", &gLibrary), hostSide("host", &gHost);
     for (const Case &c : kCases)
@@ -280,7 +322,7 @@ int main(int argc, char **argv)
             for (auto side : {order.first, order.second}) {
                 auto *b = benchmark::RegisterBenchmark(caseName(c.name, side.first).c_str(), c.bench, side.second);
                 b->MinTime(0.5)->Repetitions(3);
-                if (c.bench == fourThreads)
+                if (c.bench == fourThreads || c.bench == fourThreadsWorkOnOne)
                     b->UseManualTime();
                 else
                     b->UseRealTime();

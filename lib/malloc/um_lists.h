@@ -102,8 +102,13 @@ UM_INLINE void umCoalesceFree(_uheap *h, _um_lump *lump, _um_seg *seg, size_t fo
 {
     if (__builtin_expect(footprint < _UM_PAGE_SIZE, 0))
         umAbortBadFootprint(footprint);
-    if (reinterpret_cast<char *>(lump) != seg->start) {
-        _um_lump *before = umLumpBefore(lump);
+    // The size word of a free lump is its footprint less 12, 20 modulo 32:
+    // a trailer in front with any other value belongs to a lump in use,
+    // whose header need not be read.
+    size_t sizeBefore;
+    if (reinterpret_cast<char *>(lump) != seg->start &&
+        ((sizeBefore = reinterpret_cast<size_t *>(lump)[-1]) & (_UM_PAGE_SIZE - 1)) == _UM_PAGE_SIZE - 12) {
+        _um_lump *before = umLumpAt(reinterpret_cast<char *>(lump) - umFootprint(sizeBefore));
         if (umStatus(before->parent_seg) == _UMS_FREE) {
             size_t g = before->size + 12;
             umBucketUnlink(umBucketOf(h, g), before);
