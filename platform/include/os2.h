@@ -8,6 +8,7 @@
 #include <os2/infoseg.h>
 #include <os2/sysinfo.h>
 #include <os2/file.h>
+#include <os2/filesys.h>
 #include <os2/nls.h>
 #include <os2/entry16.h>
 #include <os2/kbd_vio.h>

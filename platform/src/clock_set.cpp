@@ -7,6 +7,9 @@
 
 #include "arena.h"
 #include "async_events.h"
+#include "local_time.h"
+
+using os2::momentOfLocal;
 
 namespace {
 
@@ -37,7 +40,7 @@ time_t momentOf(const DATETIME &dt)
     tm.tm_sec = dt.seconds;
     if (dt.timezone == -1) {
         tm.tm_isdst = -1;
-        return mktime(&tm);
+        return momentOfLocal(&tm);
     }
     return timegm(&tm) + time_t(dt.timezone) * 60;
 }

@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,11 +21,15 @@ namespace os2 {
 namespace {
 
 struct DriveSlot {
-    uint8_t attached;
-    uint8_t eas;
-    uint8_t zeroFill;
-    char    fsName[13];
-    char    hostRoot[PATH_MAX];
+    uint8_t  attached;
+    uint8_t  eas;
+    uint8_t  zeroFill;
+    uint8_t  notReady;
+    char     fsName[13];
+    char     label[kLabelRoom];
+    uint32_t serial;
+    char     attachData[kAttachDataRoom];
+    char     hostRoot[PATH_MAX];
 };
 
 struct DriveTable {
@@ -32,7 +37,16 @@ struct DriveTable {
     DriveSlot slots[kDriveCount];
 };
 
-void fill(DriveSlot &s, const char *root, const char *fsName)
+// A serial number of its own for each folder and letter.
+uint32_t defaultSerial(const char *root, int index)
+{
+    uint32_t h = 2166136261u ^ uint32_t(index);
+    for (const char *p = root; *p; ++p)
+        h = (h ^ uint8_t(*p)) * 16777619u;
+    return h;
+}
+
+void fill(DriveSlot &s, const char *root, const char *fsName, int index)
 {
     memset(&s, 0, sizeof(s));
     s.attached = 1;
@@ -50,6 +64,58 @@ void fill(DriveSlot &s, const char *root, const char *fsName)
     bool keeps = strcmp(s.fsName, "JFS") == 0 || strcmp(s.fsName, "HPFS") == 0 || strcmp(s.fsName, "FAT") == 0;
     s.eas = keeps;
     s.zeroFill = keeps || strcmp(s.fsName, "LAN") == 0;
+    s.serial = defaultSerial(s.hostRoot, index);
+}
+
+// One option of a drive ("label=DATA"); false for one it does not know.
+bool applyOption(DriveSlot &s, const char *opt, size_t n)
+{
+    auto is = [&](const char *word) { return strlen(word) == n && strncasecmp(opt, word, n) == 0; };
+    auto valueOf = [&](const char *key, char *out, size_t cb) {
+        size_t k = strlen(key);
+        if (n < k || strncasecmp(opt, key, k) != 0 || n - k >= cb)
+            return false;
+        memcpy(out, opt + k, n - k);
+        out[n - k] = 0;
+        return true;
+    };
+    char value[kAttachDataRoom];
+    if (is("eas") || is("noeas")) {
+        s.eas = is("eas");
+    } else if (is("zerofill") || is("nozerofill")) {
+        s.zeroFill = is("zerofill");
+    } else if (is("ready") || is("notready")) {
+        s.notReady = is("notready");
+    } else if (valueOf("label=", value, kLabelRoom)) {
+        memcpy(s.label, value, kLabelRoom);
+    } else if (valueOf("serial=", value, 9)) {
+        char *end;
+        unsigned long v = strtoul(value, &end, 16);
+        if (!*value || *end)
+            return false;
+        s.serial = uint32_t(v);
+    } else if (valueOf("remote=", value, kAttachDataRoom)) {
+        memcpy(s.attachData, value, kAttachDataRoom);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// A comma-separated list of options; false at the first it does not know.
+bool applyOptions(DriveSlot &s, const char *options)
+{
+    const char *p = options;
+    while (*p) {
+        const char *end = strchr(p, ',');
+        size_t n = end ? size_t(end - p) : strlen(p);
+        if (n && !applyOption(s, p, n))
+            return false;
+        p += n;
+        if (*p == ',')
+            ++p;
+    }
+    return true;
 }
 
 int driveIndex(char letter)
@@ -70,14 +136,22 @@ void configureFromEnvironment(DriveTable &t, const char *setting)
             memcpy(entry, p + 2, n - 2);
             entry[n - 2] = 0;
             const char *fs = "JFS";
-            if (char *comma = strrchr(entry, ',')) {
+            const char *options = "";
+            if (char *comma = strchr(entry, ',')) {
                 *comma = 0;
                 fs = comma + 1;
+                if (char *more = strchr(comma + 1, ',')) {
+                    *more = 0;
+                    options = more + 1;
+                }
             }
             char real[PATH_MAX];
             struct stat st;
-            if (realpath(entry, real) && stat(real, &st) == 0 && S_ISDIR(st.st_mode))
-                fill(t.slots[driveIndex(p[0])], real, fs);
+            int index = driveIndex(p[0]);
+            if (realpath(entry, real) && stat(real, &st) == 0 && S_ISDIR(st.st_mode)) {
+                fill(t.slots[index], real, *fs ? fs : "JFS", index);
+                applyOptions(t.slots[index], options);
+            }
         }
         p += n;
         if (*p == ';')
@@ -94,7 +168,7 @@ DriveTable &table()
             fatal("no room for the drive table in the machine instance");
         InstanceLock lock;
         if (!section->ready) {
-            fill(section->slots[kBootDrive - 1], "/", "JFS");
+            fill(section->slots[kBootDrive - 1], "/", "JFS", kBootDrive - 1);
             if (const char *setting = getenv("OS2_DRIVES"))
                 configureFromEnvironment(*section, setting);
             section->ready = 1;
@@ -119,6 +193,10 @@ bool queryDrive(int drive, DriveInfo *out)
     snprintf(out->fsName, sizeof(out->fsName), "%s", s.fsName);
     out->eas = s.eas;
     out->zeroFill = s.zeroFill;
+    out->notReady = s.notReady;
+    memcpy(out->label, s.label, sizeof(out->label));
+    out->serial = s.serial;
+    memcpy(out->attachData, s.attachData, sizeof(out->attachData));
     return true;
 }
 
@@ -155,14 +233,6 @@ int driveOfHostPath(const char *hostPath, size_t *rootLength)
     return best;
 }
 
-int currentDrive()
-{
-    char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof(cwd)))
-        return 0;
-    return driveOfHostPath(cwd, nullptr);
-}
-
 APIRET setDrive(int drive, const char *hostFolder, const char *fsName)
 {
     if (drive < 1 || drive > kDriveCount)
@@ -176,10 +246,35 @@ APIRET setDrive(int drive, const char *hostFolder, const char *fsName)
     DriveTable &t = table();
     InstanceLock lock;
     if (hostFolder)
-        fill(t.slots[drive - 1], real, fsName && *fsName ? fsName : "JFS");
+        fill(t.slots[drive - 1], real, fsName && *fsName ? fsName : "JFS", drive - 1);
     else
         memset(&t.slots[drive - 1], 0, sizeof(DriveSlot));
     return NO_ERROR;
+}
+
+APIRET setDriveOptions(int drive, const char *options)
+{
+    if (drive < 1 || drive > kDriveCount)
+        return ERROR_INVALID_DRIVE;
+    DriveTable &t = table();
+    InstanceLock lock;
+    DriveSlot &s = t.slots[drive - 1];
+    if (!s.attached)
+        return ERROR_INVALID_DRIVE;
+    // All or nothing: a bad option leaves the drive as it was.
+    DriveSlot changed = s;
+    if (!applyOptions(changed, options ? options : ""))
+        return ERROR_INVALID_PARAMETER;
+    s = changed;
+    return NO_ERROR;
+}
+
+int driveOfLetter(const char *path)
+{
+    if (!path[0] || path[1] != ':')
+        return 0;
+    int i = driveIndex(path[0]);
+    return i < 0 ? 0 : i + 1;
 }
 
 }  // namespace os2
@@ -188,49 +283,16 @@ using namespace os2;
 
 extern "C" {
 
-OS2API APIRET APIENTRY DosQueryCurrentDisk(PULONG pdisknum, PULONG plogical)
-{
-    os2::PlatformCall call;
-    if (!pdisknum || !plogical)
-        return ERROR_INVALID_PARAMETER;
-    *pdisknum = ULONG(currentDrive());
-    *plogical = attachedDriveMap();
-    return NO_ERROR;
-}
-
-OS2API APIRET APIENTRY DosQueryCurrentDir(ULONG disknum, PCHAR pBuf, PULONG pcbBuf)
-{
-    os2::PlatformCall call;
-    if (!pcbBuf || (!pBuf && *pcbBuf))
-        return ERROR_INVALID_PARAMETER;
-    int current = currentDrive();
-    int drive = disknum == 0 ? current : int(disknum);
-    DriveInfo info;
-    if (drive < 1 || drive > kDriveCount || !queryDrive(drive, &info))
-        return ERROR_INVALID_DRIVE;
-    // The current drive's directory is the host's; the others stand at their roots.
-    char cwd[PATH_MAX] = "";
-    const char *rest = "";
-    if (drive == current && getcwd(cwd, sizeof(cwd))) {
-        rest = cwd + strlen(info.hostRoot);
-        while (*rest == '/')
-            ++rest;
-    }
-    size_t n = strlen(rest);
-    if (n + 1 > *pcbBuf) {
-        *pcbBuf = ULONG(n + 1);
-        return ERROR_BUFFER_OVERFLOW;
-    }
-    for (size_t i = 0; i <= n; ++i)
-        pBuf[i] = rest[i] == '/' ? '\\' : rest[i];
-    *pcbBuf = ULONG(n + 1);
-    return NO_ERROR;
-}
-
 OS2API APIRET APIENTRY os2SetDrive(ULONG drive, PCSZ pszHostFolder, PCSZ pszFileSystem)
 {
     os2::PlatformCall call;
     return os2::setDrive(int(drive), pszHostFolder, pszFileSystem);
+}
+
+OS2API APIRET APIENTRY os2SetDriveOptions(ULONG drive, PCSZ pszOptions)
+{
+    os2::PlatformCall call;
+    return os2::setDriveOptions(int(drive), pszOptions);
 }
 
 }  // extern "C"

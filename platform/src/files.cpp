@@ -81,33 +81,27 @@ APIRET lowBuffers(const T *...buffers)
     return rc;
 }
 
-// The system's devices by their OS/2 names.
-const char *deviceHostPath(const char *name)
-{
-    const char *p = name;
-    if ((p[0] == '\\' || p[0] == '/') && strncasecmp(p + 1, "dev", 3) == 0 && (p[4] == '\\' || p[4] == '/'))
-        p += 5;
-    if (strcasecmp(p, "NUL") == 0)
-        return "/dev/null";
-    if (strcasecmp(p, "CON") == 0)
-        return "/dev/tty";
-    return nullptr;
-}
+// A handle of the clock device (kept with the open mode; no share bit).
+constexpr uint16_t kClockHandle = 0x0008;
 
 int hostAccess(ULONG access)
 {
     return access == OPEN_ACCESS_READONLY ? O_RDONLY : access == OPEN_ACCESS_WRITEONLY ? O_WRONLY : O_RDWR;
 }
 
-APIRET openDevice(const char *hostPath, PHFILE phf, PULONG pulAction, ULONG mode)
+// The null device and the clock are the host's null device, the console
+// its terminal.
+APIRET openDevice(Device dev, PHFILE phf, PULONG pulAction, ULONG mode)
 {
     int flags = hostAccess(mode & kAccessMask) | O_NOCTTY | ((mode & OPEN_FLAGS_NOINHERIT) ? O_CLOEXEC : 0);
-    int fd = open(hostPath, flags);
+    int fd = open(dev == Device::Con ? "/dev/tty" : "/dev/null", flags);
     if (fd < 0)
         return errno == ENXIO ? ERROR_NOT_READY : apiretFromErrno(errno);
     APIRET rc = adoptHandle(fd, mode);
     if (rc != NO_ERROR)
         return rc;
+    if (dev == Device::Clock)
+        gOpenMode[fd] |= kClockHandle;
     *phf = HFILE(fd);
     *pulAction = FILE_EXISTED;
     return NO_ERROR;
@@ -184,7 +178,7 @@ APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, LONGLONG cbFile,
         return ERROR_INVALID_PARAMETER;
     if (ulAttribute & ~ULONG(FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED))
         return ERROR_INVALID_PARAMETER;
-    if (const char *dev = deviceHostPath(pszFileName))
+    if (Device dev = deviceOfName(pszFileName, true); dev != Device::None)
         return openDevice(dev, phf, pulAction, fsOpenMode);
     // The extended-attribute store is not part of the file service: a list
     // to set with the file is refused as on a file system without them.
@@ -478,7 +472,9 @@ OS2API APIRET APIENTRY DosQueryHType(HFILE hFile, PULONG pType, PULONG pAttr)
     if (S_ISCHR(st.st_mode)) {
         type = HANDTYPE_DEVICE;
         attr = DEVATTR_CHAR;
-        if (isatty(int(hFile)))
+        if (gOpenMode[hFile] & kClockHandle)
+            attr |= DEVATTR_CLOCK;
+        else if (isatty(int(hFile)))
             attr |= DEVATTR_STDIN | DEVATTR_STDOUT;
         else if (st.st_rdev == makedev(1, 3))
             attr |= DEVATTR_NUL;

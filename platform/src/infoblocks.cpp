@@ -14,6 +14,7 @@
 #include "hostutil.h"
 #include "instance.h"
 #include "layout.h"
+#include "local_time.h"
 #include "processstate.h"
 #include "threadblock.h"
 
@@ -40,16 +41,18 @@ void setProcessStatus(uint32_t bits)
     OS2_PLATFORM_LIS->rfProcStatus |= static_cast<UCHAR>(bits);
 }
 
-// Fills the fields of the global segment that follow the clock.
+// Fills the clock fields of the global segment from one reading of the
+// clocks: local seconds, milliseconds since start, hundredths, date and time.
 static void refreshGlobalTime(PGINFOSEG g)
 {
     struct timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
+    ULONG ms = static_cast<ULONG>(monotonicMs());
     time_t now = ts.tv_sec;
     struct tm lt;
-    localtime_r(&now, &lt);
-    g->SIS_BigTime = static_cast<ULONG>(now);
-    g->SIS_MsCount = static_cast<ULONG>(monotonicMs());
+    localTimeOf(now, &lt);
+    g->SIS_BigTime = static_cast<ULONG>(now + lt.tm_gmtoff);
+    g->SIS_MsCount = ms;
     g->SIS_HrsTime = static_cast<UCHAR>(lt.tm_hour);
     g->SIS_MinTime = static_cast<UCHAR>(lt.tm_min);
     g->SIS_SecTime = static_cast<UCHAR>(lt.tm_sec);
@@ -115,9 +118,15 @@ OS2API ULONG APIENTRY os2MsCount(void)
 
 OS2API ULONG APIENTRY os2BigTime(void)
 {
-    ULONG t = static_cast<ULONG>(time(nullptr));
+    ULONG t = static_cast<ULONG>(localSecondsOf(time(nullptr)));
     OS2_PLATFORM_GIS->SIS_BigTime = t;
     return t;
+}
+
+OS2API PGINFOSEG APIENTRY os2RefreshGlobalTime(void)
+{
+    refreshGlobalTime(OS2_PLATFORM_GIS);
+    return OS2_PLATFORM_GIS;
 }
 
 OS2API APIRET APIENTRY DosGetInfoBlocks(PTIB *pptib, PPIB *pppib)

@@ -40,9 +40,13 @@ constexpr uintptr_t kLocalInfoAddress    = 0x07FF0000;
 constexpr int       kTibGdtEntry         = 13;
 constexpr uint16_t  kTibSelector         = (kTibGdtEntry << 3) | 3;
 
-// Descriptors of the platform itself sit above the range programs use.
-constexpr int kFdLimit          = 8192;
-constexpr int kPlatformFdBase   = kFdLimit - 256;        // 7936
+// Descriptors of the platform itself sit above the range programs use:
+// programs get up to 10240 handles, the platform's own (fixed ones first,
+// then the companions of file locks) follow. The host must allow
+// kFdLimit descriptors.
+constexpr int kPlatformFdBase   = 10240;
+constexpr int kFdLimit          = kPlatformFdBase + 4096;  // 14336
+constexpr int kPrivateFdFirst   = kPlatformFdBase + 64;    // descriptors the platform opens as it goes
 constexpr int kExeImageFd       = kPlatformFdBase;       // the program image a child was started from
 constexpr int kStartBlockFd     = kPlatformFdBase + 1;   // the start block of a child (side channel)
 constexpr int kInstanceFd       = kPlatformFdBase + 8;   // the machine instance, held for the process's life

@@ -11,6 +11,7 @@
 
 #include <os2/errors.h>
 
+#include "current_dirs.h"
 #include "drives.h"
 #include "hostutil.h"
 
@@ -30,36 +31,32 @@ bool validNameChar(unsigned char c)
 
 // Where a path starts: the host folder it is relative to, and the rest.
 // rootLength is the part of base that ".." may not climb out of.
-APIRET startOfPath(const char *os2Path, char *base, size_t cb, size_t *rootLength, const char **rest)
+APIRET startOfPath(const char *os2Path, char *base, size_t cb, int *pDrive, size_t *rootLength, const char **rest)
 {
     const char *p = os2Path;
     int drive = 0;
     if (p[0] && p[1] == ':') {
-        char c = upperAscii(p[0]);
-        if (c < 'A' || c > 'Z')
+        drive = driveOfLetter(p);
+        if (drive == 0)
             return ERROR_INVALID_DRIVE;
-        drive = c - 'A' + 1;
         p += 2;
     }
-    int current = currentDrive();
     if (drive == 0)
-        drive = current;
+        drive = currentDrive();
     DriveInfo info;
     if (drive == 0 || !queryDrive(drive, &info))
         return ERROR_INVALID_DRIVE;
     size_t rootLen = strlen(info.hostRoot);
     if (rootLen + 2 > cb)
         return ERROR_FILENAME_EXCED_RANGE;
-    if (isSep(*p) || drive != current) {
-        // From the root: the path says so, or the drive is not the current
-        // one, whose current directory is its root.
+    if (isSep(*p)) {
         memcpy(base, info.hostRoot, rootLen + 1);
-    } else {
-        if (!getcwd(base, cb))
-            return ERROR_FILENAME_EXCED_RANGE;
+    } else if (!currentDirHostPath(drive, base, cb)) {
+        return ERROR_FILENAME_EXCED_RANGE;
     }
     while (isSep(*p))
         ++p;
+    *pDrive = drive;
     *rootLength = rootLen;
     *rest = p;
     return NO_ERROR;
@@ -95,17 +92,23 @@ bool appendComponent(char *path, size_t *len, size_t cb, const char *comp, size_
     return ok;
 }
 
-APIRET resolve(const char *os2Path, char *out, size_t cbOut, bool forCreate, bool *exists)
+APIRET resolve(const char *os2Path, char *out, size_t cbOut, bool forCreate, bool *exists, int *pDrive = nullptr,
+               size_t *pRootLen = nullptr)
 {
     if (!os2Path || !*os2Path)
         return ERROR_FILE_NOT_FOUND;
     if (strlen(os2Path) > kMaxOs2Path)
         return ERROR_FILENAME_EXCED_RANGE;
     size_t rootLen;
+    int drive;
     const char *p;
-    APIRET rc = startOfPath(os2Path, out, cbOut, &rootLen, &p);
+    APIRET rc = startOfPath(os2Path, out, cbOut, &drive, &rootLen, &p);
     if (rc != NO_ERROR)
         return rc;
+    if (pDrive)
+        *pDrive = drive;
+    if (pRootLen)
+        *pRootLen = rootLen;
     size_t len = strlen(out);
     bool tooLong = false;
     while (*p) {
@@ -166,6 +169,51 @@ APIRET resolveHostPathForCreate(const char *os2Path, char *out, size_t cbOut, bo
 {
     bool dummy;
     return resolve(os2Path, out, cbOut, true, exists ? exists : &dummy);
+}
+
+APIRET resolveHostPathOnDrive(const char *os2Path, char *out, size_t cbOut, int *drive, size_t *rootLength)
+{
+    return resolve(os2Path, out, cbOut, false, nullptr, drive, rootLength);
+}
+
+APIRET resolveHostPathForCreateOnDrive(const char *os2Path, char *out, size_t cbOut, bool *exists, int *drive,
+                                       size_t *rootLength)
+{
+    bool dummy;
+    return resolve(os2Path, out, cbOut, true, exists ? exists : &dummy, drive, rootLength);
+}
+
+Device deviceOfName(const char *name, bool bareNames)
+{
+    const char *p = name;
+    bool underDev = isSep(p[0]) && strncasecmp(p + 1, "dev", 3) == 0 && isSep(p[4]);
+    if (underDev)
+        p += 5;
+    else if (!bareNames)
+        return Device::None;
+    if (strcasecmp(p, "NUL") == 0)
+        return Device::Nul;
+    if (strcasecmp(p, "CON") == 0)
+        return Device::Con;
+    if (underDev && strcasecmp(p, "CLOCK$") == 0)
+        return Device::Clock;
+    return Device::None;
+}
+
+const char *deviceShortName(Device d)
+{
+    switch (d) {
+    case Device::Nul:   return "NUL";
+    case Device::Con:   return "CON";
+    case Device::Clock: return "CLOCK$";
+    default:            return "";
+    }
+}
+
+bool hostIsDirectory(const char *hostPath)
+{
+    struct stat st;
+    return stat(*hostPath ? hostPath : "/", &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool findHostEntry(const char *hostDir, const char *name, char *out, size_t cbOut)

@@ -22,6 +22,23 @@ APIRET resolveHostPath(const char *os2Path, char *out, size_t cbOut);
 // not allow give ERROR_INVALID_NAME.
 APIRET resolveHostPathForCreate(const char *os2Path, char *out, size_t cbOut, bool *exists);
 
+// The same, telling also the drive the path lies on and the length of that
+// drive's folder at the start of the host path.
+APIRET resolveHostPathOnDrive(const char *os2Path, char *out, size_t cbOut, int *drive, size_t *rootLength);
+APIRET resolveHostPathForCreateOnDrive(const char *os2Path, char *out, size_t cbOut, bool *exists, int *drive,
+                                       size_t *rootLength);
+
+// The system's devices by their OS/2 names: "\DEV\NUL", "\DEV\CON" and
+// "\DEV\CLOCK$" in any case and with either slash; a bare "NUL" or "CON"
+// names them too when bareNames is set (DosOpen).
+enum class Device { None, Nul, Con, Clock };
+Device deviceOfName(const char *name, bool bareNames);
+// "NUL", "CON", "CLOCK$".
+const char *deviceShortName(Device d);
+
+// Whether a host path names a directory (following links).
+bool hostIsDirectory(const char *hostPath);
+
 // Looks one name up in a host directory without regard to case; false when
 // there is no such entry.
 bool findHostEntry(const char *hostDir, const char *name, char *out, size_t cbOut);

@@ -19,6 +19,7 @@
 #include "async_events.h"
 #include "hostutil.h"
 #include "instance.h"
+#include "current_dirs.h"
 #include "launch.h"
 #include "paths.h"
 #include "processstate.h"
@@ -335,6 +336,8 @@ OS2API APIRET APIENTRY DosExecPgm(PCHAR pObjname, LONG cbObjname, ULONG execFlag
         slot->sessionId = gProcess.slot ? gProcess.slot->sessionId : 0;
         childPid = slot->pid;
     }
+    if (ProcessSlot *slot = [&] { InstanceLock lock; return slotByPid(childPid); }())
+        inheritCurrentDirs(slot);
     auto dropSlot = [&] {
         InstanceLock lock;
         if (ProcessSlot *s = slotByPid(childPid))

@@ -21,6 +21,7 @@
 #include "hostutil.h"
 #include "instance.h"
 #include "commandline.h"
+#include "current_dirs.h"
 #include "launch.h"
 #include "layout.h"
 #include "paths.h"
@@ -212,6 +213,7 @@ void platformStart(int argc, char **argv, char **envp)
         gProcess.slot = slot;
         sessionId = slot->sessionId;
     }
+    currentDirsStart(started);
     snprintf(gProcess.exeOs2Path, sizeof(gProcess.exeOs2Path), "%s", si.exeOs2Path);
     if (resolveHostPath(gProcess.exeOs2Path, gProcess.exeHostPath, sizeof(gProcess.exeHostPath)) != NO_ERROR)
         gProcess.exeHostPath[0] = 0;

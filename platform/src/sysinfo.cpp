@@ -14,6 +14,7 @@
 #include "hostutil.h"
 #include "instance.h"
 #include "layout.h"
+#include "local_time.h"
 #include "processstate.h"
 
 using namespace os2;
@@ -120,9 +121,8 @@ OS2API APIRET APIENTRY DosGetDateTime(PDATETIME pdt)
         return ERROR_INVALID_PARAMETER;
     struct timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
-    time_t now = ts.tv_sec;
     struct tm lt;
-    localtime_r(&now, &lt);
+    localTimeOf(ts.tv_sec, &lt);
     pdt->hours = UCHAR(lt.tm_hour);
     pdt->minutes = UCHAR(lt.tm_min);
     pdt->seconds = UCHAR(lt.tm_sec);

@@ -257,7 +257,7 @@ TEST(Files, DuplicatesTakeTheLowestFreeNumberOrTheOneAsked)
     EXPECT_EQ(DosDupHandle(h, &beyond), NO_ERROR);
     EXPECT_EQ(beyond, 100u);
     DosClose(beyond);
-    HFILE platformOwn = 8000;
+    HFILE platformOwn = 10300;
     EXPECT_EQ(DosDupHandle(h, &platformOwn), ULONG(ERROR_INVALID_TARGET_HANDLE));
     HFILE any = DUP_NEW_HANDLE;
     EXPECT_EQ(DosDupHandle(4000, &any), ULONG(ERROR_INVALID_HANDLE));
@@ -290,6 +290,13 @@ TEST(Files, HandleLimitGrowsOnRequest)
     delta = 4;
     ASSERT_EQ(DosSetRelMaxFH(&delta, &max), NO_ERROR);
     EXPECT_EQ(max, 28u);
+
+    // Well beyond 10000 handles on request, and a handle at the top of them.
+    ASSERT_EQ(DosSetMaxFH(10050), NO_ERROR);
+    HFILE top = 10049;
+    EXPECT_EQ(DosDupHandle(h, &top), NO_ERROR);
+    EXPECT_EQ(top, 10049u);
+    EXPECT_EQ(DosClose(top), NO_ERROR);
 }
 
 TEST(Files, ChildrenGetInheritableHandlesAtTheSameNumber)
@@ -351,12 +358,18 @@ TEST(Files, HandleStateAndType)
     EXPECT_EQ(DosQueryHType(HFILE(fds[0]), &type, &attr), ULONG(ERROR_INVALID_HANDLE));
     EXPECT_EQ(DosQueryFHState(HFILE(fds[0]), &st), ULONG(ERROR_INVALID_HANDLE));
     EXPECT_EQ(DosClose(HFILE(fds[0])), ULONG(ERROR_INVALID_HANDLE));
-    EXPECT_EQ(DosClose(9000), ULONG(ERROR_INVALID_HANDLE)) << "the platform's own range";
+    EXPECT_EQ(DosClose(10300), ULONG(ERROR_INVALID_HANDLE)) << "the platform's own range";
     close(fds[1]);
 }
 
 TEST(Files, DrivesAndTheCurrentDirectory)
 {
+    auto hostSlashes = [](std::string p) {
+        for (char &c : p)
+            if (c == '\\')
+                c = '/';
+        return p;
+    };
     ULONG disk = 0, map = 0;
     ASSERT_EQ(DosQueryCurrentDisk(&disk, &map), NO_ERROR);
     EXPECT_EQ(disk, 3u);
@@ -387,20 +400,29 @@ TEST(Files, DrivesAndTheCurrentDirectory)
     EXPECT_EQ(stat("ddrive/Inner/on-d.txt", &st), 0);
     EXPECT_EQ(openFile("D:\\..\\..\\ddrive\\Inner\\on-d.txt", kOpen, kRW, &h), ULONG(ERROR_PATH_NOT_FOUND))
         << "\"..\" stops at the drive's root";
-    ASSERT_EQ(chdir("ddrive/Inner"), 0);
+    cb = sizeof(dir);
+    ASSERT_EQ(DosQueryCurrentDir(4, dir, &cb), NO_ERROR);
+    EXPECT_STREQ(dir, "") << "a drive starts at its root";
+    ASSERT_EQ(DosSetCurrentDir("D:inner"), NO_ERROR);
+    ASSERT_EQ(DosQueryCurrentDisk(&disk, &map), NO_ERROR);
+    EXPECT_EQ(disk, 3u) << "setting D:'s directory leaves the current drive";
+    ASSERT_EQ(DosSetDefaultDisk(4), NO_ERROR);
     ASSERT_EQ(DosQueryCurrentDisk(&disk, &map), NO_ERROR);
     EXPECT_EQ(disk, 4u);
     EXPECT_EQ(map, (1u << 2) | (1u << 3));
+    EXPECT_EQ(cwd(), root + "/Inner") << "the host's working directory follows";
     cb = sizeof(dir);
     ASSERT_EQ(DosQueryCurrentDir(0, dir, &cb), NO_ERROR);
-    EXPECT_STREQ(dir, "Inner");
+    EXPECT_STREQ(dir, "Inner") << "in the spelling of the disk";
     cb = sizeof(dir);
     ASSERT_EQ(DosQueryCurrentDir(3, dir, &cb), NO_ERROR);
-    EXPECT_STREQ(dir, "") << "another drive stands at its root";
+    EXPECT_EQ(std::string(dir), expect) << "C: keeps its own directory";
     ASSERT_EQ(openFile("on-d.txt", kOpen, kRW, &h), NO_ERROR) << "relative to D:'s current directory";
     DosClose(h);
     ASSERT_EQ(openFile("\\Inner\\ON-D.TXT", kOpen, kRW, &h), NO_ERROR) << "from D:'s root";
     DosClose(h);
+    ASSERT_EQ(DosSetDefaultDisk(3), NO_ERROR);
+    EXPECT_EQ(cwd(), "/" + hostSlashes(expect)) << "back in C:'s directory";
     EXPECT_EQ(os2SetDrive(30, root.c_str(), nullptr), ULONG(ERROR_INVALID_DRIVE));
     EXPECT_EQ(os2SetDrive(5, "/no/such/folder", nullptr), ULONG(ERROR_PATH_NOT_FOUND));
 }

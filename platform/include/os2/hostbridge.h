@@ -14,6 +14,12 @@ OS2API int APIENTRY os2QueryHostPid(PID pid);
    file-system name ("JFS" when null); a null folder detaches the drive. */
 OS2API APIRET APIENTRY os2SetDrive(ULONG drive, PCSZ pszHostFolder, PCSZ pszFileSystem);
 
+/* Changes the settings of an attached drive, as options of OS2_DRIVES do:
+   "label=DATA,serial=1a2b3c4d,remote=\\SERVER\SHARE,notready,noeas,nozerofill"
+   (and "ready", "eas", "zerofill"). ERROR_INVALID_PARAMETER for an option
+   it does not know, and the drive stays as it was. */
+OS2API APIRET APIENTRY os2SetDriveOptions(ULONG drive, PCSZ pszOptions);
+
 OS2_EXTERN_C_END
 
 #endif

@@ -84,8 +84,13 @@ static inline PLINFOSEG os2LocalInfo(void)  { return (PLINFOSEG)OS2_SEL_TO_FLAT(
 
 /* The live millisecond counter (SIS_MsCount); wraps at 2^32. */
 OS2API ULONG APIENTRY os2MsCount(void);
-/* The live time of day in seconds since 1970 (SIS_BigTime). */
+/* The live time of day in seconds since 1970 counted in local time
+   (SIS_BigTime). */
 OS2API ULONG APIENTRY os2BigTime(void);
+/* Refreshes the clock fields of the global segment from one reading of the
+   clocks (local seconds, milliseconds, hundredths, time and date, which
+   then agree with each other) and returns the segment. */
+OS2API PGINFOSEG APIENTRY os2RefreshGlobalTime(void);
 
 OS2_EXTERN_C_END
 

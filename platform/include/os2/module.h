@@ -29,7 +29,9 @@ typedef PFN *PPFN;
 #define PT_16BIT 0
 #define PT_32BIT 1
 
+#ifndef CCHMAXPATH
 #define CCHMAXPATH 260
+#endif
 
 typedef struct _OS2ORDINALENTRY {
     ULONG ordinal;

@@ -16,22 +16,40 @@
 #define OS2_DOSCALLS_ORDINALS(X) \
     X(DOSCALLS, 14, DosSetSigHandler, 16) \
     X(DOSCALLS, 15, DosFlagProcess, 16) \
+    X(DOSCALLS, 110, DosForceDelete, 32) \
     X(DOSCALLS, 209, DosSetMaxFH, 32) \
     X(DOSCALLS, 212, DosError, 32) \
+    X(DOSCALLS, 218, DosSetFileInfo, 32) \
+    X(DOSCALLS, 219, DosSetPathInfo, 32) \
+    X(DOSCALLS, 220, DosSetDefaultDisk, 32) \
     X(DOSCALLS, 221, DosSetFHState, 32) \
+    X(DOSCALLS, 223, DosQueryPathInfo, 32) \
     X(DOSCALLS, 224, DosQueryHType, 32) \
+    X(DOSCALLS, 226, DosDeleteDir, 32) \
     X(DOSCALLS, 227, DosScanEnv, 32) \
     X(DOSCALLS, 229, DosSleep, 32) \
     X(DOSCALLS, 230, DosGetDateTime, 32) \
     X(DOSCALLS, 234, DosExit, 32) \
     X(DOSCALLS, 235, DosKillProcess, 32) \
     X(DOSCALLS, 254, DosResetBuffer, 32) \
+    X(DOSCALLS, 255, DosSetCurrentDir, 32) \
+    X(DOSCALLS, 256, DosSetFilePtr, 32) \
     X(DOSCALLS, 257, DosClose, 32) \
+    X(DOSCALLS, 259, DosDelete, 32) \
     X(DOSCALLS, 260, DosDupHandle, 32) \
+    X(DOSCALLS, 263, DosFindClose, 32) \
+    X(DOSCALLS, 264, DosFindFirst, 32) \
+    X(DOSCALLS, 265, DosFindNext, 32) \
+    X(DOSCALLS, 270, DosCreateDir, 32) \
+    X(DOSCALLS, 271, DosMove, 32) \
+    X(DOSCALLS, 272, DosSetFileSize, 32) \
     X(DOSCALLS, 273, DosOpen, 32) \
     X(DOSCALLS, 274, DosQueryCurrentDir, 32) \
     X(DOSCALLS, 275, DosQueryCurrentDisk, 32) \
     X(DOSCALLS, 276, DosQueryFHState, 32) \
+    X(DOSCALLS, 277, DosQueryFSAttach, 32) \
+    X(DOSCALLS, 278, DosQueryFSInfo, 32) \
+    X(DOSCALLS, 279, DosQueryFileInfo, 32) \
     X(DOSCALLS, 280, DosWaitChild, 32) \
     X(DOSCALLS, 281, DosRead, 32) \
     X(DOSCALLS, 282, DosWrite, 32) \
@@ -54,9 +72,12 @@
     X(DOSCALLS, 322, DosFreeModule, 32) \
     X(DOSCALLS, 348, DosQuerySysInfo, 32) \
     X(DOSCALLS, 360, DosQueryModFromEIP, 32) \
+    X(DOSCALLS, 372, DosEnumAttribute, 32) \
     X(DOSCALLS, 382, DosSetRelMaxFH, 32) \
+    X(DOSCALLS, 415, DosShutdown, 32) \
     X(DOSCALLS, 425, DosFlatToSel, 32) \
     X(DOSCALLS, 426, DosSelToFlat, 32) \
+    X(DOSCALLS, 428, DosSetFileLocks, 32) \
     X(DOSCALLS, 454, DosAllocThreadLocalMemory, 32) \
     X(DOSCALLS, 455, DosFreeThreadLocalMemory, 32) \
     X(DOSCALLS, 586, DosQueryProcType, 32) \
