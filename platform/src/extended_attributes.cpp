@@ -1,37 +1,19 @@
-// DosEnumAttribute. The drives store no extended attributes yet: every
-// file and directory that exists has an empty list.
+// DosEnumAttribute: the names and sizes of a file's extended attributes,
+// in their stored order.
 #include <errno.h>
 #include <limits.h>
 #include <os2/errors.h>
-#include <os2/file.h>
-#include <sys/stat.h>
+#include <os2/filesys.h>
+#include <string.h>
 
 #include "arena.h"
 #include "async_events.h"
 #include "file_handles.h"
+#include "file_info.h"
 #include "hostutil.h"
 #include "paths.h"
 
 using namespace os2;
-
-namespace {
-
-// The file the reference names must exist.
-APIRET checkReference(ULONG ulRefType, CPVOID pvFile)
-{
-    if (ulRefType == ENUMEA_REFTYPE_FHANDLE) {
-        if (APIRET rc = checkLowBuffer(pvFile, sizeof(HFILE)); rc != NO_ERROR)
-            return rc;
-        return handleOpen(*static_cast<const HFILE *>(pvFile)) ? NO_ERROR : ERROR_INVALID_HANDLE;
-    }
-    const char *path = static_cast<const char *>(pvFile);
-    if (APIRET rc = checkLowString(path); rc != NO_ERROR)
-        return rc;
-    char host[PATH_MAX];
-    return resolveHostPath(path, host, sizeof(host));
-}
-
-}  // namespace
 
 extern "C" OS2API APIRET APIENTRY DosEnumAttribute(ULONG ulRefType, CPVOID pvFile, ULONG ulEntry, PVOID pvBuf,
                                                    ULONG cbBuf, PULONG pcEntries, ULONG ulInfoLevel)
@@ -47,8 +29,54 @@ extern "C" OS2API APIRET APIENTRY DosEnumAttribute(ULONG ulRefType, CPVOID pvFil
     if (pvBuf)
         if (APIRET rc = checkLowBuffer(pvBuf, cbBuf); rc != NO_ERROR)
             return rc;
-    if (APIRET rc = checkReference(ulRefType, pvFile); rc != NO_ERROR)
-        return rc;
-    *pcEntries = 0;
+    char host[PATH_MAX];
+    FileRef ref{-1, host};
+    if (ulRefType == ENUMEA_REFTYPE_FHANDLE) {
+        if (APIRET rc = checkLowBuffer(pvFile, sizeof(HFILE)); rc != NO_ERROR)
+            return rc;
+        HFILE h = *static_cast<const HFILE *>(pvFile);
+        if (!handleOpen(h))
+            return ERROR_INVALID_HANDLE;
+        ref = FileRef{int(h), nullptr};
+    } else {
+        const char *path = static_cast<const char *>(pvFile);
+        if (APIRET rc = checkLowString(path); rc != NO_ERROR)
+            return rc;
+        if (APIRET rc = resolveHostPath(path, host, sizeof(host)); rc != NO_ERROR)
+            return rc;
+    }
+    EaList list;
+    if (driveKeepsEas(ref))
+        if (APIRET rc = loadEaList(ref, &list); rc != NO_ERROR)
+            return rc;
+    ULONG want = *pcEntries;
+    auto *out = static_cast<uint8_t *>(pvBuf);
+    size_t off = 0, prev = 0;
+    ULONG n = 0;
+    for (uint32_t i = ulEntry - 1; i < list.count() && n < want; ++i) {
+        EaList::Entry e = list.entry(i);
+        size_t at = (off + 3) & ~size_t(3);
+        size_t rec = 8 + e.cbName + 1;
+        if (at + rec > cbBuf) {
+            if (n == 0)
+                return ERROR_BUFFER_OVERFLOW;
+            break;
+        }
+        if (n) {
+            ULONG next = ULONG(at - prev);
+            memcpy(out + prev, &next, 4);
+        }
+        ULONG zero = 0;
+        memcpy(out + at, &zero, 4);
+        out[at + 4] = e.fEA;
+        out[at + 5] = e.cbName;
+        memcpy(out + at + 6, &e.cbValue, 2);
+        memcpy(out + at + 8, e.name, e.cbName);
+        out[at + 8 + e.cbName] = 0;
+        prev = at;
+        off = at + rec;
+        ++n;
+    }
+    *pcEntries = n;
     return NO_ERROR;
 }

@@ -14,5 +14,7 @@ bool handleOpen(HFILE h);
 // share and state flags, or closes it and answers ERROR_TOO_MANY_OPEN_FILES
 // when it lies beyond the process's handle limit.
 APIRET adoptHandle(int fd, ULONG mode);
+// Lets a handle's byte-range locks go (it is being closed or replaced).
+void dropHandleLocks(HFILE h);
 
 }  // namespace os2

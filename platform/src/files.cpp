@@ -6,15 +6,20 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <stdio.h>
 #include <os2/errors.h>
 #include <os2/file.h>
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "arena.h"
+#include "drives.h"
+#include "file_store.h"
+#include "local_time.h"
 #include "async_events.h"
 #include "file_handles.h"
 #include "hostutil.h"
@@ -160,6 +165,66 @@ APIRET adoptHandle(int fd, ULONG mode)
 
 namespace {
 
+// A file created with an attribute list appears under its name with the
+// list: made unnamed in its folder, given the list, then linked in.
+int createWithList(const char *host, int flags, const FEA2LIST *eas, ULONG *oError, APIRET *rc)
+{
+    char folder[PATH_MAX];
+    snprintf(folder, sizeof(folder), "%s", host);
+    char *slash = strrchr(folder, '/');
+    if (slash == folder)
+        slash[1] = 0;
+    else if (slash)
+        *slash = 0;
+    int access = (flags & O_ACCMODE) == O_RDONLY ? O_RDWR : (flags & O_ACCMODE);
+    int fd = open(folder, (flags & ~(O_ACCMODE | O_NONBLOCK)) | access | O_TMPFILE, 0666);
+    if (fd < 0) {
+        *rc = errno == EOPNOTSUPP || errno == EISDIR ? ERROR_EAS_NOT_SUPPORTED : apiretFromErrno(errno);
+        return -1;
+    }
+    *rc = applyEaChanges(FileRef{fd, nullptr}, eas, oError);
+    char proc[32];
+    snprintf(proc, sizeof(proc), "/proc/self/fd/%d", fd);
+    if (*rc == NO_ERROR && linkat(AT_FDCWD, proc, AT_FDCWD, host, AT_SYMLINK_FOLLOW) != 0)
+        *rc = errno == EEXIST ? ERROR_OPEN_FAILED : apiretFromErrno(errno);
+    if (*rc != NO_ERROR) {
+        dropEaList(FileRef{fd, nullptr}, false);
+        close(fd);
+        return -1;
+    }
+    if ((flags & O_ACCMODE) == O_RDONLY) {
+        // The caller asked for reading only: the named file, opened so.
+        int ro = open(proc, flags & ~O_NONBLOCK);
+        close(fd);
+        fd = ro;
+        if (fd < 0)
+            *rc = apiretFromErrno(errno);
+    }
+    return fd;
+}
+
+// A created or replaced file: its attribute bits (archived always) and,
+// for a read-only one, the host's write bits cleared (the creating handle
+// keeps its access).
+APIRET applyCreationAttributes(int fd, ULONG ulAttribute, bool replaced)
+{
+    FileRef f{fd, nullptr};
+    if (replaced)
+        dropEaList(f, true);
+    FDATE d;
+    FTIME t;
+    fileDateTimeOf(time(nullptr), &d, &t);
+    APIRET rc = writeMeta(f, uint8_t((ulAttribute & kStoredAttributes) | FILE_ARCHIVED), &d, &t);
+    struct stat st;
+    if (rc == NO_ERROR && fstat(fd, &st) == 0) {
+        mode_t mode = st.st_mode & 07777;
+        mode_t want = (ulAttribute & FILE_READONLY) ? mode & ~mode_t(0222) : mode | S_IWUSR;
+        if (want != mode && fchmod(fd, want) != 0)
+            rc = apiretFromErrno(errno);
+    }
+    return rc;
+}
+
 APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, LONGLONG cbFile, ULONG ulAttribute,
                 ULONG fsOpenFlags, ULONG fsOpenMode, PEAOP2 peaop2)
 {
@@ -180,16 +245,25 @@ APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, LONGLONG cbFile,
         return ERROR_INVALID_PARAMETER;
     if (Device dev = deviceOfName(pszFileName, true); dev != Device::None)
         return openDevice(dev, phf, pulAction, fsOpenMode);
-    // The extended-attribute store is not part of the file service: a list
-    // to set with the file is refused as on a file system without them.
-    if (peaop2 && peaop2->fpFEA2List)
-        return ERROR_EAS_NOT_SUPPORTED;
 
     char host[PATH_MAX];
     bool exists;
-    APIRET rc = resolveHostPathForCreate(pszFileName, host, sizeof(host), &exists);
+    int drive;
+    size_t rootLen;
+    APIRET rc = resolveHostPathForCreateOnDrive(pszFileName, host, sizeof(host), &exists, &drive, &rootLen);
     if (rc != NO_ERROR)
         return rc;
+    // A list to set with the file: checked before anything changes.
+    const FEA2LIST *eas = peaop2 ? peaop2->fpFEA2List : nullptr;
+    if (eas) {
+        if (APIRET rc2 = checkLowBuffer(eas, sizeof(ULONG)); rc2 != NO_ERROR)
+            return rc2;
+        DriveInfo info;
+        if (!queryDrive(drive, &info) || !info.eas)
+            return ERROR_EAS_NOT_SUPPORTED;
+        if (APIRET rc2 = checkEaChanges(eas, &peaop2->oError); rc2 != NO_ERROR)
+            return rc2;
+    }
     // Without waiting: a host FIFO on the way must not hold the call up; files
     // beyond 2 GB open as any other.
     int flags = hostAccess(access) | O_LARGEFILE | O_NOCTTY | O_NONBLOCK |
@@ -198,11 +272,15 @@ APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, LONGLONG cbFile,
     ULONG action = 0;
     for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
         if (exists) {
-            struct stat st;
+            struct stat st = {};
             if (stat(host, &st) == 0 && S_ISDIR(st.st_mode))
                 return ERROR_ACCESS_DENIED;
             if (ifExists == OPEN_ACTION_FAIL_IF_EXISTS)
                 return ERROR_OPEN_FAILED;
+            // Read-only is the system's to enforce: the host lets root write.
+            bool writes = access != OPEN_ACCESS_READONLY || ifExists == OPEN_ACTION_REPLACE_IF_EXISTS;
+            if (writes && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
+                return ERROR_ACCESS_DENIED;
             fd = open(host, flags);
             action = ifExists == OPEN_ACTION_REPLACE_IF_EXISTS ? FILE_TRUNCATED : FILE_EXISTED;
             if (fd < 0 && errno == ENOENT) {
@@ -212,19 +290,29 @@ APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, LONGLONG cbFile,
         } else {
             if (ifNew != OPEN_ACTION_CREATE_IF_NEW)
                 return ERROR_OPEN_FAILED;
-            fd = open(host, flags | O_CREAT | O_EXCL, 0666);
             action = FILE_CREATED;
-            if (fd < 0 && errno == EEXIST) {
-                exists = true;  // created meanwhile
-                continue;
+            if (eas) {
+                fd = createWithList(host, flags, eas, &peaop2->oError, &rc);
+                if (fd < 0 && rc == ERROR_OPEN_FAILED) {
+                    exists = true;  // created meanwhile
+                    continue;
+                }
+                if (fd < 0)
+                    return rc;
+            } else {
+                fd = open(host, flags | O_CREAT | O_EXCL, 0666);
+                if (fd < 0 && errno == EEXIST) {
+                    exists = true;  // created meanwhile
+                    continue;
+                }
             }
         }
         if (fd < 0)
             return errno == ENXIO ? ERROR_PIPE_NOT_CONNECTED : apiretFromErrno(errno);
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (fd < 0)
         return ERROR_OPEN_FAILED;  // created and deleted by others under our hands
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
     ShareRequest req;
     req.read = access != OPEN_ACCESS_WRITEONLY;
@@ -238,8 +326,14 @@ APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, LONGLONG cbFile,
         int sized = access == OPEN_ACCESS_READONLY ? truncate64(host, cbFile) : ftruncate64(fd, cbFile);
         if (sized != 0)
             rc = apiretFromErrno(errno);
+        if (rc == NO_ERROR)
+            rc = applyCreationAttributes(fd, ulAttribute, action == FILE_TRUNCATED);
+        if (rc == NO_ERROR && eas && action == FILE_TRUNCATED)
+            rc = applyEaChanges(FileRef{fd, nullptr}, eas, &peaop2->oError);
     }
     if (rc != NO_ERROR) {
+        if (action == FILE_CREATED)
+            dropEaList(FileRef{fd, nullptr}, false);
         close(fd);
         if (action == FILE_CREATED)
             unlink(host);
@@ -334,6 +428,7 @@ OS2API APIRET APIENTRY DosClose(HFILE hFile)
         return ERROR_INVALID_HANDLE;
     // Forgotten first: once closed, the number may be another open's.
     gOpenMode[hFile] = 0;
+    dropHandleLocks(hFile);
     if (close(int(hFile)) != 0 && errno == EBADF)
         return ERROR_INVALID_HANDLE;
     return NO_ERROR;
@@ -366,6 +461,7 @@ OS2API APIRET APIENTRY DosDupHandle(HFILE hFile, PHFILE pHfile)
             return ERROR_TOO_MANY_OPEN_FILES;  // DosSetMaxFH makes room for it
         if (target == hFile)
             return NO_ERROR;
+        dropHandleLocks(target);
         fd = dup2(int(hFile), int(target));
         if (fd < 0)
             return errno == ENXIO ? ERROR_PIPE_NOT_CONNECTED : apiretFromErrno(errno);

@@ -90,4 +90,14 @@ bool fileIsOpen(const char *hostPath)
     return open;
 }
 
+bool fileDenies(const char *hostPath, bool read, bool write)
+{
+    int fd = open(hostPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    bool denied = (read && regionMarked(fd, DenyRead)) || (write && regionMarked(fd, DenyWrite));
+    close(fd);
+    return denied;
+}
+
 }  // namespace os2

@@ -12,9 +12,10 @@
 
    Extended attributes: names of 1 to 255 bytes, matched without regard to
    case and stored in upper case; values of up to 65535 bytes; at most
-   64 KiB of list per file (the size of the list counts 4 bytes, plus
-   5 + name length + value length for each attribute). The list keeps the
-   order in which the attributes were first set. */
+   64 KiB of list per file: the size of the list (4 bytes, plus 5 + name
+   length + value length for each attribute) may reach 65799, what one
+   attribute of the longest name and value takes. The list keeps the order
+   in which the attributes were first set. */
 #ifndef OS2_FILESYS_H
 #define OS2_FILESYS_H
 

@@ -1,0 +1,424 @@
+// File information by path and by handle: DosQueryPathInfo,
+// DosQueryFileInfo, DosSetPathInfo and DosSetFileInfo.
+#include "file_info.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <os2/errors.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "arena.h"
+#include "async_events.h"
+#include "drives.h"
+#include "file_handles.h"
+#include "hostutil.h"
+#include "local_time.h"
+#include "paths.h"
+#include "share_modes.h"
+
+namespace os2 {
+
+namespace {
+
+// One record of a GEA2LIST.
+struct Gea2Record {
+    uint32_t    next;
+    uint8_t     cbName;
+    const char *name;
+};
+
+bool gea2At(const GEA2LIST *list, uint32_t off, Gea2Record *r)
+{
+    const auto *base = reinterpret_cast<const uint8_t *>(list);
+    if (uint64_t(off) + 6 > list->cbList)
+        return false;
+    memcpy(&r->next, base + off, 4);
+    r->cbName = base[off + 4];
+    r->name = reinterpret_cast<const char *>(base + off + 5);
+    return uint64_t(off) + 5 + r->cbName + 1 <= list->cbList && r->cbName > 0;
+}
+
+// Walks a GEA2LIST, calling fn(name, cbName) for each record; false (with
+// *oError) when the list is not sound.
+template <typename Fn>
+bool forEachName(const GEA2LIST *names, ULONG *oError, Fn fn)
+{
+    if (names->cbList < 4) {
+        *oError = 0;
+        return false;
+    }
+    for (uint32_t off = 4; off < names->cbList;) {
+        Gea2Record r;
+        if (!gea2At(names, off, &r)) {
+            *oError = off;
+            return false;
+        }
+        fn(r.name, r.cbName);
+        if (r.next == 0)
+            break;
+        off += r.next;
+    }
+    return true;
+}
+
+constexpr size_t align4(size_t n) { return (n + 3) & ~size_t(3); }
+
+int hostFdOf(HFILE h) { return int(h); }
+
+}  // namespace
+
+APIRET factsOf(FileRef f, FileFacts *out)
+{
+    struct statx stx;
+    int r = f.fd >= 0 ? statx(f.fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &stx)
+                      : statx(AT_FDCWD, f.path, 0, STATX_BASIC_STATS | STATX_BTIME, &stx);
+    if (r != 0)
+        return errno == ENOENT ? ERROR_FILE_NOT_FOUND : apiretFromErrno(errno);
+    out->mode = stx.stx_mode;
+    out->size = stx.stx_size;
+    out->allocated = stx.stx_blocks * 512;
+    out->atime = stx.stx_atime.tv_sec;
+    out->mtime = stx.stx_mtime.tv_sec;
+    out->btime = (stx.stx_mask & STATX_BTIME) ? stx.stx_btime.tv_sec : 0;
+    struct stat64 st{};
+    st.st_mode = stx.stx_mode;
+    readMeta(f, st, &out->meta);
+    return NO_ERROR;
+}
+
+ULONG attributesOf(const FileFacts &facts)
+{
+    ULONG a = facts.meta.attributes;
+    if (S_ISDIR(facts.mode))
+        a = (a & ~ULONG(FILE_ARCHIVED)) | FILE_DIRECTORY;
+    if (!(facts.mode & S_IWUSR))
+        a |= FILE_READONLY;
+    return a;
+}
+
+void fillTimes(const FileFacts &facts, USHORT out[6])
+{
+    FDATE d;
+    FTIME t;
+    if (facts.meta.hasCreation) {
+        d = facts.meta.creationDate;
+        t = facts.meta.creationTime;
+    } else {
+        fileDateTimeOf(time_t(facts.btime ? facts.btime : facts.mtime), &d, &t);
+    }
+    memcpy(&out[0], &d, 2);
+    memcpy(&out[1], &t, 2);
+    fileDateTimeOf(time_t(facts.atime), &d, &t);
+    memcpy(&out[2], &d, 2);
+    memcpy(&out[3], &t, 2);
+    fileDateTimeOf(time_t(facts.mtime), &d, &t);
+    memcpy(&out[4], &d, 2);
+    memcpy(&out[5], &t, 2);
+}
+
+size_t statusSize(ULONG level)
+{
+    switch (level) {
+    case FIL_STANDARD:      return sizeof(FILESTATUS3);
+    case FIL_QUERYEASIZE:   return sizeof(FILESTATUS4);
+    case FIL_STANDARDL:     return sizeof(FILESTATUS3L);
+    case FIL_QUERYEASIZEL:  return sizeof(FILESTATUS4L);
+    default:                return 0;
+    }
+}
+
+void fillStatus(ULONG level, const FileFacts &facts, void *out)
+{
+    auto *p = static_cast<uint8_t *>(out);
+    USHORT times[6];
+    fillTimes(facts, times);
+    memcpy(p, times, sizeof(times));
+    ULONG attr = attributesOf(facts);
+    bool dir = S_ISDIR(facts.mode);
+    uint64_t size = dir ? 0 : facts.size, alloc = dir ? 0 : facts.allocated;
+    if (level == FIL_STANDARD || level == FIL_QUERYEASIZE) {
+        ULONG v[3] = {ULONG(size > 0xFFFFFFFFu ? 0xFFFFFFFFu : size),
+                      ULONG(alloc > 0xFFFFFFFFu ? 0xFFFFFFFFu : alloc), attr};
+        memcpy(p + 12, v, sizeof(v));
+        if (level == FIL_QUERYEASIZE)
+            memcpy(p + 24, &facts.meta.cbList, 4);
+    } else {
+        memcpy(p + 12, &size, 8);
+        memcpy(p + 20, &alloc, 8);
+        memcpy(p + 28, &attr, 4);
+        if (level == FIL_QUERYEASIZEL)
+            memcpy(p + 32, &facts.meta.cbList, 4);
+    }
+}
+
+APIRET easFromListSize(const EaList &list, const GEA2LIST *names, ULONG *cb, ULONG *oError)
+{
+    size_t total = 4, last = 0;
+    bool ok = forEachName(names, oError, [&](const char *name, uint8_t cbName) {
+        int at = list.find(name, cbName);
+        size_t rec = 8 + cbName + 1 + (at >= 0 ? list.entry(uint32_t(at)).cbValue : 0);
+        total = align4(total) + rec;
+        last = rec;
+    });
+    if (!ok)
+        return ERROR_EA_LIST_INCONSISTENT;
+    (void)last;
+    *cb = ULONG(total);
+    return NO_ERROR;
+}
+
+APIRET fillEasFromList(const EaList &list, const GEA2LIST *names, FEA2LIST *out, ULONG *oError)
+{
+    ULONG need;
+    if (APIRET rc = easFromListSize(list, names, &need, oError); rc != NO_ERROR)
+        return rc;
+    if (need > out->cbList)
+        return ERROR_BUFFER_OVERFLOW;
+    auto *base = reinterpret_cast<uint8_t *>(out);
+    size_t off = 4, prev = 0;
+    forEachName(names, oError, [&](const char *name, uint8_t cbName) {
+        off = align4(off);
+        if (prev) {
+            uint32_t next = uint32_t(off - prev);
+            memcpy(base + prev, &next, 4);
+        }
+        int at = list.find(name, cbName);
+        EaList::Entry e{};
+        if (at >= 0)
+            e = list.entry(uint32_t(at));
+        uint32_t zero = 0;
+        memcpy(base + off, &zero, 4);
+        base[off + 4] = at >= 0 ? e.fEA : 0;
+        base[off + 5] = cbName;
+        uint16_t cbValue = at >= 0 ? e.cbValue : 0;
+        memcpy(base + off + 6, &cbValue, 2);
+        // The name as stored, or as asked when absent.
+        for (uint8_t i = 0; i < cbName; ++i)
+            base[off + 8 + i] = uint8_t(upperAscii(name[i]));
+        base[off + 8 + cbName] = 0;
+        if (cbValue)
+            memcpy(base + off + 9 + cbName, e.value, cbValue);
+        prev = off;
+        off += 9 + cbName + cbValue;
+    });
+    out->cbList = ULONG(off);
+    return NO_ERROR;
+}
+
+bool driveKeepsEas(FileRef f)
+{
+    char host[PATH_MAX];
+    const char *path = f.path;
+    if (f.fd >= 0) {
+        char proc[32];
+        snprintf(proc, sizeof(proc), "/proc/self/fd/%d", f.fd);
+        ssize_t n = readlink(proc, host, sizeof(host) - 1);
+        if (n <= 0)
+            return false;
+        host[n] = 0;
+        if (n > 10 && strcmp(host + n - 10, " (deleted)") == 0)
+            host[n - 10] = 0;
+        path = host;
+    }
+    DriveInfo info;
+    int drive = driveOfHostPath(path, nullptr);
+    return drive && queryDrive(drive, &info) && info.eas;
+}
+
+namespace {
+
+// Level 3 of the queries: the attributes an EAOP2's GEA2LIST names.
+APIRET queryEas(FileRef f, PVOID pInfo, ULONG cbInfo)
+{
+    if (cbInfo < sizeof(EAOP2))
+        return ERROR_BUFFER_OVERFLOW;
+    auto *op = static_cast<EAOP2 *>(pInfo);
+    if (!op->fpGEA2List || !op->fpFEA2List)
+        return ERROR_INVALID_PARAMETER;
+    if (APIRET rc = checkLowBuffer(op->fpGEA2List, sizeof(ULONG)); rc != NO_ERROR)
+        return rc;
+    if (APIRET rc = checkLowBuffer(op->fpFEA2List, sizeof(ULONG)); rc != NO_ERROR)
+        return rc;
+    EaList list;
+    if (driveKeepsEas(f))
+        if (APIRET rc = loadEaList(f, &list); rc != NO_ERROR)
+            return rc;
+    return fillEasFromList(list, op->fpGEA2List, op->fpFEA2List, &op->oError);
+}
+
+APIRET queryInfo(FileRef f, ULONG level, PVOID pInfo, ULONG cbInfo)
+{
+    if (level == FIL_QUERYEASFROMLIST)
+        return queryEas(f, pInfo, cbInfo);
+    size_t need = statusSize(level);
+    if (need == 0)
+        return ERROR_INVALID_LEVEL;
+    if (cbInfo < need)
+        return ERROR_BUFFER_OVERFLOW;
+    FileFacts facts;
+    if (APIRET rc = factsOf(f, &facts); rc != NO_ERROR)
+        return rc;
+    if (!driveKeepsEas(f))
+        facts.meta.cbList = kEmptyListSize;
+    fillStatus(level, facts, pInfo);
+    return NO_ERROR;
+}
+
+// Level 1 of the sets: attributes and the times whose pair is not zero.
+APIRET setStatus(FileRef f, const FILESTATUS3 &fs)
+{
+    ULONG attr = fs.attrFile & ~ULONG(FILE_DIRECTORY);
+    if (attr & ~ULONG(FILE_READONLY | kStoredAttributes))
+        return ERROR_INVALID_PARAMETER;
+    FileFacts facts;
+    if (APIRET rc = factsOf(f, &facts); rc != NO_ERROR)
+        return rc;
+    USHORT w[6];
+    memcpy(w, &fs, sizeof(w));
+    time_t moments[3];
+    bool given[3];
+    for (int i = 0; i < 3; ++i) {
+        FDATE d;
+        FTIME t;
+        memcpy(&d, &w[2 * i], 2);
+        memcpy(&t, &w[2 * i + 1], 2);
+        given[i] = w[2 * i] || w[2 * i + 1];
+        if (given[i] && !momentOfFileDateTime(d, t, &moments[i]))
+            return ERROR_INVALID_PARAMETER;
+    }
+    if (given[1] || given[2]) {
+        struct timespec ts[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
+        if (given[1])
+            ts[0] = {moments[1], 0};
+        if (given[2])
+            ts[1] = {moments[2], 0};
+        int r = f.fd >= 0 ? futimens(f.fd, ts) : utimensat(AT_FDCWD, f.path, ts, 0);
+        if (r != 0)
+            return apiretFromErrno(errno);
+    }
+    // Read-only is the owner's write bit; directories keep theirs.
+    if (!S_ISDIR(facts.mode)) {
+        mode_t mode = facts.mode & 07777;
+        mode_t want = (attr & FILE_READONLY) ? mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH) : mode | S_IWUSR;
+        if (want != mode && (f.fd >= 0 ? fchmod(f.fd, want) : chmod(f.path, want)) != 0)
+            return apiretFromErrno(errno);
+    }
+    FDATE cd;
+    FTIME ct;
+    memcpy(&cd, &w[0], 2);
+    memcpy(&ct, &w[1], 2);
+    uint8_t stored = uint8_t(attr & kStoredAttributes);
+    if (stored == facts.meta.attributes && !given[0])
+        return NO_ERROR;  // nothing the record would change
+    return writeMeta(f, stored, given[0] ? &cd : nullptr, given[0] ? &ct : nullptr);
+}
+
+APIRET setInfo(FileRef f, ULONG level, PVOID pInfo, ULONG cbInfo)
+{
+    if (level == FIL_STANDARD) {
+        if (cbInfo < sizeof(FILESTATUS3))
+            return ERROR_BUFFER_OVERFLOW;
+        FILESTATUS3 fs;
+        memcpy(&fs, pInfo, sizeof(fs));
+        return setStatus(f, fs);
+    }
+    if (level != FIL_QUERYEASIZE)
+        return ERROR_INVALID_LEVEL;
+    if (cbInfo < sizeof(EAOP2))
+        return ERROR_BUFFER_OVERFLOW;
+    auto *op = static_cast<EAOP2 *>(pInfo);
+    if (!op->fpFEA2List)
+        return NO_ERROR;
+    if (APIRET rc = checkLowBuffer(op->fpFEA2List, sizeof(ULONG)); rc != NO_ERROR)
+        return rc;
+    if (!driveKeepsEas(f))
+        return ERROR_EAS_NOT_SUPPORTED;
+    return applyEaChanges(f, op->fpFEA2List, &op->oError);
+}
+
+APIRET resolveForInfo(PCSZ path, char *host, size_t cb)
+{
+    if (!path)
+        return ERROR_INVALID_PARAMETER;
+    if (APIRET rc = checkLowString(path); rc != NO_ERROR)
+        return rc;
+    if (deviceOfName(path, false) != Device::None)
+        return ERROR_ACCESS_DENIED;
+    return resolveHostPath(path, host, cb);
+}
+
+}  // namespace
+
+}  // namespace os2
+
+using namespace os2;
+
+extern "C" {
+
+OS2API APIRET APIENTRY DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf)
+{
+    os2::PlatformCall call;
+    if (!pInfo)
+        return ERROR_INVALID_PARAMETER;
+    if (APIRET rc = checkLowBuffer(pInfo, cbInfoBuf); rc != NO_ERROR)
+        return rc;
+    char host[PATH_MAX];
+    if (APIRET rc = resolveForInfo(pszPathName, host, sizeof(host)); rc != NO_ERROR)
+        return rc;
+    // The sizes and values of the attributes are not told past an open
+    // that denies readers.
+    bool eas = ulInfoLevel == FIL_QUERYEASIZE || ulInfoLevel == FIL_QUERYEASFROMLIST ||
+               ulInfoLevel == FIL_QUERYEASIZEL;
+    if (eas && fileDenies(host, true, false))
+        return ERROR_SHARING_VIOLATION;
+    return queryInfo(FileRef{-1, host}, ulInfoLevel, pInfo, cbInfoBuf);
+}
+
+OS2API APIRET APIENTRY DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf)
+{
+    os2::PlatformCall call;
+    if (!pInfo)
+        return ERROR_INVALID_PARAMETER;
+    if (APIRET rc = checkLowBuffer(pInfo, cbInfoBuf); rc != NO_ERROR)
+        return rc;
+    if (!handleOpen(hf))
+        return ERROR_INVALID_HANDLE;
+    return queryInfo(FileRef{hostFdOf(hf), nullptr}, ulInfoLevel, pInfo, cbInfoBuf);
+}
+
+OS2API APIRET APIENTRY DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf,
+                                      ULONG flOptions)
+{
+    os2::PlatformCall call;
+    if (!pInfoBuf || (flOptions & ~ULONG(DSPI_WRTTHRU)))
+        return ERROR_INVALID_PARAMETER;
+    if (APIRET rc = checkLowBuffer(pInfoBuf, cbInfoBuf); rc != NO_ERROR)
+        return rc;
+    char host[PATH_MAX];
+    if (APIRET rc = resolveForInfo(pszPathName, host, sizeof(host)); rc != NO_ERROR)
+        return rc;
+    if (fileDenies(host, false, true))
+        return ERROR_SHARING_VIOLATION;
+    return setInfo(FileRef{-1, host}, ulInfoLevel, pInfoBuf, cbInfoBuf);
+}
+
+OS2API APIRET APIENTRY DosSetFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf)
+{
+    os2::PlatformCall call;
+    if (!pInfoBuf)
+        return ERROR_INVALID_PARAMETER;
+    if (APIRET rc = checkLowBuffer(pInfoBuf, cbInfoBuf); rc != NO_ERROR)
+        return rc;
+    if (!handleOpen(hf))
+        return ERROR_INVALID_HANDLE;
+    int fl = fcntl(hostFdOf(hf), F_GETFL);
+    if ((fl & O_ACCMODE) == O_RDONLY)
+        return ERROR_ACCESS_DENIED;  // a handle without write access sets nothing
+    return setInfo(FileRef{hostFdOf(hf), nullptr}, ulInfoLevel, pInfoBuf, cbInfoBuf);
+}
+
+}  // extern "C"

@@ -1,0 +1,46 @@
+// The information levels of files, shared by the path and handle queries
+// and the searches.
+#pragma once
+
+#include <os2/filesys.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#include "file_store.h"
+
+namespace os2 {
+
+// What the levels tell of a file: the host's status and the info record.
+struct FileFacts {
+    uint32_t mode;
+    uint64_t size, allocated;
+    int64_t  atime, mtime, btime;   // UTC seconds; btime 0: unknown
+    FileMeta meta;
+};
+
+// Reads the facts of a file (one status call and one host attribute).
+APIRET factsOf(FileRef f, FileFacts *out);
+// The OS/2 attribute bits: read-only from the host's owner-write bit,
+// directory from the host, the rest from the record.
+ULONG attributesOf(const FileFacts &facts);
+// The six date and time words, creation first.
+void fillTimes(const FileFacts &facts, USHORT out[6]);
+
+// The level's structure for a file (1, 2, 11, 12): its size, or 0 for a
+// level it does not know.
+size_t statusSize(ULONG level);
+void fillStatus(ULONG level, const FileFacts &facts, void *out);
+
+// Fills an FEA2LIST with the attributes a GEA2LIST names, in its order
+// (absent ones with no value). cbList of out is the room on input and the
+// size used on output. ERROR_BUFFER_OVERFLOW when they do not fit,
+// ERROR_EA_LIST_INCONSISTENT (oError the bad record) for a bad GEA2LIST.
+APIRET fillEasFromList(const EaList &list, const GEA2LIST *names, FEA2LIST *out, ULONG *oError);
+// The room an FEA2LIST for those names takes.
+APIRET easFromListSize(const EaList &list, const GEA2LIST *names, ULONG *cb, ULONG *oError);
+
+// Whether the drive that holds a host path (or descriptor) keeps extended
+// attributes.
+bool driveKeepsEas(FileRef f);
+
+}  // namespace os2

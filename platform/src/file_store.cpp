@@ -1,0 +1,577 @@
+// The info record and the extended-attribute list of files, in host
+// extended attributes and overflow files.
+#include "file_store.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <os2/errors.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include "hostutil.h"
+#include "instance.h"
+#include "local_time.h"
+
+namespace os2 {
+
+namespace {
+
+constexpr const char *kInfoName = "user.os2.info";
+constexpr const char *kListName = "user.os2.eas";
+// Lists up to this size stay in the file's own attribute; the host keeps
+// about 4 KB of attributes per file in all.
+constexpr size_t kInlineListMax = 3584;
+
+constexpr uint8_t kMetaVersion = 1;
+constexpr uint8_t kHasCreation = 0x01;
+constexpr uint8_t kInOverflow = 0x02;
+
+#pragma pack(push, 1)
+struct MetaRecord {
+    uint8_t  version;
+    uint8_t  attributes;
+    uint8_t  flags;
+    uint8_t  reserved;
+    uint16_t cdate, ctime;
+    uint32_t cbList;
+    uint64_t overflowId;
+    uint64_t ownerDev, ownerIno;
+};
+struct StoredHead {           // one record of the stored list, then name and value
+    uint8_t  fEA;
+    uint8_t  cbName;
+    uint16_t cbValue;
+};
+#pragma pack(pop)
+
+// ---- host attributes, by descriptor or path ----
+
+ssize_t getAttr(FileRef f, const char *name, void *buf, size_t cb)
+{
+    return f.fd >= 0 ? fgetxattr(f.fd, name, buf, cb) : getxattr(f.path, name, buf, cb);
+}
+
+int setAttr(FileRef f, const char *name, const void *buf, size_t cb)
+{
+    return f.fd >= 0 ? fsetxattr(f.fd, name, buf, cb, 0) : setxattr(f.path, name, buf, cb, 0);
+}
+
+int removeAttr(FileRef f, const char *name)
+{
+    int r = f.fd >= 0 ? fremovexattr(f.fd, name) : removexattr(f.path, name);
+    return r != 0 && errno == ENODATA ? 0 : r;
+}
+
+int statRef(FileRef f, struct stat64 *st) { return f.fd >= 0 ? fstat64(f.fd, st) : stat64(f.path, st); }
+
+bool readRecord(FileRef f, MetaRecord *m)
+{
+    memset(m, 0, sizeof(*m));
+    return getAttr(f, kInfoName, m, sizeof(*m)) == ssize_t(sizeof(*m)) && m->version == kMetaVersion;
+}
+
+APIRET apiretOfAttrErrno(int err)
+{
+    return err == ENOTSUP ? ERROR_EAS_NOT_SUPPORTED : err == ENOSPC || err == E2BIG ? ERROR_EAS_DIDNT_FIT
+                                                                                    : apiretFromErrno(err);
+}
+
+// ---- the overflow folder ----
+
+struct StoreSection {
+    uint32_t ready;
+    char     folder[PATH_MAX];
+};
+
+const char *overflowFolder()
+{
+    static StoreSection *s;
+    if (!s) {
+        auto *sec = static_cast<StoreSection *>(instanceSection("eastore", sizeof(StoreSection)));
+        if (!sec)
+            return nullptr;
+        InstanceLock lock;
+        if (!sec->ready) {
+            const char *set = getenv("OS2_EA_STORE");
+            const char *data = getenv("XDG_DATA_HOME");
+            const char *home = getenv("HOME");
+            if (set && *set)
+                snprintf(sec->folder, sizeof(sec->folder), "%s", set);
+            else if (data && *data)
+                snprintf(sec->folder, sizeof(sec->folder), "%s/os2-eas", data);
+            else
+                snprintf(sec->folder, sizeof(sec->folder), "%s/.local/share/os2-eas", home && *home ? home : "/tmp");
+            sec->ready = 1;
+        }
+        s = sec;
+    }
+    return s->folder;
+}
+
+// Makes the folder and those above it.
+bool makeFolder(const char *folder)
+{
+    char path[PATH_MAX];
+    if (snprintf(path, sizeof(path), "%s", folder) >= int(sizeof(path)))
+        return false;
+    for (char *p = path + 1; *p; ++p) {
+        if (*p != '/')
+            continue;
+        *p = 0;
+        if (mkdir(path, 0700) != 0 && errno != EEXIST)
+            return false;
+        *p = '/';
+    }
+    return mkdir(path, 0700) == 0 || errno == EEXIST;
+}
+
+bool overflowPath(uint64_t id, char *out, size_t cb, const char *suffix = "")
+{
+    const char *folder = overflowFolder();
+    return folder && snprintf(out, cb, "%s/%016llx%s", folder, static_cast<unsigned long long>(id), suffix) < int(cb);
+}
+
+void removeOverflow(uint64_t id)
+{
+    char path[PATH_MAX];
+    if (id && overflowPath(id, path, sizeof(path)))
+        unlink(path);
+}
+
+uint64_t newOverflowId()
+{
+    uint64_t id = 0;
+    while (id == 0)
+        if (getrandom(&id, sizeof(id), 0) != ssize_t(sizeof(id)))
+            id = (uint64_t(getpid()) << 32) ^ monotonicMs() ^ uint64_t(reinterpret_cast<uintptr_t>(&id));
+    return id;
+}
+
+// Writes the list as overflow file id, in whole: a new file renamed over.
+bool writeOverflow(uint64_t id, const void *data, size_t cb)
+{
+    const char *folder = overflowFolder();
+    char path[PATH_MAX], temp[PATH_MAX];
+    char suffix[32];
+    snprintf(suffix, sizeof(suffix), ".%d.new", getpid());
+    if (!folder || !makeFolder(folder) || !overflowPath(id, path, sizeof(path)) ||
+        !overflowPath(id, temp, sizeof(temp), suffix))
+        return false;
+    int fd = open(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, data, cb);
+    ok = close(fd) == 0 && ok;
+    if (ok && rename(temp, path) == 0)
+        return true;
+    unlink(temp);
+    return false;
+}
+
+bool readOverflow(uint64_t id, EaList *out)
+{
+    char path[PATH_MAX];
+    if (!overflowPath(id, path, sizeof(path)))
+        return false;
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = false;
+    if (fstat(fd, &st) == 0 && st.st_size <= off_t(kMaxListSize * 2)) {
+        void *buf = malloc(size_t(st.st_size) + 1);
+        ok = buf && readAll(fd, buf, size_t(st.st_size)) && out->adopt(buf, size_t(st.st_size));
+        free(buf);
+    }
+    close(fd);
+    return ok;
+}
+
+// ---- the lock of one file's list ----
+
+class ListLock {
+public:
+    explicit ListLock(FileRef f)
+    {
+        char proc[32];
+        const char *path = f.path;
+        if (f.fd >= 0) {
+            snprintf(proc, sizeof(proc), "/proc/self/fd/%d", f.fd);
+            path = proc;
+        }
+        fd_ = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd_ >= 0)
+            while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~ListLock()
+    {
+        if (fd_ >= 0)
+            close(fd_);  // lets the lock go
+    }
+
+private:
+    int fd_ = -1;
+};
+
+bool upperName(const char *name, size_t n, char *out)
+{
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20)
+            return false;
+        out[i] = upperAscii(char(c));
+    }
+    return true;
+}
+
+// Writes the list and the record that describes it.
+APIRET storeList(FileRef f, const EaList &list)
+{
+    struct stat64 st;
+    if (statRef(f, &st) != 0)
+        return apiretFromErrno(errno);
+    MetaRecord m;
+    bool had = readRecord(f, &m);
+    if (!had) {
+        memset(&m, 0, sizeof(m));
+        m.version = kMetaVersion;
+        m.attributes = S_ISREG(st.st_mode) ? FILE_ARCHIVED : 0;
+    }
+    bool wasOverflow = had && (m.flags & kInOverflow);
+    bool owned = wasOverflow && m.ownerDev == uint64_t(st.st_dev) && m.ownerIno == uint64_t(st.st_ino);
+    uint64_t oldId = wasOverflow ? m.overflowId : 0;
+    bool overflow = false;
+    if (list.size() == 0) {
+        if (removeAttr(f, kListName) != 0)
+            return apiretOfAttrErrno(errno);
+    } else if (list.size() <= kInlineListMax && setAttr(f, kListName, list.data(), list.size()) == 0) {
+    } else if (list.size() <= kInlineListMax && errno != ENOSPC && errno != E2BIG) {
+        return apiretOfAttrErrno(errno);
+    } else {
+        // A copy that read its list from another file's overflow writes one
+        // of its own.
+        uint64_t id = owned ? oldId : newOverflowId();
+        if (!writeOverflow(id, list.data(), list.size()))
+            return ERROR_CANNOT_MAKE;
+        removeAttr(f, kListName);
+        m.overflowId = id;
+        m.ownerDev = uint64_t(st.st_dev);
+        m.ownerIno = uint64_t(st.st_ino);
+        overflow = true;
+    }
+    m.flags = uint8_t((m.flags & ~kInOverflow) | (overflow ? kInOverflow : 0));
+    if (!overflow)
+        m.overflowId = m.ownerDev = m.ownerIno = 0;
+    m.cbList = list.listSize();
+    if (setAttr(f, kInfoName, &m, sizeof(m)) != 0) {
+        APIRET rc = apiretOfAttrErrno(errno);
+        if (overflow && m.overflowId != oldId)
+            removeOverflow(m.overflowId);
+        return rc;
+    }
+    if (owned && (!overflow || m.overflowId != oldId))
+        removeOverflow(oldId);
+    return NO_ERROR;
+}
+
+// One record of an FEA2LIST, checked: its header and where its name and
+// value lie. False when it runs past the list.
+struct Fea2Record {
+    uint32_t    next;
+    uint8_t     fEA, cbName;
+    uint16_t    cbValue;
+    const char *name;
+    const void *value;
+};
+
+bool fea2At(const FEA2LIST *list, uint32_t off, Fea2Record *r)
+{
+    const uint8_t *base = reinterpret_cast<const uint8_t *>(list);
+    uint32_t cbList = list->cbList;
+    if (off + 8 > cbList)
+        return false;
+    memcpy(&r->next, base + off, 4);
+    r->fEA = base[off + 4];
+    r->cbName = base[off + 5];
+    memcpy(&r->cbValue, base + off + 6, 2);
+    if (uint64_t(off) + 8 + r->cbName + 1 + r->cbValue > cbList)
+        return false;
+    r->name = reinterpret_cast<const char *>(base + off + 8);
+    r->value = base + off + 8 + r->cbName + 1;
+    return true;
+}
+
+}  // namespace
+
+// ---- EaList ----
+
+EaList::~EaList() { free(data_); }
+
+bool EaList::reserve(size_t cb)
+{
+    if (cb <= room_)
+        return true;
+    size_t room = room_ ? room_ : 256;
+    while (room < cb)
+        room *= 2;
+    auto *p = static_cast<uint8_t *>(realloc(data_, room));
+    if (!p)
+        return false;
+    data_ = p;
+    room_ = room;
+    return true;
+}
+
+EaList::Entry EaList::entry(uint32_t i) const
+{
+    size_t off = 0;
+    Entry e{};
+    for (uint32_t k = 0; k <= i; ++k) {
+        StoredHead h;
+        memcpy(&h, data_ + off, sizeof(h));
+        e.fEA = h.fEA;
+        e.cbName = h.cbName;
+        e.cbValue = h.cbValue;
+        e.name = reinterpret_cast<const char *>(data_ + off + sizeof(h));
+        e.value = data_ + off + sizeof(h) + h.cbName;
+        off += sizeof(h) + h.cbName + h.cbValue;
+    }
+    return e;
+}
+
+int EaList::find(const char *name, size_t cbName) const
+{
+    size_t off = 0;
+    for (uint32_t i = 0; i < count_; ++i) {
+        StoredHead h;
+        memcpy(&h, data_ + off, sizeof(h));
+        if (h.cbName == cbName && strncasecmp(reinterpret_cast<const char *>(data_ + off + sizeof(h)), name, cbName) == 0)
+            return int(i);
+        off += sizeof(h) + h.cbName + h.cbValue;
+    }
+    return -1;
+}
+
+uint32_t EaList::listSize() const
+{
+    // Each stored record is 4 + name + value; OS/2 counts 5 + name + value.
+    return kEmptyListSize + uint32_t(size_) + count_;
+}
+
+bool EaList::set(uint8_t fEA, const char *name, size_t cbName, const void *value, size_t cbValue)
+{
+    int at = find(name, cbName);
+    size_t off = 0, old = 0;
+    if (at >= 0) {
+        for (int k = 0; k <= at; ++k) {
+            StoredHead h;
+            memcpy(&h, data_ + off, sizeof(h));
+            old = sizeof(h) + h.cbName + h.cbValue;
+            if (k < at)
+                off += old;
+        }
+    }
+    size_t rec = cbValue ? sizeof(StoredHead) + cbName + cbValue : 0;
+    if (at < 0 && rec == 0)
+        return true;  // removing what is not there
+    if (at < 0)
+        off = size_;
+    if (!reserve(size_ - old + rec))
+        return false;
+    memmove(data_ + off + rec, data_ + off + old, size_ - off - old);
+    if (rec) {
+        StoredHead h = {uint8_t(fEA & FEA_NEEDEA), uint8_t(cbName), uint16_t(cbValue)};
+        memcpy(data_ + off, &h, sizeof(h));
+        upperName(name, cbName, reinterpret_cast<char *>(data_ + off + sizeof(h)));
+        memcpy(data_ + off + sizeof(h) + cbName, value, cbValue);
+    }
+    size_ = size_ - old + rec;
+    count_ = count_ + (rec ? 1 : 0) - (old ? 1 : 0);
+    return true;
+}
+
+bool EaList::adopt(const void *serialised, size_t cb)
+{
+    const auto *p = static_cast<const uint8_t *>(serialised);
+    uint32_t n = 0;
+    for (size_t off = 0; off < cb; ++n) {
+        StoredHead h;
+        if (off + sizeof(h) > cb)
+            return false;
+        memcpy(&h, p + off, sizeof(h));
+        off += sizeof(h) + h.cbName + h.cbValue;
+        if (off > cb || h.cbName == 0)
+            return false;
+    }
+    if (!reserve(cb))
+        return false;
+    memcpy(data_, p, cb);
+    size_ = cb;
+    count_ = n;
+    return true;
+}
+
+// ---- the store ----
+
+void readMeta(FileRef f, const struct stat64 &st, FileMeta *out)
+{
+    MetaRecord m;
+    memset(out, 0, sizeof(*out));
+    out->cbList = kEmptyListSize;
+    if (!readRecord(f, &m)) {
+        out->attributes = S_ISREG(st.st_mode) ? FILE_ARCHIVED : 0;
+        return;
+    }
+    out->recorded = true;
+    out->attributes = m.attributes & kStoredAttributes;
+    out->hasCreation = m.flags & kHasCreation;
+    memcpy(&out->creationDate, &m.cdate, 2);
+    memcpy(&out->creationTime, &m.ctime, 2);
+    out->cbList = m.cbList >= kEmptyListSize ? m.cbList : kEmptyListSize;
+}
+
+APIRET writeMeta(FileRef f, uint8_t attributes, const FDATE *cdate, const FTIME *ctime)
+{
+    ListLock lock(f);
+    MetaRecord m;
+    if (!readRecord(f, &m)) {
+        memset(&m, 0, sizeof(m));
+        m.version = kMetaVersion;
+        m.cbList = kEmptyListSize;
+    }
+    m.attributes = attributes & kStoredAttributes;
+    if (cdate && ctime) {
+        memcpy(&m.cdate, cdate, 2);
+        memcpy(&m.ctime, ctime, 2);
+        m.flags |= kHasCreation;
+    }
+    if (setAttr(f, kInfoName, &m, sizeof(m)) != 0)
+        return errno == ENOTSUP ? NO_ERROR : apiretOfAttrErrno(errno);  // a host without them keeps none
+    return NO_ERROR;
+}
+
+APIRET loadEaList(FileRef f, EaList *out)
+{
+    MetaRecord m;
+    if (!readRecord(f, &m) || m.cbList <= kEmptyListSize)
+        return NO_ERROR;
+    if (m.flags & kInOverflow) {
+        readOverflow(m.overflowId, out);  // a lost overflow file reads as no list
+        return NO_ERROR;
+    }
+    uint8_t small[1024];
+    ssize_t n = getAttr(f, kListName, small, sizeof(small));
+    if (n >= 0) {
+        out->adopt(small, size_t(n));
+        return NO_ERROR;
+    }
+    if (errno != ERANGE)
+        return errno == ENODATA || errno == ENOTSUP ? NO_ERROR : apiretOfAttrErrno(errno);
+    n = getAttr(f, kListName, nullptr, 0);
+    if (n <= 0)
+        return NO_ERROR;
+    void *buf = malloc(size_t(n));
+    if (!buf)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    n = getAttr(f, kListName, buf, size_t(n));
+    if (n >= 0)
+        out->adopt(buf, size_t(n));
+    free(buf);
+    return NO_ERROR;
+}
+
+APIRET checkEaChanges(const FEA2LIST *changes, ULONG *oError)
+{
+    if (changes->cbList < 4 || changes->cbList > kMaxListSize * 2) {
+        *oError = 0;
+        return ERROR_EA_LIST_INCONSISTENT;
+    }
+    if (changes->cbList == 4)
+        return NO_ERROR;  // an empty list
+    uint32_t off = 4;
+    for (;;) {
+        Fea2Record r;
+        if (!fea2At(changes, off, &r)) {
+            *oError = off;
+            return ERROR_EA_LIST_INCONSISTENT;
+        }
+        bool named = r.cbName > 0 && r.name[r.cbName] == 0 && strnlen(r.name, r.cbName) == r.cbName;
+        for (uint8_t i = 0; named && i < r.cbName; ++i)
+            named = static_cast<unsigned char>(r.name[i]) >= 0x20;
+        if (!named) {
+            *oError = off;
+            return ERROR_INVALID_EA_NAME;
+        }
+        if (r.next == 0)
+            return NO_ERROR;
+        if (r.next < 8 || uint64_t(off) + r.next >= changes->cbList) {
+            *oError = off;
+            return ERROR_EA_LIST_INCONSISTENT;
+        }
+        off += r.next;
+    }
+}
+
+APIRET applyEaChanges(FileRef f, const FEA2LIST *changes, ULONG *oError)
+{
+    if (APIRET rc = checkEaChanges(changes, oError); rc != NO_ERROR)
+        return rc;
+    if (changes->cbList == 4)
+        return NO_ERROR;
+    ListLock lock(f);
+    EaList list;
+    if (APIRET rc = loadEaList(f, &list); rc != NO_ERROR)
+        return rc;
+    for (uint32_t off = 4;;) {
+        Fea2Record r;
+        fea2At(changes, off, &r);
+        if (!list.set(r.fEA, r.name, r.cbName, r.value, r.cbValue))
+            return ERROR_NOT_ENOUGH_MEMORY;
+        if (r.next == 0)
+            break;
+        off += r.next;
+    }
+    if (list.listSize() > kMaxListSize)
+        return ERROR_EA_LIST_TOO_LONG;
+    return storeList(f, list);
+}
+
+void noteOverflow(FileRef f, OverflowNote *note)
+{
+    note->id = 0;
+    MetaRecord m;
+    struct stat64 st;
+    if (readRecord(f, &m) && (m.flags & kInOverflow) && statRef(f, &st) == 0 &&
+        m.ownerDev == uint64_t(st.st_dev) && m.ownerIno == uint64_t(st.st_ino))
+        note->id = m.overflowId;
+}
+
+void forgetOverflow(const OverflowNote &note) { removeOverflow(note.id); }
+
+void dropEaList(FileRef f, bool replace)
+{
+    ListLock lock(f);
+    OverflowNote note;
+    noteOverflow(f, &note);
+    if (replace) {
+        removeAttr(f, kListName);
+        removeAttr(f, kInfoName);
+    }
+    forgetOverflow(note);
+}
+
+bool hostKeepsAttributes(FileRef f)
+{
+    char c;
+    return getAttr(f, kInfoName, &c, 0) >= 0 || errno != ENOTSUP;
+}
+
+}  // namespace os2

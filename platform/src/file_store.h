@@ -1,0 +1,117 @@
+// What OS/2 keeps about a file that the host has no place for: the
+// attribute bits hidden, system and archived, the creation time, and the
+// extended attributes. Read-only is the host's owner-write bit.
+//
+// Two host extended attributes of the file hold them:
+// - "user.os2.info", small and fixed: the bits, the creation time, the
+//   size of the attribute list as OS/2 counts it, and where the list lies;
+// - "user.os2.eas", the ordered list itself: records {fEA u8, cbName u8,
+//   cbValue u16, name, value}, names in upper case.
+// The host keeps about 4 KB of extended attributes per file in all, while
+// a list may take 64 KiB; a longer list goes to an overflow file in the
+// folder the instance names (OS2_EA_STORE, by default "os2-eas" in the
+// user's data folder, made on first use), named by an id that the info
+// record holds together with the device and inode of the file that owns
+// it. A host copy of the file then reads the same list, and its first
+// change writes a list of its own; only the owner's deletion removes it.
+//
+// Changes of one file's list are serialised across processes by a host
+// lock on the file; each step writes a whole host attribute or file, so a
+// process killed in the middle leaves the old list or the new one (and at
+// worst an overflow file nobody refers to).
+#pragma once
+
+#include <os2/filesys.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <sys/stat.h>
+
+namespace os2 {
+
+constexpr uint32_t kEmptyListSize = 4;          // cbList of a file without attributes
+// 64 KiB of list per file: as much as one attribute of the longest name
+// and value takes (4 + 5 + 255 + 65535 as OS/2 counts).
+constexpr uint32_t kMaxListSize = 4 + 5 + 255 + 65535;
+constexpr uint8_t  kStoredAttributes = FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED;
+
+// A file to read or change: by its host descriptor (fd >= 0) or path.
+struct FileRef {
+    int         fd;
+    const char *path;
+};
+
+struct FileMeta {
+    bool     recorded;      // the file has an info record
+    uint8_t  attributes;    // hidden, system, archived
+    bool     hasCreation;
+    FDATE    creationDate;
+    FTIME    creationTime;
+    uint32_t cbList;        // kEmptyListSize without attributes
+};
+
+// The info record; a file without one reads as archived when it is a plain
+// file, with no creation time and no attributes.
+void readMeta(FileRef f, const struct stat64 &st, FileMeta *out);
+// Records the bits and, when given, the creation time.
+APIRET writeMeta(FileRef f, uint8_t attributes, const FDATE *cdate, const FTIME *ctime);
+
+// The attribute list of a file, parsed.
+class EaList {
+public:
+    EaList() = default;
+    ~EaList();
+    EaList(const EaList &) = delete;
+    EaList &operator=(const EaList &) = delete;
+
+    struct Entry {
+        uint8_t        fEA;
+        uint8_t        cbName;
+        uint16_t       cbValue;
+        const char    *name;     // upper case, not terminated
+        const uint8_t *value;
+    };
+    uint32_t count() const { return count_; }
+    Entry entry(uint32_t i) const;
+    // The entry of a name (any case), or -1.
+    int find(const char *name, size_t cbName) const;
+    // OS/2's size of the list: 4 + the sum of 5 + name + value.
+    uint32_t listSize() const;
+    // Sets (cbValue 0: removes) an attribute; a new one goes to the end.
+    bool set(uint8_t fEA, const char *name, size_t cbName, const void *value, size_t cbValue);
+    bool adopt(const void *serialised, size_t cb);   // takes the store's form
+    const uint8_t *data() const { return data_; }
+    size_t size() const { return size_; }
+
+private:
+    bool reserve(size_t cb);
+    uint8_t *data_ = nullptr;
+    size_t size_ = 0, room_ = 0;
+    uint32_t count_ = 0;
+};
+
+// Reads a file's list (an empty one for a file without).
+APIRET loadEaList(FileRef f, EaList *out);
+// Applies an FEA2LIST of changes under the file's lock: every record is
+// checked first (ERROR_INVALID_EA_NAME 254 for a bad name, 255 for records
+// that run past the list; *oError is the offset of the bad record), then
+// all are applied together. ERROR_EA_LIST_TOO_LONG beyond 64 KiB.
+APIRET applyEaChanges(FileRef f, const FEA2LIST *changes, ULONG *oError);
+// Drops the list of a file that is going away (before it is deleted or
+// replaced): its overflow file, if this file owns it. replace: also the
+// host attributes (the file stays).
+void dropEaList(FileRef f, bool replace);
+// The overflow file a file's list would be removed with, after the file is
+// gone: call forgetOverflow with what noteOverflow found before.
+struct OverflowNote {
+    uint64_t id = 0;
+};
+void noteOverflow(FileRef f, OverflowNote *note);
+void forgetOverflow(const OverflowNote &note);
+
+// Checks an FEA2LIST for DosOpen/DosCreateDir before the file exists.
+APIRET checkEaChanges(const FEA2LIST *changes, ULONG *oError);
+
+// Whether the host file system takes extended attributes at all.
+bool hostKeepsAttributes(FileRef f);
+
+}  // namespace os2

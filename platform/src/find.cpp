@@ -1,0 +1,349 @@
+// Directory searches: DosFindFirst, DosFindNext and DosFindClose. Search
+// handles belong to the process (children do not inherit them); each holds
+// an open host directory, the pattern of the last component and the entry
+// that did not fit into the caller's buffer last time.
+#include <dirent.h>
+#include <errno.h>
+#include <limits.h>
+#include <os2/errors.h>
+#include <os2/filesys.h>
+#include <pthread.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+
+#include "arena.h"
+#include "async_events.h"
+#include "drives.h"
+#include "file_info.h"
+#include "hostutil.h"
+#include "paths.h"
+
+using namespace os2;
+
+namespace {
+
+constexpr ULONG kMaxSearches = 4096;   // handle 1 (HDIR_SYSTEM) and 2 up
+constexpr ULONG kMayHave = FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY;
+
+struct Search {
+    DIR  *dir;
+    char  hostDir[PATH_MAX];
+    char  pattern[CCHMAXPATHCOMP];
+    ULONG attr;
+    ULONG level;
+    int   dotsLeft;           // "." and ".." still to come (2, 1, 0)
+    bool  eas;                // the drive keeps extended attributes
+    bool  hasPending;
+    char  pending[CCHMAXPATHCOMP];
+};
+
+pthread_mutex_t gLock = PTHREAD_MUTEX_INITIALIZER;
+Search *gSearches[kMaxSearches];
+
+class Locked {
+public:
+    Locked() { pthread_mutex_lock(&gLock); }
+    ~Locked() { pthread_mutex_unlock(&gLock); }
+};
+
+Search *searchOf(HDIR h) { return h >= 1 && h <= kMaxSearches ? gSearches[h - 1] : nullptr; }
+
+void closeSearch(HDIR h)
+{
+    Search *s = gSearches[h - 1];
+    gSearches[h - 1] = nullptr;
+    if (s) {
+        if (s->dir)
+            closedir(s->dir);
+        free(s);
+    }
+}
+
+char foldAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+// "*" and "?" without regard to case.
+bool wildMatch(const char *p, const char *n)
+{
+    for (; *p; ++p, ++n) {
+        if (*p == '*') {
+            while (p[1] == '*')
+                ++p;
+            if (!p[1])
+                return true;
+            for (const char *t = n; *t; ++t)
+                if (wildMatch(p + 1, t))
+                    return true;
+            return wildMatch(p + 1, n + strlen(n));
+        }
+        if (!*n || (*p != '?' && foldAscii(*p) != foldAscii(*n)))
+            return false;
+    }
+    return !*n;
+}
+
+// As OS/2 matches: "*.*" is every name, and "name.*" takes "name" too.
+bool nameMatches(const char *pattern, const char *name)
+{
+    if (strcmp(pattern, "*.*") == 0 || wildMatch(pattern, name))
+        return true;
+    size_t n = strlen(pattern);
+    if (n >= 2 && pattern[n - 2] == '.' && pattern[n - 1] == '*' && !strchr(name, '.')) {
+        char shorter[CCHMAXPATHCOMP];
+        memcpy(shorter, pattern, n - 2);
+        shorter[n - 2] = 0;
+        return wildMatch(shorter, name);
+    }
+    return false;
+}
+
+// Host names OS/2 cannot spell are left out.
+bool spellable(const char *name)
+{
+    if (strlen(name) >= CCHMAXPATHCOMP)
+        return false;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p; ++p)
+        if (*p < 0x20 || strchr("<>|\":*?\\", *p))
+            return false;
+    return true;
+}
+
+bool attributesPass(ULONG attr, ULONG mask)
+{
+    ULONG mustHave = (mask >> 8) & 0x37;
+    return (attr & kMayHave & ~mask) == 0 && (attr & mustHave) == mustHave;
+}
+
+// The next candidate name: the one left over, "." and "..", then the
+// directory's entries.
+bool nextName(Search &s, char *name)
+{
+    if (s.hasPending) {
+        strcpy(name, s.pending);
+        s.hasPending = false;
+        return true;
+    }
+    if (s.dotsLeft) {
+        strcpy(name, s.dotsLeft == 2 ? "." : "..");
+        --s.dotsLeft;
+        return true;
+    }
+    while (struct dirent *e = readdir(s.dir)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
+            continue;
+        snprintf(name, CCHMAXPATHCOMP, "%s", e->d_name);
+        return true;
+    }
+    return false;
+}
+
+size_t align4(size_t n) { return (n + 3) & ~size_t(3); }
+
+// Fills records into buf from offset start; returns the count, or an error.
+APIRET fill(Search &s, uint8_t *buf, ULONG cbBuf, size_t start, ULONG want, ULONG *found)
+{
+    const GEA2LIST *names = nullptr;
+    if (s.level == FIL_QUERYEASFROMLIST) {
+        const EAOP2 *op = reinterpret_cast<const EAOP2 *>(buf);
+        names = op->fpGEA2List;
+        if (names)
+            if (APIRET rc = checkLowBuffer(names, sizeof(ULONG)); rc != NO_ERROR)
+                return rc;
+    }
+    size_t fixed = s.level == FIL_QUERYEASFROMLIST ? 4 + sizeof(FILESTATUS3) : 4 + statusSize(s.level);
+    size_t off = start, prev = 0;
+    ULONG n = 0;
+    char name[CCHMAXPATHCOMP];
+    char path[PATH_MAX];
+    while (n < want && nextName(s, name)) {
+        if (!spellable(name) || !nameMatches(s.pattern, name))
+            continue;
+        if (snprintf(path, sizeof(path), "%s/%s", s.hostDir, name) >= int(sizeof(path)))
+            continue;
+        FileFacts facts;
+        if (factsOf(FileRef{-1, path}, &facts) != NO_ERROR)
+            continue;  // gone meanwhile, or a link to nothing
+        if (!s.eas)
+            facts.meta.cbList = kEmptyListSize;
+        if (!attributesPass(attributesOf(facts), s.attr))
+            continue;
+        size_t cchName = strlen(name);
+        EaList list;
+        ULONG cbFea = 0, oError = 0;
+        if (names) {
+            if (s.eas)
+                loadEaList(FileRef{-1, path}, &list);
+            if (easFromListSize(list, names, &cbFea, &oError) != NO_ERROR)
+                return ERROR_EA_LIST_INCONSISTENT;
+        } else if (s.level == FIL_QUERYEASFROMLIST) {
+            cbFea = 4;
+        }
+        size_t at = align4(off);
+        size_t rec = fixed + cbFea + 1 + cchName + 1;
+        if (at + rec > cbBuf) {
+            memcpy(s.pending, name, cchName + 1);
+            s.hasPending = true;
+            if (n == 0)
+                return ERROR_BUFFER_OVERFLOW;
+            break;
+        }
+        uint8_t *r = buf + at;
+        memset(r, 0, 4);
+        fillStatus(s.level == FIL_QUERYEASFROMLIST ? FIL_STANDARD : s.level, facts, r + 4);
+        uint8_t *tail = r + fixed;
+        if (s.level == FIL_QUERYEASFROMLIST) {
+            auto *fea = reinterpret_cast<FEA2LIST *>(tail);
+            fea->cbList = cbFea;
+            if (names)
+                fillEasFromList(list, names, fea, &oError);
+            tail += cbFea;
+        }
+        tail[0] = uint8_t(cchName);
+        memcpy(tail + 1, name, cchName + 1);
+        if (n) {
+            ULONG next = ULONG(at - prev);
+            memcpy(buf + prev, &next, 4);
+        }
+        prev = at;
+        off = at + rec;
+        ++n;
+    }
+    *found = n;
+    return NO_ERROR;
+}
+
+size_t firstEntryOffset(ULONG level) { return level == FIL_QUERYEASFROMLIST ? FIND_EAOP2_FIRST_ENTRY : 0; }
+
+APIRET findMore(Search &s, PVOID pfindbuf, ULONG cbBuf, PULONG pcount)
+{
+    ULONG found = 0;
+    APIRET rc = fill(s, static_cast<uint8_t *>(pfindbuf), cbBuf, firstEntryOffset(s.level), *pcount, &found);
+    if (rc != NO_ERROR)
+        return rc;
+    *pcount = found;
+    return found ? NO_ERROR : ERROR_NO_MORE_FILES;
+}
+
+}  // namespace
+
+extern "C" {
+
+OS2API APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf,
+                                    PULONG pcFileNames, ULONG ulInfoLevel)
+{
+    os2::PlatformCall call;
+    if (!pszFileSpec || !phdir || !pfindbuf || !pcFileNames || *pcFileNames == 0)
+        return ERROR_INVALID_PARAMETER;
+    if (APIRET rc = checkLowString(pszFileSpec); rc != NO_ERROR)
+        return rc;
+    if (APIRET rc = checkLowBuffer(pfindbuf, cbBuf); rc != NO_ERROR)
+        return rc;
+    if (ulInfoLevel != FIL_QUERYEASFROMLIST && statusSize(ulInfoLevel) == 0)
+        return ERROR_INVALID_LEVEL;
+    if (ulInfoLevel == FIL_QUERYEASFROMLIST && cbBuf < FIND_EAOP2_FIRST_ENTRY)
+        return ERROR_BUFFER_OVERFLOW;
+    if (flAttribute & ~ULONG(0x3737))
+        return ERROR_INVALID_PARAMETER;
+
+    // The directory part, resolved; the last component is the pattern.
+    size_t len = strlen(pszFileSpec);
+    const char *last = pszFileSpec + len;
+    while (last > pszFileSpec && last[-1] != '\\' && last[-1] != '/' && !(last - pszFileSpec == 2 && last[-1] == ':'))
+        --last;
+    if (!*last || strlen(last) >= CCHMAXPATHCOMP)
+        return *last ? ERROR_FILENAME_EXCED_RANGE : ERROR_FILE_NOT_FOUND;
+    char dirPart[CCHMAXPATH + 2];
+    size_t cbDir = size_t(last - pszFileSpec);
+    if (cbDir >= sizeof(dirPart))
+        return ERROR_FILENAME_EXCED_RANGE;
+    memcpy(dirPart, pszFileSpec, cbDir);
+    dirPart[cbDir] = 0;
+    if (cbDir == 0)
+        strcpy(dirPart, ".");
+    auto *s = static_cast<Search *>(calloc(1, sizeof(Search)));
+    if (!s)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    int drive;
+    size_t rootLen;
+    APIRET rc = resolveHostPathOnDrive(dirPart, s->hostDir, sizeof(s->hostDir), &drive, &rootLen);
+    if (rc == NO_ERROR && !hostIsDirectory(s->hostDir))
+        rc = ERROR_PATH_NOT_FOUND;
+    if (rc != NO_ERROR) {
+        free(s);
+        return rc == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : rc;
+    }
+    size_t n = strlen(s->hostDir);
+    if (n && s->hostDir[n - 1] == '/')
+        s->hostDir[--n] = 0;  // the host's root
+    snprintf(s->pattern, sizeof(s->pattern), "%s", last);
+    s->attr = flAttribute;
+    s->level = ulInfoLevel;
+    s->dotsLeft = n > rootLen ? 2 : 0;  // none at a drive's root
+    DriveInfo info;
+    s->eas = queryDrive(drive, &info) && info.eas;
+    s->dir = opendir(n ? s->hostDir : "/");
+    if (!s->dir) {
+        free(s);
+        return ERROR_PATH_NOT_FOUND;
+    }
+
+    Locked lock;
+    HDIR h = *phdir;
+    if (h == HDIR_CREATE) {
+        h = 0;
+        for (ULONG i = 1; i < kMaxSearches && !h; ++i)
+            if (!gSearches[i])
+                h = i + 1;
+        if (!h) {
+            closedir(s->dir);
+            free(s);
+            return ERROR_NO_MORE_SEARCH_HANDLES;
+        }
+    } else if (h != HDIR_SYSTEM && !searchOf(h)) {
+        closedir(s->dir);
+        free(s);
+        return ERROR_INVALID_HANDLE;
+    }
+    rc = findMore(*s, pfindbuf, cbBuf, pcFileNames);
+    if (rc != NO_ERROR && rc != ERROR_BUFFER_OVERFLOW) {
+        closedir(s->dir);
+        free(s);
+        if (*phdir != HDIR_CREATE)
+            closeSearch(h);
+        return rc;
+    }
+    if (h <= kMaxSearches && gSearches[h - 1])
+        closeSearch(h);  // a handle given again starts a new search
+    gSearches[h - 1] = s;
+    *phdir = h;
+    return rc;
+}
+
+OS2API APIRET APIENTRY DosFindNext(HDIR hDir, PVOID pfindbuf, ULONG cbfindbuf, PULONG pcFilenames)
+{
+    os2::PlatformCall call;
+    if (!pfindbuf || !pcFilenames || *pcFilenames == 0)
+        return ERROR_INVALID_PARAMETER;
+    if (APIRET rc = checkLowBuffer(pfindbuf, cbfindbuf); rc != NO_ERROR)
+        return rc;
+    Locked lock;
+    Search *s = searchOf(hDir);
+    if (!s)
+        return ERROR_INVALID_HANDLE;
+    if (s->level == FIL_QUERYEASFROMLIST && cbfindbuf < FIND_EAOP2_FIRST_ENTRY)
+        return ERROR_BUFFER_OVERFLOW;
+    return findMore(*s, pfindbuf, cbfindbuf, pcFilenames);
+}
+
+OS2API APIRET APIENTRY DosFindClose(HDIR hDir)
+{
+    os2::PlatformCall call;
+    Locked lock;
+    if (!searchOf(hDir))
+        return ERROR_INVALID_HANDLE;
+    closeSearch(hDir);
+    return NO_ERROR;
+}
+
+}  // extern "C"

@@ -1,0 +1,148 @@
+// Runs the file-system steps of its argument tail, one word each, and
+// reports each result as a "key=value" line:
+//   disk               the current drive                   disk=<n>
+//   dir,<n>            drive n's current directory          dir<n>=<text>
+//   cd,<path>          DosSetCurrentDir                     cd=<rc>
+//   drive,<n>          DosSetDefaultDisk                    drive=<rc>
+//   open,<mode>,<path> DosOpen, open if it exists           open=<rc>   (mode in hex: access | share)
+//   size,<path>        DosQueryPathInfo level 1             size=<rc> cb=<size>
+//   ea,<path>,<name>   the value of one attribute           ea=<rc> cbValue=<n> sum=<byte sum>
+//   lock,<off>,<len>,<ms>,<flags>  on the last opened handle (ms ffff: for ever)  lock=<rc>
+//   unlock,<off>,<len> on the last opened handle            unlock=<rc>
+//   wait               reports "ready", then reads standard input to its end
+#include "out.h"
+
+namespace {
+
+HFILE gLast = 0xFFFFFFFF;
+
+// The next ','-separated field of a word, copied and terminated.
+const char *field(const char *&p, char *buf, ULONG cb)
+{
+    ULONG n = 0;
+    while (*p && *p != ',' && *p != ' ' && n + 1 < cb)
+        buf[n++] = *p++;
+    buf[n] = 0;
+    if (*p == ',')
+        ++p;
+    return buf;
+}
+
+bool verb(const char *&p, const char *word)
+{
+    ULONG n = textLength(word);
+    for (ULONG i = 0; i < n; ++i)
+        if (p[i] != word[i])
+            return false;
+    if (p[n] != ',' && p[n] != ' ' && p[n] != 0)
+        return false;
+    p += n;
+    if (*p == ',')
+        ++p;
+    return true;
+}
+
+void outText(const char *key, const char *text)
+{
+    out(key);
+    out("=");
+    out(text);
+    out("\n");
+}
+
+void readEa(const char *path, const char *name)
+{
+    static char gea[300];
+    static char fea[70000];
+    ULONG cbName = textLength(name);
+    GEA2LIST *g = reinterpret_cast<GEA2LIST *>(gea);
+    g->cbList = 4 + 5 + cbName + 1;
+    g->list[0].oNextEntryOffset = 0;
+    g->list[0].cbName = BYTE(cbName);
+    for (ULONG i = 0; i <= cbName; ++i)
+        g->list[0].szName[i] = name[i];
+    FEA2LIST *f = reinterpret_cast<FEA2LIST *>(fea);
+    f->cbList = sizeof(fea);
+    EAOP2 op = {g, f, 0};
+    ULONG rc = DosQueryPathInfo(path, FIL_QUERYEASFROMLIST, &op, sizeof(op));
+    outKey("ea", rc);
+    if (rc == NO_ERROR) {
+        const FEA2 &e = f->list[0];
+        const unsigned char *v = reinterpret_cast<const unsigned char *>(e.szName) + e.cbName + 1;
+        ULONG sum = 0;
+        for (ULONG i = 0; i < e.cbValue; ++i)
+            sum += v[i];
+        outKey("cbValue", e.cbValue);
+        outKey("sum", sum);
+    }
+}
+
+}  // namespace
+
+int main()
+{
+    const char *p = commandTail();
+    char a[300], b[300], c[64], d[64];
+    while (*p) {
+        while (*p == ' ')
+            ++p;
+        if (!*p)
+            break;
+        if (verb(p, "disk")) {
+            ULONG disk = 0, map = 0;
+            DosQueryCurrentDisk(&disk, &map);
+            outKey("disk", disk);
+        } else if (verb(p, "dir")) {
+            ULONG drive = parseNumber(field(p, a, sizeof(a)));
+            char text[300];
+            ULONG cb = sizeof(text);
+            ULONG rc = DosQueryCurrentDir(drive, text, &cb);
+            char key[8] = {'d', 'i', 'r', char('0' + drive / 10), char('0' + drive % 10), 0};
+            outText(key, rc == NO_ERROR ? text : "?");
+        } else if (verb(p, "cd")) {
+            outKey("cd", DosSetCurrentDir(field(p, a, sizeof(a))));
+        } else if (verb(p, "drive")) {
+            outKey("drive", DosSetDefaultDisk(parseNumber(field(p, a, sizeof(a)))));
+        } else if (verb(p, "open")) {
+            ULONG mode = parseNumber(field(p, a, sizeof(a)));
+            ULONG action;
+            outKey("open", DosOpen(field(p, b, sizeof(b)), &gLast, &action, 0, FILE_NORMAL,
+                                   OPEN_ACTION_OPEN_IF_EXISTS, mode | OPEN_FLAGS_NOINHERIT, nullptr));
+        } else if (verb(p, "size")) {
+            FILESTATUS3 st;
+            ULONG rc = DosQueryPathInfo(field(p, a, sizeof(a)), FIL_STANDARD, &st, sizeof(st));
+            outKey("size", rc);
+            outKey("cb", rc == NO_ERROR ? st.cbFile : 0);
+        } else if (verb(p, "ea")) {
+            field(p, a, sizeof(a));
+            readEa(a, field(p, b, sizeof(b)));
+        } else if (verb(p, "lock")) {
+            FILELOCK none = {0, 0}, range;
+            range.lOffset = LONG(parseNumber(field(p, a, sizeof(a))));
+            range.lRange = LONG(parseNumber(field(p, b, sizeof(b))));
+            ULONG timeout = parseNumber(field(p, c, sizeof(c)));
+            ULONG flags = parseNumber(field(p, d, sizeof(d)));
+            if (timeout == 0xFFFF)
+                timeout = 0xFFFFFFFF;  // for ever
+            outKey("lock", DosSetFileLocks(gLast, &none, &range, timeout, flags));
+        } else if (verb(p, "unlock")) {
+            FILELOCK none = {0, 0}, range;
+            range.lOffset = LONG(parseNumber(field(p, a, sizeof(a))));
+            range.lRange = LONG(parseNumber(field(p, b, sizeof(b))));
+            outKey("unlock", DosSetFileLocks(gLast, &range, &none, 0, 0));
+        } else if (verb(p, "wait")) {
+            out("ready\n");
+            char ch;
+            ULONG n;
+            while (DosRead(HF_STDIN, &ch, 1, &n) == NO_ERROR && n == 1) {
+            }
+        } else {
+            out("unknown\n");
+            return 1;
+        }
+        while (*p && *p != ' ')
+            ++p;
+    }
+    out("end\n");
+    return 0;
+}
