@@ -55,13 +55,10 @@ size_t argumentBlockLength(const char *block)
 void raiseDescriptorLimit()
 {
     struct rlimit rl;
-    if (getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur >= rlim_t(kFdLimit))
-        return;
-    if (rl.rlim_max != RLIM_INFINITY && rl.rlim_max < rlim_t(kFdLimit))
-        fatal("the host allows %lu descriptors per process; the system needs %d (raise the hard limit, "
-              "ulimit -Hn)", static_cast<unsigned long>(rl.rlim_max), kFdLimit);
-    rl.rlim_cur = kFdLimit;
-    setrlimit(RLIMIT_NOFILE, &rl);
+    if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur < rlim_t(kFdLimit)) {
+        rl.rlim_cur = rl.rlim_max == RLIM_INFINITY || rl.rlim_max >= rlim_t(kFdLimit) ? kFdLimit : rl.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &rl);
+    }
 }
 
 int reserveFileSpace(int fd, off_t offset, off_t length)

@@ -33,9 +33,9 @@ uint64_t monotonicMs();
 bool writeAll(int fd, const void *buf, size_t len);
 bool readAll(int fd, void *buf, size_t len);
 
-// Raises the soft descriptor limit to kFdLimit, so that the program's
-// handles and the platform's own descriptors fit; a host hard limit below
-// that ends the process with a report.
+// Raises the soft descriptor limit to kFdLimit (or the hard limit), so that
+// the program's handles and the platform's own descriptors fit; a hard
+// limit below that is reported by checkDescriptorLimit (launch.h).
 void raiseDescriptorLimit();
 
 // Reserves host space for [offset, offset + length) of a file, so that
