@@ -8,9 +8,10 @@
 // platform's de_DE collation, the host's de_DE.ISO-8859-1 when the host
 // has it).
 //
-// Each case runs three times by default (--benchmark_repetitions changes
-// that), and the side that runs first alternates from case to case. After
-// the usual report the program prints, per case, the ratio of the
+// Each case runs three times, the side that runs first alternates from
+// case to case, and the runs of all cases are interleaved in a random
+// order (--benchmark_enable_random_interleaving=false keeps them apart).
+// After the usual report the program prints, per case, the ratio of the
 // library's median time to the host's (below 1: the library is faster).
 #include <benchmark/benchmark.h>
 #include <os2.h>
@@ -479,7 +480,13 @@ int main(int argc, char **argv)
             }
         }
     }
-    benchmark::Initialize(&argc, argv);
+    // The repetitions of all cases run in a shuffled order, so that a
+    // change in the machine's load falls on both sides alike.
+    std::vector<char *> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     RunTimes times;
     benchmark::RunSpecifiedBenchmarks(&times);
     printRatios(times);

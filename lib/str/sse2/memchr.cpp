@@ -5,6 +5,20 @@
 
 using namespace corvx0::sse2;
 
+namespace {
+
+// The first c in the 64 bytes at p, which hold one.
+__attribute__((noinline)) const char *firstIn64(const char *p, int ch)
+{
+    const Block c = splat(ch);
+    unsigned m = equal(loadAligned(p), c) | equal(loadAligned(p + 16), c) << 16;
+    if (m)
+        return p + lowest(m);
+    return p + 32 + lowest(equal(loadAligned(p + 32), c) | equal(loadAligned(p + 48), c) << 16);
+}
+
+}  // namespace
+
 SSE2_FORM void *memchrSse2(const void *s, int ch, size_t n)
 {
     if (!n)
@@ -24,15 +38,13 @@ SSE2_FORM void *memchrSse2(const void *s, int ch, size_t n)
         return const_cast<char *>(p + lowest(m));
     p += kBlock;
     left -= kBlock;
-    for (; left >= 64; p += 64, left -= 64) {
-        Block a = same(loadAligned(p), c), b = same(loadAligned(p + 16), c);
-        Block d = same(loadAligned(p + 32), c), e = same(loadAligned(p + 48), c);
-        if (bits(a | b | d | e)) {
-            if ((m = bits(a) | bits(b) << 16))
-                return const_cast<char *>(p + lowest(m));
-            return const_cast<char *>(p + 32 + lowest(bits(d) | bits(e) << 16));
-        }
+    for (size_t groups = left / 64; groups; --groups, p += 64) {
+        Block a = same(loadAligned(p), c) | same(loadAligned(p + 16), c);
+        Block b = same(loadAligned(p + 32), c) | same(loadAligned(p + 48), c);
+        if (bits(a | b))
+            return const_cast<char *>(firstIn64(p, ch));
     }
+    left &= 63;
     for (; left > kBlock; p += kBlock, left -= kBlock)
         if ((m = equal(loadAligned(p), c)))
             return const_cast<char *>(p + lowest(m));
