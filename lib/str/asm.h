@@ -35,25 +35,16 @@
 
 /* Continues in `form`, the SSE2 form of the routine (lib/str/sse2), when
    the library chose the SSE2 forms at start-up; the arguments stay where
-   the caller put them. Uses ECX. A file that uses it also has
-   PC_THUNK_CX once. */
+   the caller put them. Uses ECX. The routine finds its own address with
+   a call to the next instruction, which processors do not take for a
+   call that returns (a call to a separate routine that returns the
+   address costs several times as much at this point). */
 #define SSE2_FORM(form)                                  \
-    call    __x86.get_pc_thunk.cx;                       \
-    addl    $_GLOBAL_OFFSET_TABLE_, %ecx;                \
+    call    9f;                                          \
+9:  popl    %ecx;                                        \
+    addl    $_GLOBAL_OFFSET_TABLE_ + (. - 9b), %ecx;     \
     cmpb    $0, __libc_gfStrSse2@GOTOFF(%ecx);           \
     jne     form
-
-/* The routine that gives a position-independent routine its own address
-   in ECX, shared by all objects (the compiler's own has the same name). */
-#define PC_THUNK_CX                                                          \
-    .section .text.__x86.get_pc_thunk.cx, "axG", @progbits, __x86.get_pc_thunk.cx, comdat; \
-    .globl __x86.get_pc_thunk.cx;                                            \
-    .hidden __x86.get_pc_thunk.cx;                                           \
-    .type __x86.get_pc_thunk.cx, @function;                                  \
-    __x86.get_pc_thunk.cx:                                                   \
-    movl    (%esp), %ecx;                                                    \
-    ret;                                                                     \
-    .previous
 
 /* No executable stack for any object of the library. */
 #define NO_EXEC_STACK .section .note.GNU-stack, "", @progbits

@@ -20,5 +20,4 @@ ENTRY(_std_memchr)
     ret
 END(_std_memchr)
 
-PC_THUNK_CX
 NO_EXEC_STACK

@@ -43,5 +43,4 @@ COMPILER_BUILTIN(memcmp)
 END(_std_memcmp)
 END(memcmp)
 
-PC_THUNK_CX
 NO_EXEC_STACK

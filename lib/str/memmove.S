@@ -53,5 +53,4 @@ COMPILER_BUILTIN(memmove)
 END(_std_memmove)
 END(memmove)
 
-PC_THUNK_CX
 NO_EXEC_STACK

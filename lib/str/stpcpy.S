@@ -19,5 +19,4 @@ ENTRY(_std_stpcpy)
     ret
 END(_std_stpcpy)
 
-PC_THUNK_CX
 NO_EXEC_STACK

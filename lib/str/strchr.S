@@ -24,5 +24,4 @@ ALIAS(index)
 END(_std_strchr)
 END(index)
 
-PC_THUNK_CX
 NO_EXEC_STACK

@@ -28,5 +28,4 @@ ENTRY(_std_strcmp)
     ret
 END(_std_strcmp)
 
-PC_THUNK_CX
 NO_EXEC_STACK

@@ -19,5 +19,4 @@ ENTRY(_std_strcpy)
     ret
 END(_std_strcpy)
 
-PC_THUNK_CX
 NO_EXEC_STACK

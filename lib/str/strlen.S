@@ -14,5 +14,4 @@ ENTRY(_std_strlen)
     ret
 END(_std_strlen)
 
-PC_THUNK_CX
 NO_EXEC_STACK

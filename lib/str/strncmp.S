@@ -32,5 +32,4 @@ ENTRY(_std_strncmp)
     ret
 END(_std_strncmp)
 
-PC_THUNK_CX
 NO_EXEC_STACK

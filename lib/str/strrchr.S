@@ -27,5 +27,4 @@ ALIAS(rindex)
 END(_std_strrchr)
 END(rindex)
 
-PC_THUNK_CX
 NO_EXEC_STACK

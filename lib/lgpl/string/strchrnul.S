@@ -19,5 +19,4 @@ ENTRY(__strchrnul)
     ret
 END(__strchrnul)
 
-PC_THUNK_CX
 NO_EXEC_STACK

@@ -24,6 +24,12 @@ SSE2_FORM void *memchrSse2(const void *s, int ch, size_t n)
     if (!n)
         return nullptr;
     const Block c = splat(ch);
+    if (n <= kBlock && !acrossPage(s)) {
+        // The 16 bytes from s lie in its page.
+        unsigned m = equal(load(s), c);
+        unsigned i = m ? lowest(m) : kBlock;
+        return i < n ? const_cast<char *>(static_cast<const char *>(s) + i) : nullptr;
+    }
     const char *p = blockOf(s);
     const size_t skip = static_cast<size_t>(static_cast<const char *>(s) - p);
     // Bytes from p to the end; an area that would run past the top of the

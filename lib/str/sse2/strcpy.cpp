@@ -1,8 +1,9 @@
-// strcpy and stpcpy for processors with SSE2: one pass over the aligned
-// blocks of the source, each stored unaligned to its place in the
-// destination until the block of the terminator. Then the first and the
-// last 16 bytes of the string (ending with the terminator) are stored
-// whole, unaligned; a string of under 16 bytes is copied by its words.
+// strcpy and stpcpy for processors with SSE2: a string whose terminator
+// lies in its first 16 bytes is copied by its words; otherwise one pass
+// over the aligned blocks of the source stores each unaligned to its
+// place in the destination until the block of the terminator, and then
+// the first and the last 16 bytes of the string (ending with the
+// terminator) are stored whole, unaligned.
 #include "str/sse2/blocks.h"
 
 using namespace corvx0::sse2;
@@ -10,22 +11,34 @@ using namespace corvx0::sse2;
 namespace {
 
 // Copies src to dst and returns the address of the terminator in dst.
-char *copyString(char *dst, const char *src)
+inline __attribute__((always_inline)) char *copyString(char *dst, const char *src)
 {
-    const char *p = blockOf(src);
-    unsigned m = zeros(loadAligned(p)) >> (src - p);
-    size_t n;
-    if (m) {
-        n = lowest(m);
-    } else {
-        for (p += kBlock;; p += kBlock) {
-            Block b = loadAligned(p);
-            if ((m = zeros(b)))
-                break;
-            store(dst + (p - src), b);
+    const char *p;
+    unsigned m;
+    if (__builtin_expect(!acrossPage(src), 1)) {
+        // The 16 bytes from src lie in its page.
+        const Block b = load(src);
+        if ((m = zeros(b))) {
+            copyShort(dst, src, lowest(m) + 1);
+            return dst + lowest(m);
         }
-        n = static_cast<size_t>(p - src) + lowest(m);
+        store(dst, b);
+        p = blockOf(src) + kBlock;
+    } else {
+        p = blockOf(src);
+        if ((m = zeros(loadAligned(p)) >> (src - p))) {
+            copyShort(dst, src, lowest(m) + 1);
+            return dst + lowest(m);
+        }
+        p += kBlock;
     }
+    for (;; p += kBlock) {
+        const Block b = loadAligned(p);
+        if ((m = zeros(b)))
+            break;
+        store(dst + (p - src), b);
+    }
+    const size_t n = static_cast<size_t>(p - src) + lowest(m);
     if (n < kBlock) {
         copyShort(dst, src, n + 1);
     } else {
