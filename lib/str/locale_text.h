@@ -15,6 +15,8 @@
 
 #include <PellanLIBC/locale.h>
 
+#include "str/string_forms.h"
+
 namespace corvx0 {
 
 // The longest character handed to the conversion.
@@ -54,6 +56,10 @@ inline uint32_t group(const unsigned char *p)
 // Advances both strings over their common groups without a terminator.
 inline void skipEqualGroups(const unsigned char *&pa, const unsigned char *&pb)
 {
+    if (__libc_gfStrSse2) {
+        const size_t k = equalBlocksSse2(pa, pb);
+        pa += k, pb += k;
+    }
     while (groupInPage(pa) && groupInPage(pb)) {
         const uint32_t w = group(pa);
         if (w != group(pb) || hasNulByte(w))
@@ -127,6 +133,10 @@ inline bool groupsAlikeButForCase(uint32_t wa, uint32_t wb)
 // of ASCII letters and hold no terminator.
 inline void skipGroupsAlikeButForCase(const unsigned char *&pa, const unsigned char *&pb)
 {
+    if (__libc_gfStrSse2) {
+        const size_t k = alikeButForCaseBlocksSse2(pa, pb);
+        pa += k, pb += k;
+    }
     while (groupInPage(pa) && groupInPage(pb)) {
         const uint32_t wa = group(pa);
         if (hasNulByte(wa) || !groupsAlikeButForCase(wa, group(pb)))

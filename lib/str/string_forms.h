@@ -5,11 +5,22 @@
 #ifndef LIB_STR_STRING_FORMS_H
 #define LIB_STR_STRING_FORMS_H
 
+#include <stddef.h>
 #include <sys/cdefs.h>
 
 // 1 when the SSE2 forms run. Exported so that the tests can tell which
 // forms they are testing.
 extern "C" __LIBC_EXPORT unsigned char __libc_gfStrSse2;
+
+// The skips of the locale-aware comparisons (lib/str/sse2): the bytes at
+// the start of a and b that hold no terminator and are equal (or, with the
+// second, differ only in the case of ASCII letters), where the 16-byte
+// blocks of the first difference or terminator lie within pages the
+// strings reach. Only when __libc_gfStrSse2 is set.
+extern "C" __attribute__((visibility("hidden"))) size_t equalBlocksSse2(const unsigned char *a,
+                                                                        const unsigned char *b);
+extern "C" __attribute__((visibility("hidden"))) size_t alikeButForCaseBlocksSse2(const unsigned char *a,
+                                                                                  const unsigned char *b);
 
 namespace corvx0 {
 

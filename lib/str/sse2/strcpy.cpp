@@ -18,7 +18,7 @@ inline __attribute__((always_inline)) char *copyString(char *dst, const char *sr
     if (__builtin_expect(!acrossPage(src), 1)) {
         // The 16 bytes from src lie in its page.
         const Block b = load(src);
-        if ((m = zeros(b))) {
+        if (__builtin_expect((m = zeros(b)) != 0, 1)) {
             copyShort(dst, src, lowest(m) + 1);
             return dst + lowest(m);
         }

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <os2.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "../sys/run_program.h"
 
 namespace {
@@ -12,7 +16,12 @@ namespace {
 // A failed check prints its line; the exit status counts them.
 void expectGroup(const char *word)
 {
-    diag::ChildRun r = diag::run("locale_strings", word, {});
+    // The second run of these tests has the program use the string
+    // instructions too.
+    std::vector<std::string> env;
+    if (std::getenv("LIBC_NO_SSE2"))
+        env.push_back("LIBC_NO_SSE2=1");
+    diag::ChildRun r = diag::run("locale_strings", word, env);
     EXPECT_EQ(r.result.codeTerminate, ULONG(TC_EXIT)) << r.err;
     EXPECT_EQ(r.result.codeResult, 0u);
     EXPECT_EQ(r.out, "");

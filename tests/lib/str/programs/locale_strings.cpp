@@ -92,6 +92,37 @@ void checkStricmp()
             CHECK_EQ_IN(stricmp(lower, upper), -p.want, lower);
         }
     }
+    // The same over several blocks of 16 bytes, the pair at every place,
+    // the two strings at different places of their blocks.
+    for (const auto &p : pairs) {
+        for (size_t at = 8; at < 90; ++at) {
+            char bufUpper[128], bufLower[128];
+            char *upper = bufUpper + at % 16, *lower = bufLower + 3;
+            for (size_t i = 0; i < 100; ++i) {
+                upper[i] = (char)('A' + i % 26);
+                lower[i] = (char)('a' + i % 26);
+            }
+            upper[100] = lower[100] = 0;
+            upper[at] = p.x;
+            lower[at] = p.y;
+            CHECK_EQ_IN(stricmp(upper, lower), p.want, upper);
+            CHECK_EQ_IN(stricmp(lower, upper), -p.want, lower);
+        }
+    }
+    // Strings that differ in case and end at the end of a page, up to
+    // beyond four blocks of 16 bytes.
+    for (size_t n = 0; n < 80; ++n) {
+        char upper[80], lower[80];
+        for (size_t i = 0; i < n; ++i) {
+            upper[i] = (char)('A' + i % 26);
+            lower[i] = (char)('a' + i % 26);
+        }
+        upper[n] = lower[n] = 0;
+        PageEnd a(upper), b(lower);
+        CHECK_EQ_IN(stricmp(a.get(), b.get()), 0, upper);
+        CHECK_EQ_IN(stricmp(b.get() + n / 2, a.get() + n / 2), 0, upper);
+        CHECK_EQ_IN(strcoll(a.get(), a.get()), 0, upper);
+    }
 }
 
 void checkStrnicmp()
