@@ -2,7 +2,8 @@
 # (cmake --install build --prefix P):
 #   bin/               os2run, mkexe and the compiler drivers os2-cc, os2-c++
 #   lib/corvx0/        corvx0.dll, the platform's module, the start-up object
-#                      crt0.o and the link-time sets corvx0_sets.ld
+#                      crt0.o, the link-time sets corvx0_sets.ld and the
+#                      sections of programs program_sections.ld
 #   include/           the runtime's public headers and those of the OS/2 API
 #   lib/cmake/corvx0/  the CMake package: find_package(corvx0)
 # os2run finds the modules in lib/corvx0 beside its own folder.
@@ -36,7 +37,7 @@ install(TARGETS os2run mkexe RUNTIME DESTINATION bin)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/toolchain/os2-cc ${CMAKE_BINARY_DIR}/toolchain/os2-c++
         DESTINATION bin)
 install(TARGETS corvx0 os2platform LIBRARY DESTINATION ${OS2_INSTALL_MODULE_DIR})
-install(FILES ${OS2_CRT0} ${OS2_RUNTIME_LINK_SCRIPT} DESTINATION ${OS2_INSTALL_MODULE_DIR})
+install(FILES ${OS2_CRT0} ${OS2_RUNTIME_LINK_SCRIPT} ${OS2_PROGRAM_LINK_SCRIPT} DESTINATION ${OS2_INSTALL_MODULE_DIR})
 install(DIRECTORY ${OS2_RUNTIME_INCLUDE_DIR}/ ${OS2_PLATFORM_INCLUDE_DIR}/ DESTINATION include)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/corvx0Config.cmake DESTINATION lib/cmake/corvx0)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/Runtime.cmake DESTINATION lib/cmake/corvx0

@@ -4,6 +4,7 @@
 #   OS2_RUNTIME_INCLUDE_DIR   the runtime's public headers
 #   OS2_PLATFORM_INCLUDE_DIR  the headers of the OS/2 API
 #   OS2_RUNTIME_LINK_SCRIPT   the link-time sets (corvx0_sets.ld)
+#   OS2_PROGRAM_LINK_SCRIPT   the sections of programs (program_sections.ld)
 #   OS2_DLL_DIR               the folder of corvx0.dll and the platform's modules
 # and the targets corvx0::corvx0, corvx0::os2platform, corvx0::startup (the
 # start-up object) and corvx0::mkexe.
@@ -69,12 +70,10 @@ function(add_runtime_program name)
   # The start-up object's data head and the program's link-time sets.
   target_link_options(${elf} PRIVATE ${OS2_TARGET_OPTIONS} -nostdlib -no-pie
     -Wl,-dynamic-linker,/lib/ld-linux.so.2 -Wl,-rpath-link,${OS2_DLL_DIR} -Wl,-z,noexecstack
-    -Wl,-T,${OS2_RUNTIME_LINK_SCRIPT})
-  set_property(TARGET ${elf} APPEND PROPERTY LINK_DEPENDS ${OS2_RUNTIME_LINK_SCRIPT})
-  target_link_libraries(${elf} PRIVATE corvx0::startup corvx0::corvx0)
-  if(ARG_OS2API)
-    target_link_libraries(${elf} PRIVATE corvx0::os2platform)
-  endif()
+    -Wl,-T,${OS2_RUNTIME_LINK_SCRIPT} -Wl,-T,${OS2_PROGRAM_LINK_SCRIPT})
+  set_property(TARGET ${elf} APPEND PROPERTY LINK_DEPENDS ${OS2_RUNTIME_LINK_SCRIPT} ${OS2_PROGRAM_LINK_SCRIPT})
+  # The start-up object hands the loader's finaliser to the platform.
+  target_link_libraries(${elf} PRIVATE corvx0::startup corvx0::corvx0 corvx0::os2platform)
   target_link_libraries(${elf} PRIVATE ${OS2_LIBGCC})
   _os2_runtime_linker_language(${elf})
   set(outdir ${CMAKE_CURRENT_BINARY_DIR})

@@ -11,6 +11,7 @@ set(OS2_RUNTIME_INCLUDE_DIR ${_corvx0_prefix}/include)
 set(OS2_PLATFORM_INCLUDE_DIR ${_corvx0_prefix}/include)
 set(OS2_DLL_DIR ${_corvx0_prefix}/lib/corvx0)
 set(OS2_RUNTIME_LINK_SCRIPT ${OS2_DLL_DIR}/corvx0_sets.ld)
+set(OS2_PROGRAM_LINK_SCRIPT ${OS2_DLL_DIR}/program_sections.ld)
 
 if(NOT TARGET corvx0::corvx0)
   add_library(corvx0::corvx0 SHARED IMPORTED)

@@ -1,5 +1,7 @@
 // exit: the exit handlers newest first, then the C runtime termination,
-// then _exit.
+// then _exit, which then ends the process as a normal end: the
+// termination of every module runs (the library's own runs the runtime's
+// exit set once the last _CRT_term comes).
 //
 // The newest record is always looked for from the head chunk, and the
 // chunk's count is lowered before the record runs. So a handler that calls
@@ -10,6 +12,14 @@
 #include <PellanLIBC/initterm.h>
 #include <PellanLIBC/logging.h>
 #include <stdlib.h>
+
+#include "startup/exit_ending.h"
+
+namespace corvx0 {
+
+bool gfExitEnding;
+
+}  // namespace corvx0
 
 namespace {
 
@@ -68,5 +78,6 @@ void exit(int iStatus)
     runExitHandlers(iStatus);
     _CRT_term();
     __libc_LogMsg(__LIBC_LOG_NO_TS, nullptr, __LIBC_LOG_GRP_INITTERM, __func__, "calling _exit(%d)\n", iStatus);
+    __atomic_store_n(&corvx0::gfExitEnding, true, __ATOMIC_RELEASE);
     _exit(iStatus);
 }

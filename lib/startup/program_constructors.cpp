@@ -7,11 +7,11 @@
 
 extern "C" {
 // Bounds of the program's constructor and destructor lists, provided by
-// the linker.
+// the linker (the destructors in the section program_sections.ld makes).
 extern void (*const __init_array_start[])(void) __attribute__((weak, visibility("hidden")));
 extern void (*const __init_array_end[])(void) __attribute__((weak, visibility("hidden")));
-extern void (*const __fini_array_start[])(void) __attribute__((weak, visibility("hidden")));
-extern void (*const __fini_array_end[])(void) __attribute__((weak, visibility("hidden")));
+extern void (*const __program_fini_start[])(void) __attribute__((weak, visibility("hidden")));
+extern void (*const __program_fini_end[])(void) __attribute__((weak, visibility("hidden")));
 }
 
 namespace {
@@ -20,7 +20,7 @@ constexpr unsigned long kExecutableModule = 1;  // the module handle of the exec
 
 void runDestructors()
 {
-    for (auto *p = __fini_array_end; p != __fini_array_start;)
+    for (auto *p = __program_fini_end; p != __program_fini_start;)
         (*--p)();
 }
 
@@ -30,7 +30,7 @@ extern "C" __attribute__((used)) void __program_constructors(void)
 {
     // Start-up runs on the first thread alone: the record is written in
     // place, its type last.
-    if (__fini_array_start != __fini_array_end) {
+    if (__program_fini_start != __program_fini_end) {
         __LIBC_PATEXITCHUNK chunk = __libc_gAtExitHead;
         if (chunk && chunk->c < __LIBC_ATEXIT_CHUNK_SIZE) {
             __LIBC_ATEXIT &rec = chunk->a[chunk->c];

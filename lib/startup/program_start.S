@@ -1,7 +1,9 @@
 /* The entry point of every program of the runtime, the process's first
    code after the loader:
      1. the FPU control word 0x037F (every exception masked, 64-bit
-        precision, rounding to nearest);
+        precision, rounding to nearest), and the loader's finaliser (EDX)
+        handed to the system, which runs it, and with it the termination
+        of every module, at each normal end of the process;
      2. the program's registration with the fork engine (in a fork child
         the engine takes over here);
      3. __init_app with the flags word 1 (the program's default heap may
@@ -22,6 +24,11 @@ _start:
     xorl    %ebp, %ebp
     andl    $-16, %esp
     fldcw   gusFpuControl
+
+    subl    $12, %esp
+    pushl   %edx                        /* the loader's finaliser */
+    call    os2SetModuleTermination
+    addl    $16, %esp
 
     subl    $8, %esp
     pushl   $1                          /* fExecutable */

@@ -26,6 +26,7 @@
 
 #include "async_events.h"
 #include "entries16.h"
+#include "processstate.h"
 #include "layout.h"
 
 namespace os2 {
@@ -72,7 +73,7 @@ void applyModeLocked(int fd)
     if (gModeFd < 0) {
         gOriginal = t;
         gModeFd = fd;
-        atexit(restoreTerminal);
+        registerProcessEndRoutine(restoreTerminal);
     }
     if (gKbdMask & KEYBOARD_BINARY_MODE) {
         t.c_lflag &= ~tcflag_t(ICANON | ISIG | IEXTEN | ECHO | ECHONL);

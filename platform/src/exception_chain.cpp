@@ -132,12 +132,12 @@ void unhandledException(PEXCEPTIONREPORTRECORD rep, PCONTEXTRECORD ctx)
 {
     switch (rep->ExceptionNum) {
     case XCPT_SIGNAL:
-        processEnd(TC_KILLPROCESS, 0);
+        processEnd(TC_KILLPROCESS, 0, false);
     case XCPT_ASYNC_PROCESS_TERMINATE:
         endCurrentThread(0);
     default:
         reportTrap(rep, ctx);
-        processEnd(TC_TRAP, kTrapResult);
+        processEnd(TC_TRAP, kTrapResult, false);
     }
 }
 

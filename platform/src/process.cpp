@@ -44,8 +44,62 @@ pthread_mutex_t gExitListLock = PTHREAD_MUTEX_INITIALIZER;
 enum EndPhase { Running = 0, ExitList = 1, Finishing = 2 };
 int gEndPhase;
 pid_t gEndingThread;
+uint32_t gEndTermCode;
 uint32_t gEndResult;
 sigjmp_buf gExitListJump;
+
+// ---- the end of the process ------------------------------------------------
+
+// The platform's own end routines, run once at every end.
+constexpr unsigned kMaxEndRoutines = 8;
+void (*gEndRoutines[kMaxEndRoutines])();
+unsigned gEndRoutineCount;
+int gEndRoutinesRun;
+
+// The host loader's finaliser: the termination of every module.
+void (*gpfnModuleFinaliser)();
+
+// The thread that killed its own process, 0 for none: the ends that follow
+// are a kill's, and only that thread's DosExit gives the result.
+pid_t gSelfKiller;
+
+void runEndRoutines()
+{
+    if (__atomic_exchange_n(&gEndRoutinesRun, 1, __ATOMIC_ACQ_REL))
+        return;
+    for (unsigned i = __atomic_load_n(&gEndRoutineCount, __ATOMIC_ACQUIRE); i-- > 0;)
+        gEndRoutines[i]();
+}
+
+void recordEnd()
+{
+    if (!gProcess.slot)
+        return;
+    InstanceLock lock;
+    ProcessSlot &s = *gProcess.slot;
+    s.termCode = gEndTermCode;
+    s.result = gEndResult;
+    s.exitRecorded = 1;
+    s.state = SlotState::Ended;
+}
+
+// The platform's own end, and the process is gone.
+[[noreturn]] void finishProcess()
+{
+    runEndRoutines();
+    recordEnd();
+    _exit(static_cast<int>(gEndResult & 0xFF));
+}
+
+// Registered with the host before any module termination can be, so the
+// host's exit runs it after them: the end of a normal end of the process,
+// or of a host program that leaves through the host's exit.
+void endAfterModuleTermination()
+{
+    runEndRoutines();
+    if (__atomic_load_n(&gEndPhase, __ATOMIC_ACQUIRE) == Finishing)
+        recordEnd();
+}
 
 // ---- children --------------------------------------------------------------
 
@@ -225,20 +279,46 @@ void installProcessSignals()
     sigaction(hostSignalKillProcess(), &sa, nullptr);
 }
 
-void processEnd(uint32_t termCode, uint32_t result)
+void registerProcessEndRoutine(void (*pfn)())
 {
+    unsigned i = __atomic_fetch_add(&gEndRoutineCount, 0, __ATOMIC_ACQUIRE);
+    for (unsigned j = 0; j < i; ++j)
+        if (gEndRoutines[j] == pfn)
+            return;
+    i = __atomic_fetch_add(&gEndRoutineCount, 1, __ATOMIC_ACQ_REL);
+    if (i < kMaxEndRoutines)
+        gEndRoutines[i] = pfn;
+    else
+        __atomic_fetch_sub(&gEndRoutineCount, 1, __ATOMIC_ACQ_REL);
+}
+
+void processEndStart()
+{
+    atexit(endAfterModuleTermination);
+}
+
+void processEnd(uint32_t termCode, uint32_t result, bool fModuleTermination)
+{
+    const pid_t self = gettid();
     int phase = __atomic_load_n(&gEndPhase, __ATOMIC_ACQUIRE);
-    if (phase == ExitList && gEndingThread == gettid())
+    if (phase == ExitList && gEndingThread == self)
         siglongjmp(gExitListJump, 1);  // DosExit inside an exit-list routine: on to the next one
-    if (phase == Finishing)
-        _exit(static_cast<int>(gEndResult & 0xFF));
+    if (phase == Finishing && gEndingThread == self)
+        finishProcess();  // an end from inside the modules' termination stops it there
+    pid_t killer = __atomic_load_n(&gSelfKiller, __ATOMIC_ACQUIRE);
     int expected = Running;
-    if (!__atomic_compare_exchange_n(&gEndPhase, &expected, int(ExitList), false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+    if ((killer && killer != self) ||
+        !__atomic_compare_exchange_n(&gEndPhase, &expected, int(ExitList), false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
         // Another thread is ending the process; this one waits for the end.
         for (;;)
             pause();
     }
-    gEndingThread = gettid();
+    if (killer) {
+        termCode = TC_KILLPROCESS;
+        fModuleTermination = false;
+    }
+    gEndingThread = self;
+    gEndTermCode = termCode;
     gEndResult = result;
     setProcessStatus(termCode == TC_KILLPROCESS ? (PS_EXITLIST | PS_KILLED) : PS_EXITLIST);
 
@@ -255,17 +335,21 @@ void processEnd(uint32_t termCode, uint32_t result)
     }
 
     setProcessStatus(PS_TERMINATING);
-    if (gProcess.slot) {
-        InstanceLock lock;
-        ProcessSlot &s = *gProcess.slot;
-        s.termCode = termCode;
-        s.result = result;
-        s.exitRecorded = 1;
-        s.state = SlotState::Ended;
-    }
     __atomic_store_n(&gEndPhase, int(Finishing), __ATOMIC_RELEASE);
-    // The host's exit runs the modules' termination.
-    exit(static_cast<int>(result & 0xFF));
+    if (fModuleTermination) {
+        // The host's exit runs the modules' termination (the loader's
+        // finaliser of a program, or what a host program registered), then
+        // endAfterModuleTermination.
+        exit(static_cast<int>(result & 0xFF));
+    }
+    finishProcess();
+}
+
+void killSelf()
+{
+    __atomic_store_n(&gSelfKiller, gettid(), __ATOMIC_RELEASE);
+    setProcessStatus(PS_KILLED);
+    suspendOtherThreads();
 }
 
 }  // namespace os2
@@ -432,6 +516,13 @@ OS2API APIRET APIENTRY DosKillProcess(ULONG action, PID pid)
     }
     if (target == getpid() && pid != gProcess.pid)
         return ERROR_INVALID_PROCID;  // still being started by this process
+    if (target == getpid()) {
+        // A kill of the own process: the other threads stop, the exit list
+        // runs as for a kill, no module termination runs, and the caller's
+        // DosExit gives the result.
+        killSelf();
+        return NO_ERROR;
+    }
     if (kill(target, hostSignalKillProcess()) != 0)
         return ERROR_INVALID_PROCID;
     return NO_ERROR;
@@ -457,7 +548,20 @@ OS2API void APIENTRY DosExit(ULONG action, ULONG result)
 {
     if (action == EXIT_THREAD && gProcess.mainThread && currentThreadBlock() != gProcess.mainThread)
         endCurrentThread(result);  // one thread other than the first
-    processEnd(TC_EXIT, result);
+    processEnd(TC_EXIT, result, true);
+}
+
+OS2API void APIENTRY os2ExitProcessNow(ULONG result)
+{
+    processEnd(TC_EXIT, result, false);
+}
+
+OS2API void APIENTRY os2SetModuleTermination(void (*pfnFinaliser)(void))
+{
+    void (*none)() = nullptr;
+    if (pfnFinaliser && __atomic_compare_exchange_n(&gpfnModuleFinaliser, &none, pfnFinaliser, false, __ATOMIC_ACQ_REL,
+                                                    __ATOMIC_ACQUIRE))
+        atexit(pfnFinaliser);
 }
 
 OS2API APIRET APIENTRY DosExitList(ULONG ordercode, PFNEXITLIST pfn)

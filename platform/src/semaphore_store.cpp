@@ -283,7 +283,7 @@ void sweepDeadProcess(uint16_t deadPid)
 
 // The end of this process: its opens go, and the mutexes it owns report
 // their owner's death.
-__attribute__((destructor)) void semaphoresProcessEnd()
+void semaphoresProcessEnd()
 {
     if (!gSection || !gProcess.pid)
         return;
@@ -310,6 +310,7 @@ void semaphoresStart()
     }
     gSection = section;
     registerProcessSweeper(sweepDeadProcess);
+    registerProcessEndRoutine(semaphoresProcessEnd);
 }
 
 int32_t selfHostPid() { return gHostPid; }

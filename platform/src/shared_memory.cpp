@@ -421,7 +421,7 @@ void sharedMemoryStart()
     }
     registerProcessSweeper(sweepDeadProcess);
     registerInstanceRepair(repairDirectoryLocked);
-    atexit(releaseAllAtExit);
+    registerProcessEndRoutine(releaseAllAtExit);
 }
 
 bool sharedPageCommitted(uintptr_t a)

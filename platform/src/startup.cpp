@@ -226,6 +226,7 @@ void platformStart(int argc, char **argv, char **envp)
     arenaStart();
     bindThreadBlock(gProcess.mainThread);
     installProcessSignals();
+    processEndStart();
     threadServicesStart();
     {
         // What processes that died without ending left in the services goes

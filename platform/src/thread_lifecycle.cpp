@@ -140,11 +140,22 @@ ThreadBlock *threadBlockOf(uint32_t tid)
     return gThreads[tid].block;
 }
 
+void suspendOtherThreads()
+{
+    ThreadBlock *self = currentThreadBlock();
+    ThreadTableLock lock;
+    for (TID t = 1; t <= kMaxThreads; ++t) {
+        ThreadBlock *tb = gThreads[t].block;
+        if (tb && tb != self && __atomic_add_fetch(&tb->events.suspendCount, 1, __ATOMIC_ACQ_REL) == 1)
+            postThreadEvent(tb, kEventSuspend);
+    }
+}
+
 void endCurrentThread(uint32_t result)
 {
     ThreadBlock *tb = currentThreadBlock();
     if (tb == gProcess.mainThread && ownsThreadBlock(tb))
-        processEnd(TC_EXIT, result);  // the end of thread 1 is the end of the process
+        processEnd(TC_EXIT, result, true);  // the end of thread 1 is the end of the process
     if (tb->events.started && ownsThreadBlock(tb))
         siglongjmp(tb->events.exitJump, 1);
     pthread_exit(nullptr);  // a host thread the platform did not start

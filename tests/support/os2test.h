@@ -13,10 +13,10 @@
 #include <unistd.h>
 
 #include <functional>
-#include <vector>
-
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace os2test {
 
@@ -271,6 +271,31 @@ inline std::function<std::string()> onSmallFileSystem(const std::string &folder,
         setenv("OS2_INSTANCE_DIR", folder.c_str(), 1);
         return {};
     };
+}
+
+// What a program started from the host through os2run left: its standard
+// output and os2run's exit status (-1 when a signal ended it).
+struct Os2runResult {
+    std::string out;
+    int status;
+};
+
+// Runs a test program through os2run with host arguments, in the test's
+// instance and with extra environment settings.
+inline Os2runResult runThroughOs2run(const char *name, const std::vector<std::string> &args,
+                                     const std::vector<std::pair<std::string, std::string>> &env = {})
+{
+    std::vector<std::string> argv{OS2_BIN_DIR "/os2run", program(name)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    HostRun h = runHostCommand(argv, [&env] {
+        for (auto &[k, v] : env)
+            setenv(k.c_str(), v.c_str(), 1);
+        int fd = open("/dev/null", O_WRONLY);  // standard error stays out of the output
+        if (fd >= 0)
+            dup2(fd, 2);
+        return std::string();
+    });
+    return {h.out, WIFEXITED(h.status) ? WEXITSTATUS(h.status) : -1};
 }
 
 }  // namespace os2test

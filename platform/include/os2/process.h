@@ -104,6 +104,19 @@ OS2API APIRET APIENTRY DosExitList(ULONG ordercode, PFNEXITLIST pfn);
 OS2API APIRET APIENTRY DosScanEnv(PCSZ pszName, PCSZ *ppszValue);
 OS2API APIRET APIENTRY DosDumpProcess(ULONG flag, ULONG drive, PID pid);
 
+/* The platform's own entries of the process's end, not part of the OS/2 API.
+   os2SetModuleTermination takes the finaliser that the host loader hands to
+   a program's entry point (in EDX); every normal end of the process (DosExit
+   with EXIT_PROCESS, the end of thread 1) then runs it once, and with it the
+   termination of every module in reverse order of initialisation. A kill, a
+   trap and os2ExitProcessNow run no module termination. A second call keeps
+   the first finaliser.
+   os2ExitProcessNow ends the process as DosExit(EXIT_PROCESS, result) does
+   (the exit list runs, the parent gets the result) without the termination
+   of the modules: the end that _exit asks for. */
+OS2API void   APIENTRY os2SetModuleTermination(void (*pfnFinaliser)(void));
+OS2API void   APIENTRY os2ExitProcessNow(ULONG result) __attribute__((noreturn));
+
 /* The selector of the TIB that FS holds in every thread. */
 extern char DosTIB[];
 #define OS2_TIB_SELECTOR ((USHORT)(ULONG)DosTIB)

@@ -246,6 +246,9 @@ TEST(SafeDos, OpenWithoutLowMemoryOpensNothing)
 {
     char *high = allocArea(true);
     strcpy(high, kFileName);
+    // The low heap exists before the memory runs out: its exhaustion is the
+    // case here, not a heap that cannot be made (which panics).
+    _std_free(_lmalloc(16));
     std::vector<PVOID> hogs;
     for (ULONG cb : {0x1000000UL, 0x100000UL, 0x10000UL}) {
         PVOID pv;

@@ -25,44 +25,8 @@ using os2test::unhex;
 
 namespace {
 
-struct Outcome {
-    std::string out;
-    int status;  // the host exit status of os2run
-};
-
-// Runs a program through os2run with host arguments, in the test's
-// instance and with extra environment settings.
-Outcome runThroughOs2run(const char *name, const std::vector<std::string> &args,
-                     const std::vector<std::pair<std::string, std::string>> &env = {})
-{
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    std::string exe = program(name);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        for (auto &[k, v] : env)
-            setenv(k.c_str(), v.c_str(), 1);
-        std::vector<char *> argv{const_cast<char *>("os2run"), exe.data()};
-        for (auto &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(OS2_BIN_DIR "/os2run", argv.data());
-        _exit(126);
-    }
-    close(fds[1]);
-    Outcome r;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof(buf))) > 0)
-        r.out.append(buf, size_t(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using Outcome = os2test::Os2runResult;
+using os2test::runThroughOs2run;
 
 // The "arg=" lines: flag byte and text.
 std::vector<std::pair<unsigned, std::string>> arguments(const std::string &out)

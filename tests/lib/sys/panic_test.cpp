@@ -9,11 +9,12 @@ namespace {
 
 constexpr char kDumpDisabled[] = "Process dumping was disabled, use DUMPPROC / PROCDUMP to enable it.\r\n";
 
-// The panic kills its own process (DosExit with 127 follows only should
-// the kill return); nothing after the panic runs.
+// The panic kills its own process, which ends with 127; nothing after the
+// panic runs.
 void expectEnded(const ChildRun &r)
 {
     EXPECT_EQ(r.result.codeTerminate, ULONG(TC_KILLPROCESS)) << "result " << r.result.codeResult;
+    EXPECT_EQ(r.result.codeResult, 127u);
     EXPECT_EQ(r.out, "before\n") << "the panic returned";
 }
 
@@ -30,6 +31,16 @@ TEST(Panic, ReportsToStandardErrorAndEndsTheProcess)
                                                     ".*panic_calls\\.exe\r\n")))
         << r.err;
     EXPECT_EQ(r.err.substr(r.err.size() - strlen(kDumpDisabled)), kDumpDisabled);
+}
+
+// A failure found by the heap ends in the panic: the parent reads 127, and
+// so does the host from os2run, never a success.
+TEST(Panic, TheResultIs127ForTheParentAndTheHost)
+{
+    ChildRun r = run("panic_calls", "doublefree", {"OTHER=1"});
+    expectEnded(r);
+    EXPECT_NE(r.err.find("LIBC PANIC!!"), std::string::npos) << r.err;
+    EXPECT_EQ(os2test::runThroughOs2run("panic_calls", {"doublefree"}).status, 127);
 }
 
 TEST(Panic, HonoursLibcPanic)

@@ -2,6 +2,7 @@
 // "before" to standard output first, and "survived" if the panic ever
 // returned.
 #include <PellanLIBC/panic.h>
+#include <stdlib.h>
 
 #include "../../../platform/programs/mem_args.h"
 
@@ -53,6 +54,10 @@ int main()
     } else if (sameText(mode, "module")) {
         CONTEXTRECORD ctx = contextWith(ULONG(&main));
         __libc_Back_panic(0, &ctx, "ctx\n");
+    } else if (sameText(mode, "doublefree")) {
+        void *pv = malloc(100);
+        free(pv);
+        free(pv);
     } else {
         return 1;
     }
