@@ -2,6 +2,7 @@
 // process whose heap is corrupt.
 #include <stdarg.h>
 #include <PellanLIBC/panic.h>
+#include <os2/thread.h>
 
 #include "heap_core.h"
 
@@ -42,9 +43,12 @@ void umAbortCrateMissing(_um_crate *crate, _um_crateset *cs)
 // every hand-over of its mutex also moves the heap's lines between caches.
 // A waiter therefore looks at the mutex less and less often (its pauses
 // doubling up to a limit), which lets a holder run several sections in a
-// row while its cache is warm. Only after some 22,000 pauses (under a
-// millisecond on current processors) does it sleep in the mutex's own
-// wait, whose waiters mark makes every later release post and yield.
+// row while its cache is warm. Once the pauses are at their limit it also
+// gives up its time slice after each look, so that a holder that lost its
+// processor to the waiters gets one back. Only after some 22,000 pauses
+// (under a millisecond on current processors) does it sleep in the
+// mutex's own wait, whose waiters mark makes every later release post and
+// yield.
 constexpr unsigned kFirstPauses = 32;
 constexpr unsigned kMostPauses = 2048;
 constexpr unsigned kSpinRounds = 16;
@@ -60,6 +64,8 @@ void umLockContended(_uheap *h)
             return;
         if (cPauses < kMostPauses)
             cPauses *= 2;
+        else
+            DosSleep(0);
     }
     if (_fmutex_request(sem, _FMR_IGNINT) != 0)
         _fmutex_abort(sem, "request");
