@@ -4,8 +4,10 @@
 // Waiters sleep on the mutex's event semaphore. A release that finds the
 // waiters mark (state 3) posts it, and every waiter wakes; each resets the
 // semaphore and exchanges the state with 3, and the one that finds 1 takes
-// the mutex while the others sleep again. Private mutexes wait at most
-// 3000 ms at a time, only to notice an owner that died.
+// the mutex while the others sleep again. Waits last at most 3000 ms at a
+// time, also on a shared mutex, only to notice an owner that died: a dead
+// owner in another process ends in the same report as one in this process
+// instead of hanging every process that shares the mutex.
 #include <os2/process.h>
 #include <os2/thread.h>
 #include <PellanLIBC/fib.h>
@@ -21,7 +23,7 @@ using namespace corvx0::fmutex;
 
 namespace {
 
-constexpr ULONG kPrivateWaitMs = 3000;
+constexpr ULONG kOwnerCheckMs = 3000;
 constexpr ULONG kEndingWaitMs = 250;
 
 const char *desc(const _fmutex *sem)
@@ -146,9 +148,7 @@ unsigned requestSlow(_fmutex *sem, unsigned fFlags, signed char fsOld, Section s
 
         // Sleep until a post, re-checking a silent owner now and then.
         for (;;) {
-            const ULONG ms = __libc_back_fibIsInExit()    ? kEndingWaitMs
-                             : (sem->flags & _FMC_SHARED) ? SEM_INDEFINITE_WAIT
-                                                          : kPrivateWaitMs;
+            const ULONG ms = __libc_back_fibIsInExit() ? kEndingWaitMs : kOwnerCheckMs;
             section.leaveForWait();
             {
                 TibSelectorScope fs;

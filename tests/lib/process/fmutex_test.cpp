@@ -1,6 +1,8 @@
 // Fast mutexes under contention in real threads, their set-up on first
 // use, do-not-wait requests, the must-complete variant, and the fatal
 // cases and the shared form in real processes.
+#include <os2/hostbridge.h>
+#include <signal.h>
 #include <string.h>
 
 #include <atomic>
@@ -311,6 +313,61 @@ TEST(Fmutex, SharedMutexExcludesAcrossProcesses)
     EXPECT_NE(r.out.find("overlaps=00000000\n"), std::string::npos) << r.out << r.err;
     EXPECT_NE(r.out.find("counter=00001770\n"), std::string::npos) << r.out << r.err;  // 3 processes x 2000
     EXPECT_EQ(r.result.codeResult, 0u) << r.err;
+}
+
+// A shared mutex whose owner process was killed outright: a waiter in a
+// third process notices it at its next owner check and ends in the same
+// report as for a private mutex, instead of waiting for good.
+TEST(Fmutex, SharedMutexOfAKilledOwnerProcessIsDetected)
+{
+    std::string args = std::string("fmx_shared") + '\0' + "holder" + '\0' + '\0';
+    RESULTCODES rc{};
+    char fail[64] = "";
+    ASSERT_EQ(DosExecPgm(fail, sizeof(fail), EXEC_ASYNCRESULT, args.c_str(), nullptr, &rc,
+                         os2test::program("fmx_shared").c_str()),
+              NO_ERROR);
+    const PID holder = rc.codeTerminate;
+    PVOID pv = nullptr;
+    ASSERT_TRUE(eventually(
+        [&] { return DosGetNamedSharedMem(&pv, "\\SHAREMEM\\CORVX0\\FMXDEAD", PAG_READ | PAG_WRITE) == NO_ERROR; }));
+    auto *m = static_cast<LibFmutex *>(pv);
+    auto *held = reinterpret_cast<volatile int *>(m + 1);
+    ASSERT_TRUE(eventually([&] { return __atomic_load_n(held, __ATOMIC_SEQ_CST) == 1; }));
+    ASSERT_EQ(_fmutex_open(m), 0u);  // the event semaphore outlives its maker
+    ASSERT_EQ(kill(os2QueryHostPid(holder), SIGKILL), 0);
+    PID ended = 0;
+    ASSERT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &rc, &ended, holder), NO_ERROR);
+    EXPECT_EQ(rc.codeTerminate, ULONG(TC_KILLPROCESS));
+    EXPECT_EQ(m->fs, kFsOwned);
+
+    int errPipe[2];
+    ASSERT_EQ(pipe2(errPipe, O_CLOEXEC), 0);
+    int savedErr = fcntl(2, F_DUPFD_CLOEXEC, 0);
+    dup2(errPipe[1], 2);
+    args = std::string("fmx_shared") + '\0' + "waiter" + '\0' + '\0';
+    APIRET started = DosExecPgm(fail, sizeof(fail), EXEC_ASYNCRESULT, args.c_str(), nullptr, &rc,
+                                os2test::program("fmx_shared").c_str());
+    dup2(savedErr, 2);
+    close(savedErr);
+    close(errPipe[1]);
+    os2test::Drain err(errPipe[0]);
+    ASSERT_EQ(started, NO_ERROR) << fail;
+    const PID waiter = rc.codeTerminate;
+    // The waiter's owner check comes after 3 s; a minute is the margin of a
+    // loaded machine. One that still waits then is ended.
+    APIRET rcWait = ERROR_CHILD_NOT_COMPLETE;
+    for (ULONG t0 = os2MsCount(); rcWait == ERROR_CHILD_NOT_COMPLETE && os2MsCount() - t0 < 60000; DosSleep(10))
+        rcWait = DosWaitChild(DCWA_PROCESS, DCWW_NOWAIT, &rc, &ended, waiter);
+    if (rcWait != NO_ERROR) {
+        DosKillProcess(DKP_PROCESS, waiter);
+        DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &rc, &ended, waiter);
+    }
+    std::string text = err.take();
+    ASSERT_EQ(rcWait, NO_ERROR) << "the waiter still waited for the dead owner";
+    EXPECT_NE(text.find("fmutex deadlock: Owner died!"), std::string::npos) << text;
+    EXPECT_NE(text.find("Desc=\"dead owner\""), std::string::npos) << text;
+    EXPECT_EQ(rc.codeResult, 127u) << text;
+    _fmutex_close(m);
 }
 
 TEST(Smutex, TakenLockWaitsForItsRelease)

@@ -1,6 +1,8 @@
 // A shared fast mutex in named shared memory, taken in turns by this
 // process and two children of the same program ("parent" starts them;
-// "child" joins).
+// "child" joins). For a dead owner: "holder" makes a shared mutex in
+// memory of its own name, takes it, sets held and waits to be killed;
+// "waiter" then requests it.
 #include <os2.h>
 #include <sys/fmutex.h>
 #include <string.h>
@@ -20,6 +22,41 @@ struct Shared {
     volatile int overlaps;
     volatile int started;
 };
+
+const char kDeadOwnerName[] = "\\SHAREMEM\\CORVX0\\FMXDEAD";
+
+struct DeadOwner {
+    _fmutex mutex;
+    volatile int held;
+};
+
+int holder()
+{
+    PVOID pv;
+    if (DosAllocSharedMem(&pv, kDeadOwnerName, 4096, PAG_READ | PAG_WRITE | PAG_COMMIT) != NO_ERROR)
+        return 2;
+    DeadOwner *p = static_cast<DeadOwner *>(pv);
+    if (_fmutex_create2(&p->mutex, _FMC_SHARED, "dead owner") != 0)
+        return 3;
+    _fmutex_request(&p->mutex, 0);
+    __atomic_store_n(&p->held, 1, __ATOMIC_SEQ_CST);
+    for (;;)
+        DosSleep(SEM_INDEFINITE_WAIT);
+}
+
+int waiter()
+{
+    PVOID pv;
+    if (DosGetNamedSharedMem(&pv, kDeadOwnerName, PAG_READ | PAG_WRITE) != NO_ERROR)
+        return 2;
+    DeadOwner *p = static_cast<DeadOwner *>(pv);
+    if (_fmutex_open(&p->mutex) != 0)
+        return 3;
+    out("waiting\n");
+    _fmutex_request(&p->mutex, 0);
+    out("got it\n");
+    return 0;
+}
 
 void work(Shared *p)
 {
@@ -44,6 +81,10 @@ void work(Shared *p)
 int main()
 {
     const char *tail = commandTail();
+    if (!strcmp(tail, "holder"))
+        return holder();
+    if (!strcmp(tail, "waiter"))
+        return waiter();
     if (!strcmp(tail, "child")) {
         PVOID pv;
         if (DosGetNamedSharedMem(&pv, kName, PAG_READ | PAG_WRITE) != NO_ERROR)
