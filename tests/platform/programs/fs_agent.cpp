@@ -5,6 +5,7 @@
 //   cd,<path>          DosSetCurrentDir                     cd=<rc>
 //   drive,<n>          DosSetDefaultDisk                    drive=<rc>
 //   open,<mode>,<path> DosOpen, open if it exists           open=<rc>   (mode in hex: access | share)
+//   del,<path>         DosDelete                            del=<rc>
 //   size,<path>        DosQueryPathInfo level 1             size=<rc> cb=<size>
 //   ea,<path>,<name>   the value of one attribute           ea=<rc> cbValue=<n> sum=<byte sum>
 //   lock,<off>,<len>,<ms>,<flags>  on the last opened handle (ms ffff: for ever)  lock=<rc>
@@ -108,6 +109,8 @@ int main()
             ULONG action;
             outKey("open", DosOpen(field(p, b, sizeof(b)), &gLast, &action, 0, FILE_NORMAL,
                                    OPEN_ACTION_OPEN_IF_EXISTS, mode | OPEN_FLAGS_NOINHERIT, nullptr));
+        } else if (verb(p, "del")) {
+            outKey("del", DosDelete(field(p, a, sizeof(a))));
         } else if (verb(p, "size")) {
             FILESTATUS3 st;
             ULONG rc = DosQueryPathInfo(field(p, a, sizeof(a)), FIL_STANDARD, &st, sizeof(st));
