@@ -51,29 +51,31 @@ void outText(const char *key, const char *text)
     out("\n");
 }
 
+// The lists are written and read byte by byte at their offsets.
 void readEa(const char *path, const char *name)
 {
-    static char gea[300];
-    static char fea[70000];
+    static unsigned char gea[300];
+    static unsigned char fea[70000];
     ULONG cbName = textLength(name);
-    GEA2LIST *g = reinterpret_cast<GEA2LIST *>(gea);
-    g->cbList = 4 + 5 + cbName + 1;
-    g->list[0].oNextEntryOffset = 0;
-    g->list[0].cbName = BYTE(cbName);
+    ULONG cbGea = 4 + 5 + cbName + 1, cbFea = sizeof(fea);
+    for (ULONG i = 0; i < 4; ++i) {
+        gea[i] = (unsigned char)(cbGea >> (8 * i));
+        gea[4 + i] = 0;
+        fea[i] = (unsigned char)(cbFea >> (8 * i));
+    }
+    gea[8] = (unsigned char)cbName;
     for (ULONG i = 0; i <= cbName; ++i)
-        g->list[0].szName[i] = name[i];
-    FEA2LIST *f = reinterpret_cast<FEA2LIST *>(fea);
-    f->cbList = sizeof(fea);
-    EAOP2 op = {g, f, 0};
+        gea[9 + i] = (unsigned char)name[i];
+    EAOP2 op = {reinterpret_cast<PGEA2LIST>(gea), reinterpret_cast<PFEA2LIST>(fea), 0};
     ULONG rc = DosQueryPathInfo(path, FIL_QUERYEASFROMLIST, &op, sizeof(op));
     outKey("ea", rc);
     if (rc == NO_ERROR) {
-        const FEA2 &e = f->list[0];
-        const unsigned char *v = reinterpret_cast<const unsigned char *>(e.szName) + e.cbName + 1;
+        ULONG cbValue = fea[10] | (ULONG(fea[11]) << 8);
+        const unsigned char *v = fea + 12 + fea[9] + 1;
         ULONG sum = 0;
-        for (ULONG i = 0; i < e.cbValue; ++i)
+        for (ULONG i = 0; i < cbValue; ++i)
             sum += v[i];
-        outKey("cbValue", e.cbValue);
+        outKey("cbValue", cbValue);
         outKey("sum", sum);
     }
 }
