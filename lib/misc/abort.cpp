@@ -1,7 +1,6 @@
 // abort: the C runtime is terminated once, then the process ends with 3.
 //
-// Minimal form until the signal engine exists: there is no SIGABRT to
-// raise, so the process ends as it would if the signal returned.
+// No SIGABRT is raised: the process ends with DosExit and the status 3.
 #include <os2/process.h>
 #include <PellanLIBC/initterm.h>
 #include <stdlib.h>

@@ -1,8 +1,7 @@
 // The failed assertion: its report on the standard error handle, then
 // abort.
 //
-// Minimal form until the streams exist: the report is written straight to
-// handle 2 rather than through stderr.
+// The report is written straight to handle 2, not through a stream.
 #include <assert.h>
 #include <os2/file.h>
 #include <stdlib.h>

@@ -25,8 +25,8 @@ void __libc_Back_threadInit(__LIBC_PTHREAD pThrd, __LIBC_PTHREAD pParentThrd)
     DosExitMustComplete(&cNesting);
 }
 
-// Until directory searches exist no block holds a search handle; a block
-// being disposed of only gets its handle marked closed.
+// No block holds an open search handle here: a block being disposed of
+// only gets its handle marked closed.
 void __libc_Back_threadCleanup(__LIBC_PTHREAD pThrd)
 {
     pThrd->b.sys.fd.hdir = ~0UL;

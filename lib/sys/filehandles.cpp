@@ -1,7 +1,6 @@
 // Start-up of the descriptor table.
 //
-// Minimal form until the descriptor table exists: there are no descriptors
-// to take over yet.
+// There are no descriptors to take over: the call succeeds at once.
 #include <PellanLIBC/startup_services.h>
 
 extern "C" int __libc_fhInit(void)

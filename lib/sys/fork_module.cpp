@@ -1,9 +1,8 @@
 // Registration of executables and libraries with the fork engine.
 //
-// Minimal form until the fork engine exists: registration attaches the
-// process to the shared process manager and keeps the modules on a list
-// of this process in registration order; no process is ever a fork child,
-// and a fork request is refused.
+// Registration attaches the process to the shared process manager and
+// keeps the modules on a list of this process in registration order; no
+// process is a fork child, and a fork request is refused.
 #include <errno.h>
 #include <os2/file.h>
 #include <os2/process.h>

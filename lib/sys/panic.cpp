@@ -281,9 +281,9 @@ void __libc_Back_panicV(unsigned fFlags, void *pvCtx, const char *pszFormat, va_
     DosGetInfoBlocks(&ptib, &ppib);
     ptib->tib_pexchain = reinterpret_cast<PVOID>(0xFFFFFFFF);
 
-    // The death is recorded in the shared process manager unless
-    // __LIBC_PANIC_NO_SPM says otherwise; this library has no manager
-    // yet, so there is nothing to record in.
+    // Unless __LIBC_PANIC_NO_SPM says otherwise the death would be
+    // recorded in the shared process manager's record of the process;
+    // this process keeps no such record, so nothing is recorded.
 
     Options o = readOptions();
     if (!o.fQuiet) {

@@ -1,8 +1,7 @@
 // The mark that the process's program has started (signals may then be
 // sent to it).
 //
-// Minimal form until the shared process manager exists: the mark lives in
-// this process only.
+// The mark lives in this process only.
 #include <PellanLIBC/startup_services.h>
 
 namespace {

@@ -1,7 +1,7 @@
 // The process's own record in the shared process manager.
 //
-// Minimal form until the shared process manager exists: a record of this
-// process alone, holding its ids, never shared with other processes.
+// A record of this process alone, holding its ids, never shared with
+// other processes.
 #include <os2/infoseg.h>
 #include <PellanLIBC/startup_services.h>
 

@@ -1,7 +1,7 @@
 // The library's exception handler.
 //
-// Minimal form until the signal engine exists: no exception becomes a
-// signal yet, so every one goes on to the next handler of the chain.
+// No exception becomes a signal: every one goes on to the next handler of
+// the chain.
 #include <os2/exception.h>
 #include <PellanLIBC/signals.h>
 

@@ -1,7 +1,7 @@
 // Start-up of the signal engine.
 //
-// Minimal form until the signal engine exists: no signal semaphore, and no
-// ignored signals to take over.
+// The process has no signal semaphore to make and takes over no ignored
+// signals: the call succeeds at once.
 #include <PellanLIBC/signals.h>
 
 extern "C" int __libc_back_signalInit(void)

@@ -1,8 +1,8 @@
 // The main thread's exception registration: the library's handler, in a
 // record that program start-up keeps on the main thread's stack.
 //
-// Minimal form until the signal engine exists: the handler is registered;
-// process flag A and the signal exception focus are not taken yet.
+// The handler is registered; process flag A and the signal exception
+// focus are not taken.
 #include <errno.h>
 #include <os2/errors.h>
 #include <os2/exception.h>

@@ -1,8 +1,7 @@
 // What an obstack does when no chunk can be had: the handler it calls and
 // the exit status of the default one.
 //
-// Minimal form until the streams exist: the message is written straight
-// to handle 2 rather than through stderr.
+// The message is written straight to handle 2, not through a stream.
 #include <obstack.h>
 #include <os2/file.h>
 #include <stdlib.h>

@@ -74,6 +74,19 @@ struct TermRec {
 int __libc_ThreadRegisterTermCallback(TermRec *);
 void __libc_threadTermination(unsigned);
 char *_std_getenv(const char *);
+// The exit-handler records as the library lays them out.
+struct AtExitRecord {
+    volatile int enmType;
+    unsigned long hmod;
+    void *apv[2];
+};
+struct AtExitChunk {
+    AtExitChunk *volatile pNext;
+    volatile unsigned c;
+    AtExitRecord a[64];
+};
+extern AtExitChunk *volatile __libc_gAtExitHead;
+void __libc_Back_termDll(unsigned, unsigned long);
 void __libc_HeapEndVoting(void);
 int __libc_HeapGetResult(void);
 
@@ -486,4 +499,40 @@ TEST(Startup, EnvironmentComesFromTheProcessBlock)
     EXPECT_EQ(_std_getenv("CORVX0_NO_SUCH_VARIABLE"), nullptr);
     EXPECT_EQ(_std_getenv("OS2_INSTANCE="), nullptr);
     EXPECT_EQ(_std_getenv(""), nullptr);
+}
+
+// The termination of a module marks the exit handlers it registered as
+// unloaded, in every chunk, and leaves the others' alone.
+TEST(Startup, TerminationOfAModuleUnloadsItsExitHandlers)
+{
+    constexpr int kAtExit = 1, kOnExit = 2, kTrans = 3, kUnloaded = 4;
+    constexpr unsigned long kGone = 0x1234, kStays = 0x5678;
+    static AtExitChunk newer;
+    struct {
+        AtExitChunk *chunk;
+        int type;
+        unsigned long hmod;
+        int want;
+    } cases[] = {
+        {&newer, kAtExit, kGone, kUnloaded}, {&newer, kOnExit, kGone, kUnloaded},
+        {&newer, kAtExit, kStays, kAtExit},  {&newer, kTrans, kGone, kTrans},
+        {nullptr, kOnExit, kGone, kUnloaded}, {nullptr, kOnExit, kStays, kOnExit},
+    };
+    AtExitChunk *older = __libc_gAtExitHead;
+    ASSERT_NE(older, nullptr);
+    const unsigned cOlder = older->c;
+    std::vector<AtExitRecord *> recs;
+    for (auto &c : cases) {
+        AtExitChunk *chunk = c.chunk ? c.chunk : older;
+        AtExitRecord &r = chunk->a[chunk->c++];
+        r = AtExitRecord{c.type, c.hmod, {nullptr, nullptr}};
+        recs.push_back(&r);
+    }
+    newer.pNext = older;
+    __libc_gAtExitHead = &newer;
+    __libc_Back_termDll(1, kGone);
+    __libc_gAtExitHead = older;
+    for (size_t i = 0; i < recs.size(); ++i)
+        EXPECT_EQ(recs[i]->enmType, cases[i].want) << i;
+    older->c = cOlder;
 }

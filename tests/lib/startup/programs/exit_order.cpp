@@ -1,5 +1,5 @@
-// Exit handlers put straight into the chunks (the registration functions
-// come with another part of the library). Each handler prints its name.
+// Exit handlers put straight into the chunks, as atexit and on_exit write
+// them. Each handler prints its name.
 //   order   A (atexit), B (on_exit), an unloaded and a claimed record, D,
 //           which registers E while exit runs, and in a newer chunk N;
 //           main returns 3
