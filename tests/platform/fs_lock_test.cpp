@@ -125,7 +125,9 @@ TEST(FsLocks, WaitsEndWithTheHolderOrAKill)
         ASSERT_EQ(DosCreateThread(&tid, waitForLock, ULONG(&w), 0, 0x10000), NO_ERROR);
         holder.release();
         TID wait = tid;
-        ASSERT_EQ(DosWaitThread(&wait, DCWW_WAIT), NO_ERROR);
+        // A thread that has ended already cannot be waited for any more.
+        APIRET rcWait = DosWaitThread(&wait, DCWW_WAIT);
+        ASSERT_TRUE(rcWait == NO_ERROR || rcWait == ERROR_INVALID_THREADID) << rcWait;
         EXPECT_TRUE(w.done);
         EXPECT_EQ(w.rc, NO_ERROR) << "the lock came once the holder ended";
     }
@@ -138,7 +140,8 @@ TEST(FsLocks, WaitsEndWithTheHolderOrAKill)
         ASSERT_EQ(DosCreateThread(&tid, waitForLock, ULONG(&w), 0, 0x10000), NO_ERROR);
         ASSERT_EQ(DosKillThread(tid), NO_ERROR);
         TID wait = tid;
-        ASSERT_EQ(DosWaitThread(&wait, DCWW_WAIT), NO_ERROR) << "the kill ended the wait";
+        APIRET rcWait = DosWaitThread(&wait, DCWW_WAIT);
+        ASSERT_TRUE(rcWait == NO_ERROR || rcWait == ERROR_INVALID_THREADID) << "the kill ended the wait: " << rcWait;
         EXPECT_FALSE(w.done) << "the thread ended inside the call";
         EXPECT_EQ(lock(h, 0, 10), ULONG(ERROR_LOCK_VIOLATION)) << "the holder still holds it";
     }
