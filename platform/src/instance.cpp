@@ -24,8 +24,9 @@ constexpr uint32_t kVersion = 1;
 constexpr uint32_t kInstanceSize = 64u << 20;  // sparse; pages appear as they are used
 // Host space reserved when the instance is created: the header and the
 // sections the services carve, so that a full host folder is reported then
-// and not by a fault later. A section beyond it reserves its own space.
-constexpr uint32_t kReservedAtCreation = 4u << 20;
+// and not by a fault later. A section beyond it reserves its own space. The
+// reservation stays with the file, for the instance's later lives.
+constexpr uint32_t kReservedAtCreation = 2u << 20;
 // The life locks: byte kLifeLockBase + slot of the instance file, held by
 // the process of that slot for its life (open-file-description locks, which
 // the host drops when the process ends, however it ends).
@@ -51,10 +52,29 @@ uint32_t settingFromEnv(const char *name, uint32_t fallback)
     return end != v ? static_cast<uint32_t>(n) : fallback;
 }
 
-void initialiseInstance(InstanceHeader *h)
+// Zeroes the first cb bytes of the instance file through the file, so that
+// this process does not fault in every page of the range.
+bool zeroInstanceFile(int fd, uint32_t cb)
+{
+    static const char kZeros[65536] = {};
+    for (uint32_t at = 0; at < cb;) {
+        size_t n = cb - at < sizeof(kZeros) ? cb - at : sizeof(kZeros);
+        ssize_t done = pwrite(fd, kZeros, n, off_t(at));
+        if (done <= 0) {
+            if (done < 0 && errno == EINTR)
+                continue;
+            return false;
+        }
+        at += uint32_t(done);
+    }
+    return true;
+}
+
+void initialiseInstance(InstanceHeader *h, uint32_t reserved)
 {
     memset(h, 0, sizeof(*h));
     h->version = kVersion;
+    h->reserved = reserved;
     h->size = kInstanceSize;
     h->used = (sizeof(InstanceHeader) + 4095) & ~4095u;
     initRobustMutex(&h->lock);
@@ -122,19 +142,33 @@ bool attachInstance(char *why, size_t cbWhy)
     struct stat st;
     if (fstat(fd, &st) != 0 || (st.st_size < off_t(kInstanceSize) && ftruncate(fd, kInstanceSize) != 0))
         return failAttach(fd, why, cbWhy, "size", name, errno);
+    uint32_t reserved = 0;
     if (alone) {
-        if (int err = reserveFileSpace(fd, 0, kReservedAtCreation))
-            return failAttach(fd, why, cbWhy, "reserve host space for", name, err);
+        // A file of an earlier life keeps its reserved space: only what that
+        // life used is zeroed. Any other file starts empty.
+        InstanceHeader old;
+        bool earlier = pread(fd, &old, sizeof(old), 0) == ssize_t(sizeof(old)) && old.magic == kMagic &&
+                       old.version == kVersion && old.size == kInstanceSize && old.used <= kInstanceSize &&
+                       st.st_size == off_t(kInstanceSize);
+        if (earlier) {
+            reserved = old.reserved;
+            if (!zeroInstanceFile(fd, old.used))
+                return failAttach(fd, why, cbWhy, "reset", name, errno);
+        } else if (ftruncate(fd, 0) != 0 || ftruncate(fd, kInstanceSize) != 0) {
+            return failAttach(fd, why, cbWhy, "size", name, errno);
+        }
+        if (reserved < kReservedAtCreation) {
+            if (int err = reserveFileSpace(fd, 0, kReservedAtCreation))
+                return failAttach(fd, why, cbWhy, "reserve host space for", name, err);
+            reserved = kReservedAtCreation;
+        }
     }
     void *p = mmap(nullptr, kInstanceSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (p == MAP_FAILED)
         return failAttach(fd, why, cbWhy, "map", name, errno);
     auto *h = static_cast<InstanceHeader *>(p);
-    if (alone) {
-        uint32_t used = h->magic == kMagic && h->used <= kInstanceSize ? h->used : uint32_t(sizeof(InstanceHeader));
-        memset(h, 0, used);
-        initialiseInstance(h);
-    }
+    if (alone)
+        initialiseInstance(h, reserved);
     while (flock(fd, LOCK_SH) != 0 && errno == EINTR) {
     }
     // A launcher that became this process (os2run) kept its hold across the
@@ -259,8 +293,13 @@ void *instanceSection(const char *name, size_t size)
             return reinterpret_cast<char *>(&h) + e.offset;
     }
     size_t rounded = (size + 4095) & ~size_t(4095);
-    if (rounded > h.size - h.used || reserveFileSpace(gInstanceFd, h.used, off_t(rounded)) != 0)
+    if (rounded > h.size - h.used)
         return nullptr;
+    if (h.used + rounded > h.reserved) {
+        if (reserveFileSpace(gInstanceFd, h.used, off_t(rounded)) != 0)
+            return nullptr;
+        h.reserved = uint32_t(h.used + rounded);
+    }
     for (auto &e : h.sections) {
         if (e.offset == 0) {
             strncpy(e.name, name, sizeof(e.name) - 1);

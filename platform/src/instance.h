@@ -53,6 +53,7 @@ struct InstanceHeader {
     uint32_t         version;
     uint32_t         size;
     uint32_t         used;          // bytes carved so far, sections included
+    uint32_t         reserved;      // bytes from the start whose host space is reserved
     pthread_mutex_t  lock;          // robust, process-shared
     InstanceSettings settings;
     uint32_t         nextPid;

@@ -71,7 +71,13 @@ void arenaStart()
     // the host placed above them.
     uint64_t limit = uint64_t(instance().settings.virtualLimitMB) << 20;
     uintptr_t top = limit <= kSharedArenaEnd ? kSharedArenaEnd : limit >= kHighestTop ? kHighestTop : uintptr_t(limit);
-    if (top > kHighPrivateBase)
+    // The host's map is read only when the whole range is not free.
+    void *whole = mmap(reinterpret_cast<void *>(kSharedArenaBase), top - kSharedArenaBase, PROT_NONE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED_NOREPLACE, -1, 0);
+    bool reserved = whole == reinterpret_cast<void *>(kSharedArenaBase);
+    if (!reserved && whole != MAP_FAILED)
+        munmap(whole, top - kSharedArenaBase);  // an old kernel's hint, placed elsewhere
+    if (!reserved && top > kHighPrivateBase)
         top = firstHostMappingFrom(kHighPrivateBase, top) & ~(kObjectGranularity - 1);
     if (top < kHighPrivateBase)
         top = kHighPrivateBase;
@@ -90,7 +96,8 @@ void arenaStart()
     // The process block is already in place at the bottom of the low arena.
     uintptr_t blockEnd = kProcessBlockAddress + gProcess.processBlockSize;
     reserveOrDie(blockEnd, kLowArenaEnd - blockEnd);
-    reserveOrDie(kSharedArenaBase, top - kSharedArenaBase);
+    if (!reserved)
+        reserveOrDie(kSharedArenaBase, top - kSharedArenaBase);
     {
         SpaceLock lock;
         addObject(kProcessBlockAddress, gProcess.processBlockSize, PAG_READ | PAG_WRITE, ObjectKind::System, true);
