@@ -3,6 +3,8 @@
 #include <elf.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -134,6 +136,56 @@ int execPrepared(int imageFd, int startFd, const HostCommand *cmd)
     sigprocmask(SIG_SETMASK, &none, nullptr);
     syscall(SYS_execveat, kExeImageFd, "", cmd->argv, cmd->envp, AT_EMPTY_PATH);
     return errno;
+}
+
+namespace {
+
+struct SpawnJob {
+    int               imageFd, startFd;
+    const HostCommand *cmd;
+    int               err;
+};
+
+// The child of spawnPrepared, on a stack of its own in the shared memory.
+// It has a copy of the signal handlers: the handled ones go back to the
+// default before the mask opens, so no handler of the parent runs here.
+int spawnedChild(void *arg)
+{
+    auto *job = static_cast<SpawnJob *>(arg);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        struct sigaction sa;
+        if (sig != SIGKILL && sig != SIGSTOP && sigaction(sig, nullptr, &sa) == 0 && sa.sa_handler != SIG_DFL &&
+            sa.sa_handler != SIG_IGN) {
+            sa.sa_handler = SIG_DFL;
+            sa.sa_flags = 0;
+            sigaction(sig, &sa, nullptr);
+        }
+    }
+    job->err = execPrepared(job->imageFd, job->startFd, job->cmd);
+    _exit(127);
+}
+
+}  // namespace
+
+pid_t spawnPrepared(int imageFd, int startFd, const HostCommand *cmd, int *err)
+{
+    constexpr size_t kStackSize = 64 << 10;
+    void *stack = mmap(nullptr, kStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED) {
+        *err = errno;
+        return -1;
+    }
+    SpawnJob job{imageFd, startFd, cmd, 0};
+    // Nothing is delivered to the child before its handlers are reset.
+    sigset_t all, saved;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &saved);
+    pid_t child = clone(spawnedChild, static_cast<char *>(stack) + kStackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &job);
+    int cloneErr = errno;
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    munmap(stack, kStackSize);
+    *err = child < 0 ? cloneErr : job.err;
+    return child;
 }
 
 APIRET checkDescriptorLimit(char *why, size_t cbWhy)

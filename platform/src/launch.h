@@ -11,6 +11,7 @@
 #include <os2/types.h>
 #include <stddef.h>
 #include <stdint.h>
+#include <sys/types.h>
 
 namespace os2 {
 
@@ -62,6 +63,13 @@ int execPrepared(int imageFd, int startFd, const HostCommand *cmd);
 // descriptors? When it does not, the text says so and the answer is
 // ERROR_TOO_MANY_OPEN_FILES; NO_ERROR otherwise.
 APIRET checkDescriptorLimit(char *why, size_t cbWhy);
+
+// Starts a child that runs execPrepared without copying this process's page
+// tables: it shares the memory until its exec, and this thread waits for
+// that moment. Returns the child's host pid, or -1 with *err the errno of
+// the failure; when the exec itself failed, the child has ended with 127
+// and *err says why (it is 0 on success).
+pid_t spawnPrepared(int imageFd, int startFd, const HostCommand *cmd, int *err);
 
 // The OS/2 error for a failed exec.
 APIRET apiretFromExecErrno(int err);

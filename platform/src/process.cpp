@@ -430,8 +430,7 @@ OS2API APIRET APIENTRY DosExecPgm(PCHAR pObjname, LONG cbObjname, ULONG execFlag
 
     int startFd = makeStartBlock(childPid, gProcess.pid, os2Path, args, cbArgs, env, cbEnv);
     HostCommand *cmd = static_cast<HostCommand *>(malloc(sizeof(HostCommand)));
-    int errPipe[2] = {-1, -1};
-    if (startFd < 0 || !cmd || pipe2(errPipe, O_CLOEXEC) != 0) {
+    if (startFd < 0 || !cmd) {
         if (startFd >= 0)
             close(startFd);
         free(cmd);
@@ -441,22 +440,14 @@ OS2API APIRET APIENTRY DosExecPgm(PCHAR pObjname, LONG cbObjname, ULONG execFlag
     }
     buildHostCommand(cmd, hostPath, env);
 
-    pid_t child = fork();
-    if (child == 0) {
-        int err = execPrepared(prog.imageFd, startFd, cmd);
-        ssize_t ignored = write(errPipe[1], &err, sizeof(err));
-        (void)ignored;
-        _exit(127);
-    }
-    int forkErr = errno;
-    close(errPipe[1]);
+    int execErr = 0;
+    pid_t child = spawnPrepared(prog.imageFd, startFd, cmd, &execErr);
     close(prog.imageFd);
     close(startFd);
     free(cmd);
     if (child < 0) {
-        close(errPipe[0]);
         dropSlot();
-        return forkErr == EAGAIN ? ERROR_NO_PROC_SLOTS : ERROR_NOT_ENOUGH_MEMORY;
+        return execErr == EAGAIN ? ERROR_NO_PROC_SLOTS : ERROR_NOT_ENOUGH_MEMORY;
     }
     {
         InstanceLock lock;
@@ -466,12 +457,7 @@ OS2API APIRET APIENTRY DosExecPgm(PCHAR pObjname, LONG cbObjname, ULONG execFlag
                 s->hostStart = hostStartTime(child);
         }
     }
-    int execErr = 0;
-    ssize_t n;
-    while ((n = read(errPipe[0], &execErr, sizeof(execErr))) < 0 && errno == EINTR) {
-    }
-    close(errPipe[0]);
-    if (n == ssize_t(sizeof(execErr))) {
+    if (execErr != 0) {
         int status;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
