@@ -23,6 +23,7 @@
 #include "hostutil.h"
 #include "instance.h"
 #include "layout.h"
+#include "module_preload.h"
 #include "module_search.h"
 #include "paths.h"
 
@@ -101,7 +102,7 @@ int makeStartBlock(uint16_t pid, uint16_t ppid, const char *exeOs2Path,
     return fd;
 }
 
-void buildHostCommand(HostCommand *cmd, const char *exeHostPath, const char *envBlock)
+void buildHostCommand(HostCommand *cmd, const char *exeHostPath, const char *envBlock, int imageFd)
 {
     snprintf(cmd->path, sizeof(cmd->path), "%s", exeHostPath);
     snprintf(cmd->instance, sizeof(cmd->instance), "OS2_INSTANCE=%s", instanceKey());
@@ -113,15 +114,24 @@ void buildHostCommand(HostCommand *cmd, const char *exeHostPath, const char *env
                           sizeof(cmd->libraryPath) - (sizeof(prefix) - 1));
     cmd->argv[0] = cmd->path;
     cmd->argv[1] = nullptr;
-    cmd->envp[0] = cmd->instance;
-    cmd->envp[1] = cmd->libraryPath;
-    cmd->envp[2] = nullptr;
+    int n = 0;
+    cmd->envp[n++] = cmd->instance;
+    cmd->envp[n++] = cmd->libraryPath;
     const char *folder = getenv("OS2_INSTANCE_DIR");
     if (folder && *folder) {
         snprintf(cmd->folder, sizeof(cmd->folder), "OS2_INSTANCE_DIR=%s", instanceFolder());
-        cmd->envp[2] = cmd->folder;
-        cmd->envp[3] = nullptr;
+        cmd->envp[n++] = cmd->folder;
     }
+    // The modules the program needs, by path, in the order the loader would
+    // load them: the same load, without its search. DosLoadModule's modules
+    // still find theirs through the library path.
+    static const char preload[] = "LD_PRELOAD=";
+    memcpy(cmd->preload, preload, sizeof(preload));
+    if (resolvePreloads(imageFd, cmd->libraryPath + sizeof(prefix) - 1, cmd->preload + sizeof(preload) - 1,
+                        sizeof(cmd->preload) - (sizeof(preload) - 1)) &&
+        cmd->preload[sizeof(preload) - 1])
+        cmd->envp[n++] = cmd->preload;
+    cmd->envp[n] = nullptr;
 }
 
 int execPrepared(int imageFd, int startFd, const HostCommand *cmd)

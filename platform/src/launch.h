@@ -49,10 +49,12 @@ struct HostCommand {
     char  instance[96];
     char  folder[3100];         // OS2_INSTANCE_DIR, when the instance has a folder of its own
     char  libraryPath[8192];
+    char  preload[8192];        // the program's modules by path (LD_PRELOAD), when all were found
     char *argv[2];
-    char *envp[4];
+    char *envp[5];
 };
-void buildHostCommand(HostCommand *cmd, const char *exeHostPath, const char *envBlock);
+// imageFd holds the program's ELF image.
+void buildHostCommand(HostCommand *cmd, const char *exeHostPath, const char *envBlock, int imageFd);
 
 // Moves the two memory files to their fixed descriptors and replaces the
 // process image. Only async-signal-safe calls: it runs between fork and

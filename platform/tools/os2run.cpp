@@ -119,7 +119,7 @@ int main(int argc, char **argv)
     keepInstanceAcrossExec();
     int startFd = makeStartBlock(pid, ppid, os2Path, args.data(), args.size(), env.data(), env.size());
     static HostCommand cmd;
-    buildHostCommand(&cmd, hostPath, env.data());
+    buildHostCommand(&cmd, hostPath, env.data(), prog.imageFd);
     int err = startFd >= 0 ? execPrepared(prog.imageFd, startFd, &cmd) : ENOMEM;
     {
         InstanceLock lock;
