@@ -4,7 +4,8 @@
 // EXEC_SYNC of hello.exe against posix_spawn and waitpid of the native
 // hello. The time is that of one start, from the call to the end of the
 // child; the program prints the ratios of the platform's times to the
-// native ones.
+// native ones, of the wall times and of the processor time the children
+// took (counter child_cpu_us, which a loaded machine disturbs less).
 //
 // This program is itself a process of the platform, so the programs it
 // starts join its instance; a program started from a shell with no other
@@ -16,9 +17,11 @@
 #include <spawn.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 
 #include "run_times.h"
@@ -26,6 +29,38 @@
 extern char **environ;
 
 namespace {
+
+// The processor time of the ended children, in microseconds.
+double childCpuUs()
+{
+    rusage ru;
+    getrusage(RUSAGE_CHILDREN, &ru);
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e6 + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
+}
+
+// Per case: the children's processor time and the starts it covers.
+std::map<std::string, std::pair<double, double>> gChildCpu;
+
+// Measures the children's processor time of a benchmark's loop.
+class ChildCpu {
+public:
+    ChildCpu(benchmark::State &state, const char *name) : state_(state), name_(name), start_(childCpuUs()) {}
+    ~ChildCpu()
+    {
+        double us = childCpuUs() - start_;
+        state_.counters["child_cpu_us"] = benchmark::Counter(us, benchmark::Counter::kAvgIterations);
+        auto &total = gChildCpu[name_];
+        total.first += us;
+        total.second += double(state_.iterations());
+    }
+    ChildCpu(const ChildCpu &) = delete;
+    ChildCpu &operator=(const ChildCpu &) = delete;
+
+private:
+    benchmark::State &state_;
+    const char *name_;
+    double start_;
+};
 
 const std::string kHello = OS2_BIN_DIR "/hello.exe";
 const std::string kOs2run = OS2_BIN_DIR "/os2run";
@@ -66,6 +101,7 @@ bool spawnAndWait(const char *path, char *const argv[])
 void BM_os2run_hello(benchmark::State &state)
 {
     QuietOutput quiet;
+    ChildCpu cpu(state, "os2run_hello");
     char *argv[] = {const_cast<char *>(kOs2run.c_str()), const_cast<char *>(kHello.c_str()), nullptr};
     for (auto _ : state)
         if (!spawnAndWait(argv[0], argv)) {
@@ -77,6 +113,7 @@ void BM_os2run_hello(benchmark::State &state)
 void BM_native_hello_spawned(benchmark::State &state)
 {
     QuietOutput quiet;
+    ChildCpu cpu(state, "native_hello_spawned");
     char *argv[] = {const_cast<char *>(kNative.c_str()), nullptr};
     for (auto _ : state)
         if (!spawnAndWait(argv[0], argv)) {
@@ -88,6 +125,7 @@ void BM_native_hello_spawned(benchmark::State &state)
 void BM_DosExecPgm_sync_hello(benchmark::State &state)
 {
     QuietOutput quiet;
+    ChildCpu cpu(state, "DosExecPgm_sync_hello");
     std::string args = kHello + '\0' + '\0' + '\0';
     for (auto _ : state) {
         RESULTCODES rc{};
@@ -125,7 +163,13 @@ int main(int argc, char **argv)
     for (const Pair &p : kPairs) {
         double r = times.ratio(p.platform, p.native);
         if (r > 0)
-            printf("%s over %s: %.2f\n", p.platform, p.native, r);
+            printf("%s over %s: %.2f (wall)", p.platform, p.native, r);
+        auto a = gChildCpu.find(p.platform), b = gChildCpu.find(p.native);
+        if (a != gChildCpu.end() && b != gChildCpu.end() && a->second.second > 0 && b->second.second > 0 &&
+            b->second.first > 0)
+            printf(", %.2f (children's processor time)",
+                   (a->second.first / a->second.second) / (b->second.first / b->second.second));
+        printf("\n");
     }
     benchmark::Shutdown();
     return 0;

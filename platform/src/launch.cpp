@@ -29,6 +29,67 @@
 
 namespace os2 {
 
+namespace {
+
+// The images this process prepared lately, by program file: a program
+// started again from an unchanged file (same device, inode, size and time)
+// runs from the image made the first time. The memory files sit in the
+// platform's descriptor range.
+struct CachedImage {
+    dev_t    dev;
+    ino_t    ino;
+    off_t    size;
+    timespec mtime;
+    int      fd = -1;
+    bool     libraryAware;
+    uint64_t lastUse;
+};
+constexpr int kCachedImages = 8;
+constexpr int kCachedImageFdBase = kPlatformFdBase + 64;
+CachedImage gImages[kCachedImages];
+uint64_t gImageUses;
+pthread_mutex_t gImagesLock = PTHREAD_MUTEX_INITIALIZER;
+
+bool sameFile(const CachedImage &c, const struct stat &st)
+{
+    return c.fd >= 0 && c.dev == st.st_dev && c.ino == st.st_ino && c.size == st.st_size &&
+           c.mtime.tv_sec == st.st_mtim.tv_sec && c.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+// A copy of the cached image's descriptor for the caller, or -1.
+int cachedImage(const struct stat &st, bool *libraryAware)
+{
+    pthread_mutex_lock(&gImagesLock);
+    int fd = -1;
+    for (CachedImage &c : gImages)
+        if (sameFile(c, st)) {
+            fd = fcntl(c.fd, F_DUPFD_CLOEXEC, 0);
+            *libraryAware = c.libraryAware;
+            c.lastUse = ++gImageUses;
+            break;
+        }
+    pthread_mutex_unlock(&gImagesLock);
+    return fd;
+}
+
+void cacheImage(const struct stat &st, int imageFd, bool libraryAware)
+{
+    int keep = fcntl(imageFd, F_DUPFD_CLOEXEC, kCachedImageFdBase);
+    if (keep < 0)
+        return;
+    pthread_mutex_lock(&gImagesLock);
+    CachedImage *slot = &gImages[0];
+    for (CachedImage &c : gImages)
+        if (c.fd < 0 || c.lastUse < slot->lastUse)
+            slot = &c;
+    if (slot->fd >= 0)
+        close(slot->fd);
+    *slot = CachedImage{st.st_dev, st.st_ino, st.st_size, st.st_mtim, keep, libraryAware, ++gImageUses};
+    pthread_mutex_unlock(&gImagesLock);
+}
+
+}  // namespace
+
 APIRET prepareProgram(const char *hostPath, PreparedProgram *out)
 {
     int fd = open(hostPath, O_RDONLY | O_CLOEXEC);
@@ -38,6 +99,14 @@ APIRET prepareProgram(const char *hostPath, PreparedProgram *out)
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return ERROR_ACCESS_DENIED;
+    }
+    bool libraryAware = false;
+    int cached = cachedImage(st, &libraryAware);
+    if (cached >= 0) {
+        close(fd);
+        out->imageFd = cached;
+        out->libraryAware = libraryAware;
+        return NO_ERROR;
     }
     unsigned char head[kExeHeaderSize];
     ssize_t cb = pread(fd, head, sizeof(head), 0);
@@ -77,6 +146,7 @@ APIRET prepareProgram(const char *hostPath, PreparedProgram *out)
     close(fd);
     out->imageFd = mfd;
     out->libraryAware = info.libraryAware;
+    cacheImage(st, mfd, info.libraryAware);
     return NO_ERROR;
 }
 
