@@ -24,6 +24,7 @@
 #include "file_handles.h"
 #include "hostutil.h"
 #include "layout.h"
+#include "named_pipes.h"
 #include "paths.h"
 #include "share_modes.h"
 
@@ -160,6 +161,7 @@ APIRET adoptHandle(int fd, ULONG mode)
         return ERROR_TOO_MANY_OPEN_FILES;
     }
     gOpenMode[fd] = static_cast<uint16_t>(mode & (kShareMask | kStateFlags));
+    namedPipeForget(HFILE(fd));
     return NO_ERROR;
 }
 
@@ -245,6 +247,8 @@ APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, LONGLONG cbFile,
         return ERROR_INVALID_PARAMETER;
     if (Device dev = deviceOfName(pszFileName, true); dev != Device::None)
         return openDevice(dev, phf, pulAction, fsOpenMode);
+    if (namedPipeName(pszFileName))
+        return namedPipeOpen(pszFileName, phf, pulAction, fsOpenMode);
 
     char host[PATH_MAX];
     bool exists;
@@ -377,6 +381,8 @@ OS2API APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG 
     *pcbActual = 0;
     if (!programHandle(hFile))
         return ERROR_INVALID_HANDLE;
+    if (namedPipeHandle(hFile))
+        return namedPipeRead(hFile, pBuffer, cbRead, pcbActual);
     for (;;) {
         ssize_t n = read(int(hFile), pBuffer, cbRead);
         if (n >= 0) {
@@ -397,6 +403,8 @@ OS2API APIRET APIENTRY DosWrite(HFILE hFile, CPVOID pBuffer, ULONG cbWrite, PULO
     *pcbActual = 0;
     if (!programHandle(hFile))
         return ERROR_INVALID_HANDLE;
+    if (namedPipeHandle(hFile))
+        return namedPipeWrite(hFile, pBuffer, cbWrite, pcbActual);
     const char *p = static_cast<const char *>(pBuffer);
     ULONG done = 0;
     while (done < cbWrite) {
@@ -429,6 +437,7 @@ OS2API APIRET APIENTRY DosClose(HFILE hFile)
     // Forgotten first: once closed, the number may be another open's.
     gOpenMode[hFile] = 0;
     dropHandleLocks(hFile);
+    namedPipeForget(hFile);
     if (close(int(hFile)) != 0 && errno == EBADF)
         return ERROR_INVALID_HANDLE;
     return NO_ERROR;
@@ -454,6 +463,7 @@ OS2API APIRET APIENTRY DosDupHandle(HFILE hFile, PHFILE pHfile)
             close(fd);
             return ERROR_TOO_MANY_OPEN_FILES;
         }
+        namedPipeForget(HFILE(fd));
     } else {
         if (!programHandle(target))
             return ERROR_INVALID_TARGET_HANDLE;
@@ -462,6 +472,7 @@ OS2API APIRET APIENTRY DosDupHandle(HFILE hFile, PHFILE pHfile)
         if (target == hFile)
             return NO_ERROR;
         dropHandleLocks(target);
+        namedPipeForget(target);
         fd = dup2(int(hFile), int(target));
         if (fd < 0)
             return errno == ENXIO ? ERROR_PIPE_NOT_CONNECTED : apiretFromErrno(errno);

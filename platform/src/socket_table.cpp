@@ -145,14 +145,7 @@ int privateDescriptor(int fd)
     return moved;
 }
 
-bool holderLive(const HolderRecord &h)
-{
-    if (h.hostPid == gSelfPid)
-        return h.hostStart == gSelfStart;
-    char state = 0;
-    uint64_t start = hostStartTime(h.hostPid, &state);
-    return start != 0 && start == h.hostStart && state != 'Z' && state != 'X';
-}
+bool holderLive(const HolderRecord &h) { return hostProcessLive(h.hostPid, h.hostStart); }
 
 // An entry for the live generation of its number.
 bool holderCurrent(const SocketSection &sec, const HolderRecord &h)
@@ -389,6 +382,30 @@ int socketAdopt(int hostFd, int *err)
     close(fd);
     *err = kSysENOBUFS;
     return -1;
+}
+
+HostProcess thisHostProcess()
+{
+    section();
+    return HostProcess{gSelfPid, gSelfStart};
+}
+
+bool hostProcessLive(int32_t pid, uint64_t start)
+{
+    if (pid == gSelfPid && gSelfPid)
+        return start == gSelfStart;
+    char state = 0;
+    uint64_t now = hostStartTime(pid, &state);
+    return now != 0 && now == start && state != 'Z' && state != 'X';
+}
+
+int privateSocketDescriptor(int fd)
+{
+    if (!section()) {
+        close(fd);
+        return -1;
+    }
+    return privateDescriptor(fd);
 }
 
 int socketDescriptor(int s, int *err)

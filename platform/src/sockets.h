@@ -28,6 +28,10 @@ constexpr int kMaxSocket = 32767;
 // or -1 with *err. The descriptor is moved into the private range.
 int socketAdopt(int hostFd, int *err);
 
+// Moves a host descriptor into the private range of socket descriptors,
+// close-on-exec: the moved descriptor, or -1 (the old one is closed).
+int privateSocketDescriptor(int fd);
+
 // The host descriptor of socket s in this process, taken from a holder
 // when this process has none: -1 with *err (ENOTSOCK) for a number that is
 // no live socket.
@@ -44,6 +48,14 @@ int socketLetGo(int s, int *err);
 // The socket's blocking mode, kept for every holder.
 bool socketNonBlocking(int s);
 void socketSetNonBlocking(int s, bool on);
+
+// A host process by pid and start time, which tells a reused pid apart.
+struct HostProcess {
+    int32_t  pid;
+    uint64_t start;
+};
+HostProcess thisHostProcess();
+bool hostProcessLive(int32_t pid, uint64_t start);
 
 // Whether the instance hides a stack module (index 0 TCPIP32, 1 SO32DLL):
 // set by OS2_NO_TCPIP ("TCPIP32", "SO32DLL", both with a comma, or "1"

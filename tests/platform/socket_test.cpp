@@ -105,12 +105,6 @@ int listener(const Stack &st, std::string *addr)
 
 PID startChild(const char *tail, StdoutCapture &cap) { return startProgram("sock_child", tail, cap); }
 
-ULONG hexField(const std::string &text, const char *key)
-{
-    std::string v = field(text, key);
-    return v.empty() ? ~0UL : ULONG(std::stoul(v, nullptr, 16));
-}
-
 void killChild(PID pid)
 {
     ASSERT_EQ(kill(os2QueryHostPid(pid), SIGKILL), 0);

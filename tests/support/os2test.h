@@ -43,6 +43,14 @@ inline std::string field(const std::string &text, const std::string &key)
     return text.substr(at, text.find('\n', at) - at);
 }
 
+// The hexadecimal value of "key=" (as the test programs' outKey writes
+// it); all ones when the key is missing.
+inline ULONG hexField(const std::string &text, const std::string &key)
+{
+    std::string v = field(text, key);
+    return v.empty() ? ~0UL : ULONG(std::stoul(v, nullptr, 16));
+}
+
 // Standard output of the children started while it is active goes to a
 // pipe that the test reads.
 class StdoutCapture {

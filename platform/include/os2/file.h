@@ -136,12 +136,52 @@ OS2API APIRET APIENTRY DosEnumAttribute(ULONG ulRefType, CPVOID pvFile, ULONG ul
 
 /* Pipes. An unnamed pipe has a read and a write handle, both inherited by
    children; cb, the room the caller asks for, is a hint: the pipe has the
-   host's room (64 KB). The system has no named pipes: DosQueryNPHState on
-   any open handle answers ERROR_BAD_PIPE, DosWaitNPipe on a name under
-   "\PIPE\" ERROR_FILE_NOT_FOUND and on any other name ERROR_BAD_PIPE. */
+   host's room (64 KB). */
 OS2API APIRET APIENTRY DosCreatePipe(PHFILE phfRead, PHFILE phfWrite, ULONG cb);
+
+/* Named pipes: "\PIPE\name" in any case and with either slash, one name
+   space per instance. A server makes instances with DosCreateNPipe (up to
+   the instance count of the first one) and puts one in the listening state
+   with DosConnectNPipe, which waits for a client unless the handle is in
+   no-wait mode (then ERROR_PIPE_NOT_CONNECTED until one comes). A client
+   opens the name with DosOpen: ERROR_FILE_NOT_FOUND when no such pipe
+   exists, ERROR_PIPE_BUSY when no instance listens. In message read mode
+   one DosRead gives one message (ERROR_MORE_DATA and the rest next time
+   when the buffer is short); once the other end is gone reads give 0 bytes
+   and writes ERROR_BROKEN_PIPE. A client handle starts in byte read mode
+   and blocking mode and is a program handle like others: inherited unless
+   opened no-inherit, it keeps working in the child (in byte read mode).
+   DosQueryNPHState on a handle that is no named pipe gives ERROR_BAD_PIPE.
+   DosWaitNPipe: NO_ERROR once an instance listens, ERROR_FILE_NOT_FOUND
+   for an unknown name, ERROR_PIPE_BUSY when the time-out passes first
+   (NP_DEFAULT_WAIT: the pipe's own time-out), ERROR_INTERRUPT when an event
+   for the thread ends the wait. The buffer sizes are hints. */
+#define NP_ACCESS_INBOUND       0x0000
+#define NP_ACCESS_OUTBOUND      0x0001
+#define NP_ACCESS_DUPLEX        0x0002
+#define NP_INHERIT              0x0000
+#define NP_NOINHERIT            0x0080
+#define NP_WRITEBEHIND          0x0000
+#define NP_NOWRITEBEHIND        0x4000
+#define NP_READMODE_BYTE        0x0000
+#define NP_READMODE_MESSAGE     0x0100
+#define NP_TYPE_BYTE            0x0000
+#define NP_TYPE_MESSAGE         0x0400
+#define NP_END_CLIENT           0x0000
+#define NP_END_SERVER           0x4000
+#define NP_WAIT                 0x0000
+#define NP_NOWAIT               0x8000
+#define NP_UNLIMITED_INSTANCES  0x00FF
+#define NP_ICOUNT               0x00FF
+#define NP_INDEFINITE_WAIT      0xFFFFFFFFUL
+#define NP_DEFAULT_WAIT         0UL
+OS2API APIRET APIENTRY DosCreateNPipe(PCSZ pszName, PHPIPE pHpipe, ULONG openmode, ULONG pipemode, ULONG cbOutbuf,
+                                      ULONG cbInbuf, ULONG msec);
+OS2API APIRET APIENTRY DosConnectNPipe(HPIPE hpipe);
+OS2API APIRET APIENTRY DosDisConnectNPipe(HPIPE hpipe);
+OS2API APIRET APIENTRY DosSetNPHState(HPIPE hpipe, ULONG state);
 OS2API APIRET APIENTRY DosQueryNPHState(HPIPE hpipe, PULONG pState);
-OS2API APIRET APIENTRY DosWaitNPipe(PCSZ pszName, ULONG ulTimeout);
+OS2API APIRET APIENTRY DosWaitNPipe(PCSZ pszName, ULONG msec);
 
 /* Drives: 1 is A:. The current directory has no drive and no leading
    backslash ("" at the root) and uses backslashes. */

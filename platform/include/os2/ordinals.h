@@ -13,6 +13,8 @@
 #ifndef OS2_ORDINALS_H
 #define OS2_ORDINALS_H
 
+/* DosWaitNPipe answers ERROR_PIPE_BUSY (231) when its time-out passes
+   before an instance of the pipe listens. */
 #define OS2_DOSCALLS_ORDINALS(X) \
     X(DOSCALLS, 14, DosSetSigHandler, 16) \
     X(DOSCALLS, 15, DosFlagProcess, 16) \
@@ -31,6 +33,13 @@
     X(DOSCALLS, 230, DosGetDateTime, 32) \
     X(DOSCALLS, 234, DosExit, 32) \
     X(DOSCALLS, 235, DosKillProcess, 32) \
+    X(DOSCALLS, 239, DosCreatePipe, 32) \
+    X(DOSCALLS, 241, DosConnectNPipe, 32) \
+    X(DOSCALLS, 242, DosDisConnectNPipe, 32) \
+    X(DOSCALLS, 243, DosCreateNPipe, 32) \
+    X(DOSCALLS, 245, DosQueryNPHState, 32) \
+    X(DOSCALLS, 250, DosSetNPHState, 32) \
+    X(DOSCALLS, 253, DosWaitNPipe, 32) \
     X(DOSCALLS, 254, DosResetBuffer, 32) \
     X(DOSCALLS, 255, DosSetCurrentDir, 32) \
     X(DOSCALLS, 256, DosSetFilePtr, 32) \
