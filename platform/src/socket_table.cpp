@@ -520,6 +520,11 @@ __thread int tSocketError[2];
 
 int socketWait(struct pollfd *fds, unsigned count, int timeoutMs, PlatformCall &call)
 {
+    // What is ready already needs no wait: the interruptible form of the
+    // system call is the slow gate of the kernel, kept for real waits.
+    int ready = poll(fds, count, 0);
+    if (ready > 0 || timeoutMs == 0)
+        return ready < 0 ? 0 : ready;
     uint64_t deadline = timeoutMs < 0 ? kWaitForever : monotonicMs() + uint64_t(timeoutMs);
     for (;;) {
         int left = -1;
