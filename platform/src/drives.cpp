@@ -211,10 +211,10 @@ ULONG attachedDriveMap()
     return map;
 }
 
-int driveOfHostPath(const char *hostPath, size_t *rootLength)
+namespace {
+
+int driveOfHostPathLocked(const DriveTable &t, const char *hostPath, size_t *rootLength)
 {
-    DriveTable &t = table();
-    InstanceLock lock;
     int best = 0;
     size_t bestLen = 0;
     for (int i = 0; i < kDriveCount; ++i) {
@@ -231,6 +231,23 @@ int driveOfHostPath(const char *hostPath, size_t *rootLength)
     if (rootLength)
         *rootLength = bestLen;
     return best;
+}
+
+}  // namespace
+
+int driveOfHostPath(const char *hostPath, size_t *rootLength)
+{
+    DriveTable &t = table();
+    InstanceLock lock;
+    return driveOfHostPathLocked(t, hostPath, rootLength);
+}
+
+bool driveOfHostPathKeepsEas(const char *hostPath)
+{
+    DriveTable &t = table();
+    InstanceLock lock;
+    int drive = driveOfHostPathLocked(t, hostPath, nullptr);
+    return drive && t.slots[drive - 1].eas;
 }
 
 APIRET setDrive(int drive, const char *hostFolder, const char *fsName)

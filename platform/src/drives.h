@@ -44,6 +44,8 @@ ULONG attachedDriveMap();
 // The drive whose folder holds an absolute host path (0 if none), and the
 // length of that folder's name in the path.
 int driveOfHostPath(const char *hostPath, size_t *rootLength);
+// Whether the drive that holds a host path keeps extended attributes.
+bool driveOfHostPathKeepsEas(const char *hostPath);
 // Attaches a host folder (nullptr detaches); ERROR_INVALID_DRIVE,
 // ERROR_PATH_NOT_FOUND for a folder that does not exist.
 APIRET setDrive(int drive, const char *hostFolder, const char *fsName);

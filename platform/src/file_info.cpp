@@ -74,8 +74,10 @@ int hostFdOf(HFILE h) { return int(h); }
 APIRET factsOf(FileRef f, FileFacts *out)
 {
     struct statx stx;
-    int r = f.fd >= 0 ? statx(f.fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &stx)
-                      : statx(AT_FDCWD, f.path, 0, STATX_BASIC_STATS | STATX_BTIME, &stx);
+    constexpr unsigned kWant = STATX_BASIC_STATS | STATX_BTIME;
+    int r = f.fd >= 0      ? statx(f.fd, "", AT_EMPTY_PATH, kWant, &stx)
+            : f.dirFd >= 0 ? statx(f.dirFd, f.name, 0, kWant, &stx)
+                           : statx(AT_FDCWD, f.path, 0, kWant, &stx);
     if (r != 0)
         return errno == ENOENT ? ERROR_FILE_NOT_FOUND : apiretFromErrno(errno);
     out->mode = stx.stx_mode;
@@ -213,6 +215,8 @@ bool driveKeepsEas(FileRef f)
 {
     char host[PATH_MAX];
     const char *path = f.path;
+    if (path)
+        return driveOfHostPathKeepsEas(path);
     if (f.fd >= 0) {
         char proc[32];
         snprintf(proc, sizeof(proc), "/proc/self/fd/%d", f.fd);
@@ -224,9 +228,7 @@ bool driveKeepsEas(FileRef f)
             host[n - 10] = 0;
         path = host;
     }
-    DriveInfo info;
-    int drive = driveOfHostPath(path, nullptr);
-    return drive && queryDrive(drive, &info) && info.eas;
+    return driveOfHostPathKeepsEas(path);
 }
 
 namespace {
@@ -367,15 +369,30 @@ OS2API APIRET APIENTRY DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVO
     if (APIRET rc = checkLowBuffer(pInfo, cbInfoBuf); rc != NO_ERROR)
         return rc;
     char host[PATH_MAX];
-    if (APIRET rc = resolveForInfo(pszPathName, host, sizeof(host)); rc != NO_ERROR)
-        return rc;
     // The sizes and values of the attributes are not told past an open
-    // that denies readers.
+    // that denies readers; the descriptor of that probe answers the rest.
+    // The exact spelling is tried first: its open is the look-up.
     bool eas = ulInfoLevel == FIL_QUERYEASIZE || ulInfoLevel == FIL_QUERYEASFROMLIST ||
                ulInfoLevel == FIL_QUERYEASIZEL;
-    if (eas && fileDenies(host, true, false))
+    constexpr int kProbe = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    int fd = -1;
+    if (eas && pszPathName && checkLowString(pszPathName) == NO_ERROR &&
+        deviceOfName(pszPathName, false) == Device::None && exactHostPath(pszPathName, host, sizeof(host)))
+        fd = open(host, kProbe);
+    if (fd < 0) {
+        if (APIRET rc = resolveForInfo(pszPathName, host, sizeof(host)); rc != NO_ERROR)
+            return rc;
+        if (eas)
+            fd = open(host, kProbe);
+    }
+    if (fd >= 0 && openDenies(fd, true, false)) {
+        close(fd);
         return ERROR_SHARING_VIOLATION;
-    return queryInfo(FileRef{-1, host}, ulInfoLevel, pInfo, cbInfoBuf);
+    }
+    APIRET rc = queryInfo(FileRef{fd, host}, ulInfoLevel, pInfo, cbInfoBuf);
+    if (fd >= 0)
+        close(fd);
+    return rc;
 }
 
 OS2API APIRET APIENTRY DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf)

@@ -38,6 +38,8 @@ constexpr uint8_t  kStoredAttributes = FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED
 struct FileRef {
     int         fd;
     const char *path;
+    int         dirFd = -1;        // with name: the status comes relative to it
+    const char *name = nullptr;
 };
 
 struct FileMeta {

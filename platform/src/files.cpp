@@ -274,22 +274,29 @@ APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, LONGLONG cbFile,
                 ((fsOpenMode & OPEN_FLAGS_NOINHERIT) ? O_CLOEXEC : 0);
     int fd = -1;
     ULONG action = 0;
+    bool regular = false;   // reads and writes of a plain file never wait anyway
     for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
         if (exists) {
-            struct stat st = {};
-            if (stat(host, &st) == 0 && S_ISDIR(st.st_mode))
-                return ERROR_ACCESS_DENIED;
             if (ifExists == OPEN_ACTION_FAIL_IF_EXISTS)
-                return ERROR_OPEN_FAILED;
-            // Read-only is the system's to enforce: the host lets root write.
-            bool writes = access != OPEN_ACCESS_READONLY || ifExists == OPEN_ACTION_REPLACE_IF_EXISTS;
-            if (writes && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
-                return ERROR_ACCESS_DENIED;
+                return hostIsDirectory(host) ? ERROR_ACCESS_DENIED : ERROR_OPEN_FAILED;
             fd = open(host, flags);
             action = ifExists == OPEN_ACTION_REPLACE_IF_EXISTS ? FILE_TRUNCATED : FILE_EXISTED;
             if (fd < 0 && errno == ENOENT) {
                 exists = false;  // deleted meanwhile
                 continue;
+            }
+            if (fd < 0 && errno == EISDIR)
+                return ERROR_ACCESS_DENIED;
+            // What was opened: no directory, and read-only is the system's
+            // to enforce (the host lets root write). Nothing changed yet.
+            struct stat st;
+            if (fd >= 0 && fstat(fd, &st) == 0) {
+                bool writes = access != OPEN_ACCESS_READONLY || ifExists == OPEN_ACTION_REPLACE_IF_EXISTS;
+                if (S_ISDIR(st.st_mode) || (writes && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))) {
+                    close(fd);
+                    return ERROR_ACCESS_DENIED;
+                }
+                regular = S_ISREG(st.st_mode);
             }
         } else {
             if (ifNew != OPEN_ACTION_CREATE_IF_NEW)
@@ -309,6 +316,7 @@ APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, LONGLONG cbFile,
                     exists = true;  // created meanwhile
                     continue;
                 }
+                regular = true;
             }
         }
         if (fd < 0)
@@ -316,7 +324,8 @@ APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, LONGLONG cbFile,
     }
     if (fd < 0)
         return ERROR_OPEN_FAILED;  // created and deleted by others under our hands
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!regular)
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
     ShareRequest req;
     req.read = access != OPEN_ACCESS_WRITEONLY;

@@ -162,7 +162,7 @@ APIRET fill(Search &s, uint8_t *buf, ULONG cbBuf, size_t start, ULONG want, ULON
         if (snprintf(path, sizeof(path), "%s/%s", s.hostDir, name) >= int(sizeof(path)))
             continue;
         FileFacts facts;
-        if (factsOf(FileRef{-1, path}, &facts) != NO_ERROR)
+        if (factsOf(FileRef{-1, path, dirfd(s.dir), name}, &facts) != NO_ERROR)
             continue;  // gone meanwhile, or a link to nothing
         if (!s.eas)
             facts.meta.cbList = kEmptyListSize;

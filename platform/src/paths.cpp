@@ -92,6 +92,48 @@ bool appendComponent(char *path, size_t *len, size_t cb, const char *comp, size_
     return ok;
 }
 
+// The common case first: the path names an existing object in exactly the
+// spelling of the disk, without "." or "..". Then it is the base and the
+// components joined, and one host call tells. On success out holds it.
+bool composeExact(const char *base, size_t len, const char *rest, char *path, size_t cbOut)
+{
+    if (len + 1 > cbOut)
+        return false;
+    memmove(path, base, len);
+    for (const char *p = rest; *p;) {
+        const char *q = p;
+        while (*q && !isSep(*q))
+            ++q;
+        size_t n = size_t(q - p);
+        if ((n == 1 && p[0] == '.') || (n == 2 && p[0] == '.' && p[1] == '.') || n > kMaxComponent)
+            return false;
+        bool needSep = len == 0 || path[len - 1] != '/';
+        if (len + needSep + n + 1 > cbOut)
+            return false;
+        if (needSep)
+            path[len++] = '/';
+        memcpy(path + len, p, n);
+        len += n;
+        while (isSep(*q))
+            ++q;
+        p = q;
+    }
+    if (len == 0)
+        path[len++] = '/';
+    path[len] = 0;
+    return true;
+}
+
+bool exactPathExists(char *out, size_t len, size_t cbOut, const char *rest)
+{
+    char path[PATH_MAX];
+    struct stat st;
+    if (!composeExact(out, len, rest, path, cbOut < sizeof(path) ? cbOut : sizeof(path)) || lstat(path, &st) != 0)
+        return false;
+    strcpy(out, path);
+    return true;
+}
+
 APIRET resolve(const char *os2Path, char *out, size_t cbOut, bool forCreate, bool *exists, int *pDrive = nullptr,
                size_t *pRootLen = nullptr)
 {
@@ -110,6 +152,11 @@ APIRET resolve(const char *os2Path, char *out, size_t cbOut, bool forCreate, boo
     if (pRootLen)
         *pRootLen = rootLen;
     size_t len = strlen(out);
+    if (exactPathExists(out, len, cbOut, p)) {
+        if (exists)
+            *exists = true;
+        return NO_ERROR;
+    }
     bool tooLong = false;
     while (*p) {
         const char *q = p;
@@ -169,6 +216,18 @@ APIRET resolveHostPathForCreate(const char *os2Path, char *out, size_t cbOut, bo
 {
     bool dummy;
     return resolve(os2Path, out, cbOut, true, exists ? exists : &dummy);
+}
+
+bool exactHostPath(const char *os2Path, char *out, size_t cbOut)
+{
+    if (!os2Path || !*os2Path || strlen(os2Path) > kMaxOs2Path)
+        return false;
+    int drive;
+    size_t rootLen;
+    const char *rest;
+    if (startOfPath(os2Path, out, cbOut, &drive, &rootLen, &rest) != NO_ERROR)
+        return false;
+    return composeExact(out, strlen(out), rest, out, cbOut);
 }
 
 APIRET resolveHostPathOnDrive(const char *os2Path, char *out, size_t cbOut, int *drive, size_t *rootLength)

@@ -22,6 +22,11 @@ APIRET resolveHostPath(const char *os2Path, char *out, size_t cbOut);
 // not allow give ERROR_INVALID_NAME.
 APIRET resolveHostPathForCreate(const char *os2Path, char *out, size_t cbOut, bool *exists);
 
+// The host path an OS/2 path names if every component has the spelling
+// of the disk, without looking (false for one with "." or ".."): a caller
+// that tries it first falls back to resolveHostPath when it is not found.
+bool exactHostPath(const char *os2Path, char *out, size_t cbOut);
+
 // The same, telling also the drive the path lies on and the length of that
 // drive's folder at the start of the host path.
 APIRET resolveHostPathOnDrive(const char *os2Path, char *out, size_t cbOut, int *drive, size_t *rootLength);

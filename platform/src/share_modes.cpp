@@ -17,18 +17,20 @@ constexpr int64_t kRegionSize = int64_t(1) << 40;
 
 int64_t regionStart(Region r) { return kShareMarkBase + int64_t(r) * kRegionSize; }
 
-// Does any other open hold a mark in the region?
-bool regionMarked(int fd, Region r)
+// Does any other open hold a mark in the regions from r on?
+bool regionsMarked(int fd, Region r, int count)
 {
     struct flock64 fl = {};  // the open-file-description locks take 64-bit offsets everywhere
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
     fl.l_start = regionStart(r);
-    fl.l_len = kRegionSize;
+    fl.l_len = kRegionSize * count;
     if (fcntl64(fd, F_OFD_GETLK, &fl) != 0)
         return false;
     return fl.l_type != F_UNLCK;
 }
+
+bool regionMarked(int fd, Region r) { return regionsMarked(fd, r, 1); }
 
 bool mark(int fd, bool readable, Region r, uint32_t slot)
 {
@@ -57,9 +59,14 @@ APIRET claimShareMode(int fd, bool fdReadable, const ShareRequest &req)
 {
     while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }
-    bool conflict = (req.read && regionMarked(fd, DenyRead)) || (req.write && regionMarked(fd, DenyWrite)) ||
-                    (req.denyRead && regionMarked(fd, ReadAccess)) ||
-                    (req.denyWrite && regionMarked(fd, WriteAccess));
+    // Adjacent regions are probed together.
+    bool conflict = req.read && req.write ? regionsMarked(fd, DenyRead, 2)
+                                          : (req.read && regionMarked(fd, DenyRead)) ||
+                                                (req.write && regionMarked(fd, DenyWrite));
+    if (!conflict)
+        conflict = req.denyRead && req.denyWrite ? regionsMarked(fd, ReadAccess, 2)
+                                                 : (req.denyRead && regionMarked(fd, ReadAccess)) ||
+                                                       (req.denyWrite && regionMarked(fd, WriteAccess));
     APIRET rc = NO_ERROR;
     if (conflict) {
         rc = ERROR_SHARING_VIOLATION;
@@ -90,12 +97,17 @@ bool fileIsOpen(const char *hostPath)
     return open;
 }
 
+bool openDenies(int fd, bool read, bool write)
+{
+    return (read && regionMarked(fd, DenyRead)) || (write && regionMarked(fd, DenyWrite));
+}
+
 bool fileDenies(const char *hostPath, bool read, bool write)
 {
     int fd = open(hostPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return false;
-    bool denied = (read && regionMarked(fd, DenyRead)) || (write && regionMarked(fd, DenyWrite));
+    bool denied = openDenies(fd, read, write);
     close(fd);
     return denied;
 }

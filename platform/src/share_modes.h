@@ -30,7 +30,9 @@ APIRET claimShareMode(int fd, bool fdReadable, const ShareRequest &req);
 // Whether the file is open anywhere (for the services that must refuse
 // deleting or renaming open files).
 bool fileIsOpen(const char *hostPath);
-// Whether some open of the file denies readers (read) or writers (write).
+// Whether some open of the file denies readers (read) or writers (write);
+// by path, or through a descriptor of the file.
 bool fileDenies(const char *hostPath, bool read, bool write);
+bool openDenies(int fd, bool read, bool write);
 
 }  // namespace os2
