@@ -52,6 +52,7 @@ struct SemSection {
     pthread_mutex_t lock;   // robust: guards the records' life and the openers
     uint32_t        ready;
     uint32_t        freeHint;   // no opener record below it is free
+    uint32_t        openersHigh;    // no opener record at or above it is in use
     SemRecord       records[kMaxShared];
     Opener          openers[kMaxOpeners];
 };
@@ -71,6 +72,8 @@ SharedLocal gLocal[kMaxShared];
 int32_t gHostPid;
 uint64_t gHostStart;
 uint16_t gSlot;
+uint32_t gOwnOpeners;       // opener records of this process (its shared semaphores)
+uint32_t gPrivateHigh = 1;  // no private slot at or above it was ever used
 
 class PrivateLock {
 public:
@@ -118,6 +121,18 @@ bool openerAlive(const Opener &o) { return processAlive(o.slot, o.pid, o.hostPid
 
 uint32_t openerPosition(const Opener &o) { return uint32_t(&o - gSection->openers); }
 
+// The opener records that may be in use.
+struct OpenerRange {
+    Opener *first, *last;
+    Opener *begin() const { return first; }
+    Opener *end() const { return last; }
+};
+OpenerRange usedOpeners()
+{
+    uint32_t high = gSection->openersHigh < kMaxOpeners ? gSection->openersHigh : kMaxOpeners;
+    return {gSection->openers, gSection->openers + high};
+}
+
 void freeRecordLocked(SemRecord &rec)
 {
     rec.kind = SemKind::Free;
@@ -142,10 +157,16 @@ void removeOpenerLocked(Opener &o)
                 break;
             }
     }
+    bool own = o.pid == gProcess.pid && o.hostPid == gHostPid;
     __atomic_store_n(&o.pid, uint16_t(0), __ATOMIC_RELEASE);
     memset(&o, 0, sizeof(o));
+    if (own && gOwnOpeners > 0)
+        --gOwnOpeners;
     if (self - 1 < gSection->freeHint)
         gSection->freeHint = self - 1;
+    while (gSection->openersHigh > 0 && gSection->openersHigh <= kMaxOpeners &&
+           !gSection->openers[gSection->openersHigh - 1].pid)
+        --gSection->openersHigh;
     if (rec.openers > 0 && --rec.openers == 0)
         freeRecordLocked(rec);
 }
@@ -162,7 +183,7 @@ void dropOpenerLocked(Opener &o)
 // Drops the openers of every record that ended without closing.
 void dropDeadOpenersLocked()
 {
-    for (Opener &o : gSection->openers)
+    for (Opener &o : usedOpeners())
         if (o.pid && !openerAlive(o))
             dropOpenerLocked(o);
 }
@@ -192,6 +213,7 @@ void rebuildOpenerChainsLocked()
         r.openers = 0;
     }
     gSection->freeHint = 0;
+    gSection->openersHigh = kMaxOpeners;
     for (uint32_t i = 0; i < kMaxOpeners; ++i) {
         Opener &o = gSection->openers[i];
         if (!o.pid)
@@ -208,6 +230,8 @@ void rebuildOpenerChainsLocked()
     for (SemRecord &r : gSection->records)
         if (r.kind != SemKind::Free && r.shared && r.openers == 0)
             freeRecordLocked(r);
+    while (gSection->openersHigh > 0 && !gSection->openers[gSection->openersHigh - 1].pid)
+        --gSection->openersHigh;
 }
 
 Opener *openerOf(uint32_t index)
@@ -226,6 +250,8 @@ Opener *freeOpener()
     for (uint32_t i = gSection->freeHint; i < kMaxOpeners; ++i)
         if (!gSection->openers[i].pid) {
             gSection->freeHint = i + 1;
+            if (gSection->openersHigh < i + 1)
+                gSection->openersHigh = i + 1;  // before the record is filled in
             return &gSection->openers[i];
         }
     return nullptr;
@@ -264,6 +290,7 @@ APIRET addOpenLocked(uint32_t index)
         rec.firstOpener = openerPosition(*o) + 1;
         ++rec.openers;
         gLocal[index].opener = rec.firstOpener;
+        ++gOwnOpeners;
     }
     SharedLocal &l = gLocal[index];
     l.generation = rec.generation;
@@ -276,7 +303,7 @@ void sweepDeadProcess(uint16_t deadPid)
     if (!gSection)
         return;
     SectionLock lock;
-    for (Opener &o : gSection->openers)
+    for (Opener &o : usedOpeners())
         if (o.pid == deadPid && !openerAlive(o))
             dropOpenerLocked(o);
 }
@@ -285,10 +312,10 @@ void sweepDeadProcess(uint16_t deadPid)
 // their owner's death.
 void semaphoresProcessEnd()
 {
-    if (!gSection || !gProcess.pid)
+    if (!gSection || !gProcess.pid || !__atomic_load_n(&gOwnOpeners, __ATOMIC_ACQUIRE))
         return;
     SectionLock lock;
-    for (Opener &o : gSection->openers)
+    for (Opener &o : usedOpeners())
         if (o.pid == gProcess.pid && o.hostPid == gHostPid)
             dropOpenerLocked(o);
 }
@@ -347,11 +374,11 @@ void semaphoresThreadEnded(uint16_t tid)
     };
     {
         PrivateLock lock;
-        for (PrivateSlot &s : gPrivate)
-            if (s.opens && ownedByThread(*s.rec))
-                markOwnerDied(*s.rec);
+        for (uint32_t i = 1; i < gPrivateHigh; ++i)
+            if (gPrivate[i].opens && ownedByThread(*gPrivate[i].rec))
+                markOwnerDied(*gPrivate[i].rec);
     }
-    if (gSection) {
+    if (gSection && __atomic_load_n(&gOwnOpeners, __ATOMIC_ACQUIRE)) {
         SectionLock lock;
         for (SemRecord &r : gSection->records)
             if (ownedByThread(r))
@@ -400,6 +427,8 @@ APIRET createSemaphore(PCSZ name, ULONG flags, SemKind kind, void (*init)(SemRec
             ++index;
         if (index == kMaxPrivate)
             return ERROR_TOO_MANY_HANDLES;
+        if (gPrivateHigh < index + 1)
+            gPrivateHigh = index + 1;
         PrivateSlot &s = gPrivate[index];
         if (!s.rec) {
             s.rec = static_cast<SemRecord *>(calloc(1, sizeof(SemRecord)));

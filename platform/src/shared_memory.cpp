@@ -71,6 +71,7 @@ struct SharedHolder {
 struct SharedDirectory {
     uint32_t           started;     // the first process of the instance cleared what an earlier life left
     uint32_t           nextGeneration;
+    uint32_t           holdersHigh; // no holder record at or above it is in use
     SharedObjectRecord objects[kMaxSharedObjects];
     SharedHolder       holders[kMaxHolders];
     uint8_t            committed[kCommitBits / 8];
@@ -80,6 +81,19 @@ SharedDirectory *gDirectory;
 uint64_t gHostStart;
 
 SharedDirectory &directory() { return *gDirectory; }
+
+// The holder records that may be in use, so that a process that holds few
+// references does not read the whole table.
+struct HolderRange {
+    SharedHolder *first, *last;
+    SharedHolder *begin() const { return first; }
+    SharedHolder *end() const { return last; }
+};
+HolderRange usedHolders()
+{
+    uint32_t high = directory().holdersHigh < kMaxHolders ? directory().holdersHigh : kMaxHolders;
+    return {directory().holders, directory().holders + high};
+}
 
 uint32_t pageBit(uintptr_t a) { return uint32_t((a - kSharedArenaBase) / kPageSize); }
 
@@ -127,7 +141,7 @@ bool holderAlive(const SharedHolder &h)
 
 SharedHolder *findHolder(uint32_t index, uint16_t pid, pid_t hostPid, uint64_t hostStart)
 {
-    for (auto &h : directory().holders)
+    for (auto &h : usedHolders())
         if (h.object == index + 1 && h.pid == pid && h.hostPid == hostPid && h.hostStart == hostStart)
             return &h;
     return nullptr;
@@ -137,7 +151,7 @@ SharedHolder *myHolder(uint32_t index) { return findHolder(index, uint16_t(gProc
 
 bool hasHolders(uint32_t index)
 {
-    for (auto &h : directory().holders)
+    for (auto &h : usedHolders())
         if (h.object == index + 1)
             return true;
     return false;
@@ -149,6 +163,9 @@ void clearHolder(SharedHolder &h)
 {
     __atomic_store_n(&h.object, 0u, __ATOMIC_RELEASE);
     h = SharedHolder{};
+    SharedDirectory &d = directory();
+    while (d.holdersHigh > 0 && d.holdersHigh <= kMaxHolders && d.holders[d.holdersHigh - 1].object == 0)
+        --d.holdersHigh;
 }
 
 // Destroys an object: its references, then its file and pages, then its
@@ -156,7 +173,7 @@ void clearHolder(SharedHolder &h)
 void destroyObject(uint32_t index)
 {
     SharedObjectRecord &r = directory().objects[index];
-    for (auto &h : directory().holders)
+    for (auto &h : usedHolders())
         if (h.object == index + 1)
             clearHolder(h);
     removeBacking(index);
@@ -176,7 +193,7 @@ void repairDirectoryLocked()
     SharedDirectory &d = directory();
     static uint8_t held[kMaxSharedObjects];
     memset(held, 0, sizeof(held));
-    for (auto &h : d.holders) {
+    for (auto &h : usedHolders()) {
         if (h.object == 0)
             continue;
         if (h.object > kMaxSharedObjects || d.objects[h.object - 1].state == kRecordFree)
@@ -221,7 +238,11 @@ bool addReference(uint32_t index, uint16_t slot, uint16_t pid, pid_t hostPid, ui
     }
     for (auto &h : directory().holders) {
         if (h.object == 0) {
-            // The object word last: a half-written record stays free.
+            // The range first and the object word last: a half-written
+            // record stays free, and is always looked at.
+            uint32_t high = uint32_t(&h - directory().holders) + 1;
+            if (directory().holdersHigh < high)
+                directory().holdersHigh = high;
             h = SharedHolder{0, 1, access, pid, slot, hostPid, hostStart};
             __atomic_store_n(&h.object, index + 1, __ATOMIC_RELEASE);
             return true;
@@ -240,7 +261,7 @@ bool addMyReference(uint32_t index, ULONG access)
 template <class Pick>
 void dropHolders(Pick pick)
 {
-    for (auto &h : directory().holders) {
+    for (auto &h : usedHolders()) {
         if (h.object == 0 || !pick(h))
             continue;
         uint32_t obj = h.object - 1;
