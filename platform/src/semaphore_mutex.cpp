@@ -18,9 +18,11 @@ namespace {
 constexpr uint64_t kOwnerCheckMs = 50;
 constexpr uint32_t kMaxRequests = 0xFFFF;
 
-void takeOwnership(SemRecord &rec, uint32_t owner)
+constexpr uint64_t lockPair(uint32_t state, uint32_t owner) { return uint64_t(owner) << 32 | state; }
+
+// What goes with the owner once it holds the lock.
+void takeOwnership(SemRecord &rec)
 {
-    rec.owner = owner;
     rec.requests = 1;
     rec.ownerHostStart = selfHostStart();
     __atomic_store_n(&rec.ownerHostPid, selfHostPid(), __ATOMIC_RELEASE);
@@ -29,8 +31,8 @@ void takeOwnership(SemRecord &rec, uint32_t owner)
 void initMutex(SemRecord &rec, uint32_t owned)
 {
     if (owned) {
-        rec.word = kMutexHeld;
-        takeOwnership(rec, semOwnerSelf());
+        rec.lockAndOwner = lockPair(kMutexHeld, semOwnerSelf());
+        takeOwnership(rec);
     } else {
         rec.word = kMutexFree;
     }
@@ -38,8 +40,9 @@ void initMutex(SemRecord &rec, uint32_t owned)
 
 bool heldBy(const SemRecord &rec, uint32_t owner)
 {
-    uint32_t w = __atomic_load_n(&rec.word, __ATOMIC_ACQUIRE);
-    return (w == kMutexHeld || w == kMutexContended) && rec.owner == owner;
+    uint64_t pair = __atomic_load_n(&rec.lockAndOwner, __ATOMIC_ACQUIRE);
+    uint32_t w = uint32_t(pair);
+    return (w == kMutexHeld || w == kMutexContended) && uint32_t(pair >> 32) == owner;
 }
 
 bool mutexBusy(const SemRecord &rec, uint32_t waiters)
@@ -102,13 +105,18 @@ OS2API APIRET APIENTRY DosRequestMutexSem(HMTX hmtx, ULONG ulTimeout)
     uint64_t deadline = deadlineAfter(ulTimeout);
     bool contended = false;
     for (;;) {
-        uint32_t c = kMutexFree;
+        uint64_t pair = __atomic_load_n(&rec.lockAndOwner, __ATOMIC_ACQUIRE);
+        uint32_t c = uint32_t(pair);
         // After a wait there may be more waiters: keep the mark, so that
         // the release wakes them.
-        if (__atomic_compare_exchange_n(&rec.word, &c, contended ? kMutexContended : kMutexHeld, false,
-                                        __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
-            takeOwnership(rec, self);
-            return NO_ERROR;
+        if (c == kMutexFree) {
+            if (__atomic_compare_exchange_n(&rec.lockAndOwner, &pair,
+                                            lockPair(contended ? kMutexContended : kMutexHeld, self), false,
+                                            __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+                takeOwnership(rec);
+                return NO_ERROR;
+            }
+            continue;  // taken meanwhile: look again
         }
         if (c == kMutexOwnerDied)
             return ERROR_SEM_OWNER_DIED;
@@ -153,14 +161,16 @@ OS2API APIRET APIENTRY DosReleaseMutexSem(HMTX hmtx)
         return ERROR_NOT_OWNER;
     if (--rec.requests > 0)
         return NO_ERROR;
-    // The owner goes first, so that nobody takes a stale owner for the new one.
+    // The owner's host goes first, so that nobody takes a stale one for the
+    // next owner's; the lock and the owner go together.
     __atomic_store_n(&rec.ownerHostPid, 0, __ATOMIC_RELEASE);
     rec.ownerHostStart = 0;
-    rec.owner = 0;
-    uint32_t old = __atomic_load_n(&rec.word, __ATOMIC_ACQUIRE);
-    while (old != kMutexOwnerDied &&
-           !__atomic_compare_exchange_n(&rec.word, &old, kMutexFree, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+    uint64_t pair = __atomic_load_n(&rec.lockAndOwner, __ATOMIC_ACQUIRE);
+    while (uint32_t(pair) != kMutexOwnerDied &&
+           !__atomic_compare_exchange_n(&rec.lockAndOwner, &pair, lockPair(kMutexFree, 0), false, __ATOMIC_ACQ_REL,
+                                        __ATOMIC_ACQUIRE)) {
     }
+    uint32_t old = uint32_t(pair);
     // Every waiter wakes: one that gives up (time-out, interruption) must
     // not swallow the wake-up of another.
     if (old == kMutexContended)

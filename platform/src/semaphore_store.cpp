@@ -356,20 +356,22 @@ void markOwnerDied(SemRecord &rec)
 
 bool ownerProcessGone(const SemRecord &rec)
 {
+    // The owner's pid comes with the lock; its host, once recorded, tells a
+    // reused pid apart.
+    uint32_t owner = __atomic_load_n(&rec.owner, __ATOMIC_ACQUIRE);
     int32_t host = __atomic_load_n(&rec.ownerHostPid, __ATOMIC_ACQUIRE);
-    // No owner recorded yet: it is still taking the mutex.
-    if (host == 0 || host == gHostPid)
+    uint16_t pid = uint16_t(owner >> 16);
+    if (owner == 0 || pid == gProcess.pid)
         return false;
-    char state = 0;
-    uint64_t start = hostStartTime(host, &state);
-    return start == 0 || state == 'Z' || state == 'X' || start != rec.ownerHostStart;
+    const ProcessSlot *s = slotByPid(pid);
+    return !s || (host != 0 && s->hostPid != host) || !slotAlive(*s);
 }
 
 void semaphoresThreadEnded(uint16_t tid)
 {
     uint32_t owner = static_cast<uint32_t>(gProcess.pid) << 16 | tid;
     auto ownedByThread = [&](const SemRecord &r) {
-        return r.kind == SemKind::Mutex && r.owner == owner && r.ownerHostPid == gHostPid &&
+        return r.kind == SemKind::Mutex && r.owner == owner &&
                __atomic_load_n(&r.word, __ATOMIC_ACQUIRE) != kMutexFree;
     };
     {

@@ -27,10 +27,18 @@ constexpr uint32_t kPostCountMask = 0xFFFF;
 
 constexpr uint32_t kMaxNameLength = 255;
 
-struct SemRecord {
-    uint32_t word;          // futex: an event's post generation, a mutex's lock state
+struct alignas(8) SemRecord {
+    // A mutex's lock state and owner change together, in one exchange of
+    // both words, so that a held mutex always names its owner, also when
+    // the owner was killed right after it took it.
+    union {
+        struct {
+            uint32_t word;  // futex: an event's post generation, a mutex's lock state
+            uint32_t owner; // mutex: pid << 16 | tid of the owner, 0 when free
+        };
+        uint64_t lockAndOwner;
+    };
     uint32_t state;         // event: post count | kEventPosted
-    uint32_t owner;         // mutex: pid << 16 | tid of the owner, 0 when free
     uint32_t requests;      // mutex: the owner's request count
     int32_t  ownerHostPid;  // mutex: the owner's host process, to notice its death
     uint64_t ownerHostStart;

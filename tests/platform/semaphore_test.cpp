@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <random>
 #include <string>
 
 #include "killed_in_call.h"
@@ -400,4 +401,32 @@ TEST(Semaphores, TheNameOfAKilledOpenerIsFreeBeforeItsEndIsCollected)
     EXPECT_EQ(DosCreateMutexSem(name, &m, 0, FALSE), NO_ERROR);
     EXPECT_EQ(waitFor(pid).codeTerminate, ULONG(TC_KILLPROCESS));
     EXPECT_EQ(DosCloseMutexSem(m), NO_ERROR);
+}
+
+// A process that requests and releases a named mutex in a loop is killed
+// outright at random moments, also between taking the lock and recording
+// itself as its owner: the mutex is then free or reports its owner's death,
+// and never stays held by nobody.
+TEST(Semaphores, AMutexOfAProcessKilledAtAnyMomentIsFreeOrReportsItsDeath)
+{
+    std::minstd_rand random(unsigned(time(nullptr)));
+    for (int round = 0; round < 20 && !HasFailure(); ++round) {
+        SCOPED_TRACE(round);
+        std::string name = "\\SEM32\\CORVX0\\TEST\\CHURN" + std::to_string(round);
+        StdinHold hold;
+        StdoutCapture cap;
+        PID pid = startProgram("sem_churn", name, cap);
+        ASSERT_NE(cap.readUntil("ready").find("ready"), std::string::npos);
+        HMTX m;
+        ASSERT_EQ(DosOpenMutexSem(name.c_str(), &m), NO_ERROR);
+        for (volatile unsigned spin = random() % 200000; spin > 0; --spin) {
+        }
+        ASSERT_EQ(kill(os2QueryHostPid(pid), SIGKILL), 0);
+        EXPECT_EQ(waitFor(pid).codeTerminate, ULONG(TC_KILLPROCESS));
+        APIRET rc = DosRequestMutexSem(m, 5000);
+        EXPECT_TRUE(rc == NO_ERROR || rc == ERROR_SEM_OWNER_DIED) << rc;
+        if (rc == NO_ERROR)
+            EXPECT_EQ(DosReleaseMutexSem(m), NO_ERROR);
+        DosCloseMutexSem(m);
+    }
 }
