@@ -20,6 +20,20 @@ __LIBC_STD(unsigned long, strtoul, (const char *__restrict, char **__restrict, i
 __LIBC_STD(long long, strtoll, (const char *__restrict, char **__restrict, int));
 __LIBC_STD(unsigned long long, strtoull, (const char *__restrict, char **__restrict, int));
 
+__LIBC_STD(int, atoi, (const char *));
+__LIBC_STD(long, atol, (const char *));
+__LIBC_STD(long long, atoll, (const char *));
+
+/* Floating point: correctly rounded; strtod in the direction of the x87
+   control word, strtof and strtold to nearest. */
+__LIBC_STD(double, strtod, (const char *__restrict, char **__restrict));
+__LIBC_STD(float, strtof, (const char *__restrict, char **__restrict));
+__LIBC_STD(long double, strtold, (const char *__restrict, char **__restrict));
+__LIBC_STD(double, atof, (const char *));
+__LIBC_EXPORT long double _atofl(const char *) __asm__("_std_atofl");
+/* At most 21 significant digits of x, %g style, into the buffer. */
+__LIBC_EXPORT char *gcvt(double, int, char *) __asm__("_std_gcvt");
+
 /* The digits of a value in a radix from 2 to 36, NUL-terminated, into a
    buffer of 34 bytes (66 for the 64-bit forms); they return the buffer. */
 __LIBC_EXPORT char *_ltoa(long, char *, int) __asm__("_std_ltoa");

@@ -10,6 +10,7 @@
 #ifndef _PELLANLIBC_LOCALE_H_
 #define _PELLANLIBC_LOCALE_H_
 
+#include <locale.h>
 #include <os2/unicode.h>
 #include <sys/cdefs.h>
 #include <wchar.h>
@@ -96,6 +97,20 @@ static inline void __libc_localeSetCharLength(unsigned char *pau2MBCSPrefixs, un
     unsigned shift = (b & 3) * 2;
     pau2MBCSPrefixs[b >> 2] = (unsigned char)((pau2MBCSPrefixs[b >> 2] & ~(3u << shift)) | ((cch & 3) << shift));
 }
+
+/* ---- LC_NUMERIC and LC_MONETARY ------------------------------------------ */
+
+/* The numeric and monetary conventions, with the currency string of
+   nl_langinfo and whether the strings are static. */
+typedef struct __libc_localeLconv {
+    struct lconv s;
+    char         *pszCrncyStr;
+    int           fNumericConsts;           /* the numeric strings are static */
+    int           fMonetaryConsts;          /* the monetary strings and pszCrncyStr are static */
+} __libc_localeLconv;
+
+extern __LIBC_EXPORT __libc_localeLconv __libc_gLocaleLconv;
+extern __LIBC_EXPORT const __libc_localeLconv __libc_gLocaleLconvDefault;
 
 /* ---- Wide characters ----------------------------------------------------- */
 

@@ -1,15 +1,17 @@
 // The strtol family: strtol, strtoul, strtoll and strtoull, one procedure
 // for all four widths.
 //
-// White space is that of the C locale: the blank and tab to carriage return.
+// White space is the space class of the current locale.
 #include <errno.h>
 #include <stdlib.h>
+
+#include "locale/class_words.h"
 
 namespace {
 
 bool isSpace(unsigned char ch)
 {
-    return ch == ' ' || (ch >= '\t' && ch <= '\r');
+    return (__libc_GLocaleCtype.aufType[ch] & corvx0::wclass::kSpace) != 0;
 }
 
 // The value of a digit character, or 36 for anything else.

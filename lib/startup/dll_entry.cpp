@@ -15,6 +15,7 @@
 #include <string.h>
 
 #include "startup/library_module.h"
+#include "bsd/gdtoa/conversion_paths.h"
 #include "str/string_forms.h"
 
 using corvx0::gLibraryDataHead;
@@ -27,6 +28,7 @@ ULONG libraryEntry(HMODULE hmod, ULONG fFlag)
     switch (fFlag) {
     case 0: {
         corvx0::chooseStringForms();
+        corvx0::gdtoa::chooseConversionPaths();
         // Cache the information blocks before anything can take a fast
         // mutex (the heaps may, as early as the bootstrap's heap vote):
         // the owner value needs the process id.

@@ -1,0 +1,210 @@
+// The fast conversions of a decimal number: one exact x87 operation with
+// the format's precision, and the 128-bit product estimate with its
+// exactness test; both give up when they cannot decide.
+#include "decimal_text.h"
+
+namespace corvx0::gdtoa {
+
+namespace {
+
+struct Pow10Entry {
+    ULLong hi, lo;
+    int exp;
+};
+
+#include "conv_pow10.inc"
+
+struct U128 {
+    ULLong hi, lo;
+};
+
+U128 mul64(ULLong a, ULLong b)
+{
+    ULLong aL = static_cast<ULong>(a), aH = a >> 32, bL = static_cast<ULong>(b), bH = b >> 32;
+    ULLong ll = aL * bL, lh = aL * bH, hl = aH * bL, hh = aH * bH;
+    ULLong mid = (ll >> 32) + static_cast<ULong>(lh) + static_cast<ULong>(hl);
+    return {hh + (lh >> 32) + (hl >> 32) + (mid >> 32), mid << 32 | static_cast<ULong>(ll)};
+}
+
+// The x87 control word's precision field of a format, or -1 when the
+// format has no single hardware operation.
+int precisionField(const FPI *fpi)
+{
+    switch (fpi->nbits) {
+    case 24: return 0;
+    case 53: return 2;
+    case 64: return 3;
+    default: return -1;
+    }
+}
+
+// The significand and exponent of a long double that holds a value of the
+// format's normal range.
+void splitX87(long double e, const FPI *fpi, Long *pExp, ULong *pBits)
+{
+    unsigned char ab[10];
+    __builtin_memcpy(ab, &e, 10);
+    ULLong m;
+    __builtin_memcpy(&m, ab, 8);
+    int iExp = (ab[8] | ab[9] << 8) & 0x7fff;
+    m >>= 64 - fpi->nbits;
+    pBits[0] = static_cast<ULong>(m);
+    if (fpi->nbits > 32)
+        pBits[1] = static_cast<ULong>(m >> 32);
+    *pExp = iExp - 16383 - (fpi->nbits - 1);
+}
+
+struct FastLimits {
+    int cMaxDigits;     // digits held exactly by one operand
+    int iMaxPow;        // the largest power of ten held exactly
+};
+
+}  // namespace
+
+bool hardwareDecimal(const DecimalText &dec, const FPI *fpi, int iRounding, bool fNegative, bool fWantFlags,
+                     Long *pExp, ULong *pBits, int *pRc)
+{
+    const int iPrecision = precisionField(fpi);
+    if (iPrecision < 0 || dec.nd > dec.cw)
+        return false;
+    static const FastLimits s_aLimits[4] = {{7, 10}, {0, 0}, {15, 22}, {18, 27}};
+    const FastLimits &lim = s_aLimits[iPrecision];
+    if (dec.nd > lim.cMaxDigits)
+        return false;
+    long long e = dec.e10;
+    int iPre = 0;       // a first exact widening of the digits
+    if (e > lim.iMaxPow) {
+        iPre = static_cast<int>(e - lim.iMaxPow);
+        if (dec.nd + iPre > lim.cMaxDigits)
+            return false;
+        e = lim.iMaxPow;
+    } else if (e < -lim.iMaxPow) {
+        return false;
+    }
+    static const unsigned short s_ausRounding[4] = {0x0c00, 0x0000, 0x0800, 0x0400};
+    static const long double s_aePow10[28] = {
+        1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+        1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+    long long llDigits = static_cast<long long>(dec.w);
+    for (int i = 0; i < iPre; ++i)
+        llDigits *= 10;
+    const long double eDigits = static_cast<long double>(fNegative ? -llDigits : llDigits);
+    const long double ePow = s_aePow10[e < 0 ? -e : e];
+    unsigned short usOld, usNew;
+    __asm__ __volatile__("fnstcw %0" : "=m"(usOld));
+    usNew = static_cast<unsigned short>((usOld & ~0x0f00) | iPrecision << 8 | s_ausRounding[iRounding & 3]);
+    // One operation under the format's precision and the rounding asked
+    // for, the control word restored at once.
+    long double eResult;
+    if (!fWantFlags) {
+        if (e >= 0)
+            __asm__ __volatile__("fldcw %3\n\tfmul %%st(1), %%st\n\tfldcw %4"
+                                 : "=t"(eResult) : "0"(eDigits), "u"(ePow), "m"(usNew), "m"(usOld));
+        else
+            __asm__ __volatile__("fldcw %3\n\tfdiv %%st(1), %%st\n\tfldcw %4"
+                                 : "=t"(eResult) : "0"(eDigits), "u"(ePow), "m"(usNew), "m"(usOld));
+        *pRc = STRTOG_Normal;
+    } else {
+        // The precision flag tells an inexact result; the caller's
+        // environment, flags included, is put back afterwards.
+        unsigned char abEnv[28];
+        unsigned short usStatus;
+        if (e >= 0)
+            __asm__ __volatile__("fnstenv %2\n\tfnclex\n\tfldcw %4\n\tfmul %%st(1), %%st\n\tfnstsw %1\n\tfldenv %2"
+                                 : "=t"(eResult), "=m"(usStatus), "+m"(abEnv) : "0"(eDigits), "m"(usNew), "u"(ePow));
+        else
+            __asm__ __volatile__("fnstenv %2\n\tfnclex\n\tfldcw %4\n\tfdiv %%st(1), %%st\n\tfnstsw %1\n\tfldenv %2"
+                                 : "=t"(eResult), "=m"(usStatus), "+m"(abEnv) : "0"(eDigits), "m"(usNew), "u"(ePow));
+        bool fInexact = usStatus & 0x20;
+        *pRc = STRTOG_Normal;
+        if (fInexact) {
+            // Whether the rounding went up in magnitude: compare with the
+            // value rounded toward zero is not at hand, so ask the
+            // direction: away and nearest-above show in the low bits only
+            // through the exact path.
+            return false;
+        }
+    }
+    if (fNegative)
+        eResult = -eResult;
+    splitX87(eResult, fpi, pExp, pBits);
+    return true;
+}
+
+bool wideProduct(const DecimalText &dec, const FPI *fpi, Long *pExp, ULong *pBits, int *pRc)
+{
+    const int nbits = fpi->nbits;
+    if (nbits > 64 || dec.w == 0)
+        return false;
+    const bool fTruncated = dec.nd > dec.cw;
+    const long long q = dec.e10 + (dec.nd - dec.cw);
+    if (q < kPow10Min || q > kPow10Max)
+        return false;
+    const Pow10Entry &pow = kaPow10[q - kPow10Min];
+    const bool fExactPower = q >= 0 && q <= 55;
+    ULLong aResult[2];
+    long long aE[2];
+    // A truncated digit string lies between w and w + 1 in its last digit:
+    // both ends must round alike.
+    for (int iEnd = 0; iEnd < (fTruncated ? 2 : 1); ++iEnd) {
+        ULLong w = dec.w + iEnd;
+        int lz = __builtin_clzll(w);
+        w <<= lz;
+        U128 a = mul64(w, pow.hi);
+        U128 b = mul64(w, pow.lo);
+        U128 r = {a.hi, a.lo + b.hi};
+        if (r.lo < a.lo)
+            ++r.hi;
+        const bool fExactProduct = fExactPower && b.lo == 0 && !fTruncated;
+        const int pR = r.hi >> 63 ? 127 : 126;
+        const int sh = pR + 1 - nbits;         // the bits below the significand
+        // The significand, and the bits below it compared with one half.
+        ULLong m;
+        U128 frac;
+        if (sh >= 64) {
+            m = r.hi >> (sh - 64);
+            frac = {r.hi & ((1ULL << (sh - 64)) - 1), r.lo};
+        } else {
+            m = r.hi << (64 - sh) | r.lo >> sh;
+            frac = {0, r.lo & ((1ULL << sh) - 1)};
+        }
+        const U128 half = sh - 1 >= 64 ? U128{1ULL << (sh - 1 - 64), 0} : U128{0, 1ULL << (sh - 1)};
+        // The product may lie up to two units of its last bit above the
+        // estimate: one unit below one half cannot be decided.
+        const U128 halfMinus1 = {half.lo == 0 ? half.hi - 1 : half.hi, half.lo - 1};
+        if (frac.hi == halfMinus1.hi && frac.lo == halfMinus1.lo)
+            return false;
+        bool fAbove = frac.hi > half.hi || (frac.hi == half.hi && frac.lo > half.lo);
+        bool fEqual = frac.hi == half.hi && frac.lo == half.lo;
+        bool fUp = fAbove || (fEqual && (!fExactProduct || (m & 1)));
+        long long E = sh + 64 + pow.exp - lz;
+        if (E < fpi->emin)
+            return false;
+        if (fUp) {
+            ++m;
+            if (nbits == 64 ? m == 0 : m >> nbits) {
+                m = 1ULL << (nbits - 1);
+                ++E;
+            }
+        }
+        if (E > fpi->emax)
+            return false;
+        aResult[iEnd] = m;
+        aE[iEnd] = E;
+        if (fEqual && fExactProduct)
+            *pRc = STRTOG_Normal | (fUp ? STRTOG_Inexhi : STRTOG_Inexlo);
+        else if (frac.hi == 0 && frac.lo == 0 && fExactProduct)
+            *pRc = STRTOG_Normal;
+        else
+            *pRc = STRTOG_Normal | (fUp ? STRTOG_Inexhi : STRTOG_Inexlo);
+    }
+    if (fTruncated && (aResult[0] != aResult[1] || aE[0] != aE[1]))
+        return false;
+    pBits[0] = static_cast<ULong>(aResult[0]);
+    if (nbits > 32)
+        pBits[1] = static_cast<ULong>(aResult[0] >> 32);
+    *pExp = static_cast<Long>(aE[0]);
+    return true;
+}
+
+}  // namespace corvx0::gdtoa
