@@ -176,10 +176,18 @@ bool addHolder(SocketSection &sec, int s, uint32_t gen, int fd)
     for (uint32_t i = 0; i < sec.holdersUsed && !slot; ++i)
         if (!sec.holders[i].number)
             slot = &sec.holders[i];
-    // Entries of dead processes and of ended sockets are free as well.
-    for (uint32_t i = 0; i < sec.holdersUsed && !slot; ++i)
-        if (!holderCurrent(sec, sec.holders[i]) || !holderLive(sec.holders[i]))
-            slot = &sec.holders[i];
+    // Entries of dead processes and of ended sockets are free as well: all
+    // of them are cleared at once, so the next additions find room at once.
+    if (!slot) {
+        for (uint32_t i = 0; i < sec.holdersUsed; ++i) {
+            HolderRecord &h = sec.holders[i];
+            if (!holderCurrent(sec, h) || !holderLive(h)) {
+                dropHolder(&h);
+                if (!slot)
+                    slot = &h;
+            }
+        }
+    }
     if (!slot) {
         if (sec.holdersUsed == kHolderRoom)
             return false;

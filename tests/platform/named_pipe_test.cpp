@@ -7,6 +7,7 @@
 #include <atomic>
 #include <string>
 
+#include "killed_in_call.h"
 #include "os2test.h"
 
 using namespace os2test;
@@ -265,4 +266,57 @@ TEST(NamedPipes, DosKillThreadEndsTheWaitsWithInterrupt)
             ASSERT_EQ(DosDisConnectNPipe(s), NO_ERROR);  // it listened: back to disconnected for the wait
     }
     EXPECT_EQ(DosClose(s), NO_ERROR);
+}
+
+namespace {
+
+struct PipeKillSubject {
+    HPIPE server;
+    HFILE client;
+};
+
+APIRET pipeRound(void *subject)
+{
+    auto *k = static_cast<PipeKillSubject *>(subject);
+    const char *name = "\\PIPE\\CORVX0\\KILLED";
+    // The handles are noted by the calls themselves: a kill lands before
+    // or after a call, never inside.
+    APIRET rc = DosCreateNPipe(name, &k->server, NP_ACCESS_DUPLEX, NP_NOWAIT | NP_TYPE_MESSAGE | 1, 0, 0, 0);
+    if (rc != NO_ERROR)
+        return rc;
+    HPIPE s = k->server;
+    if ((rc = DosConnectNPipe(s)) != ERROR_PIPE_NOT_CONNECTED)
+        return rc;
+    ULONG action, n = 0;
+    if ((rc = DosOpen(name, &k->client, &action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS, 0x42, nullptr)) != NO_ERROR)
+        return rc;
+    HFILE c = k->client;
+    char b = 'k';
+    if ((rc = DosConnectNPipe(s)) != NO_ERROR || (rc = DosWrite(c, &b, 1, &n)) != NO_ERROR)
+        return rc;
+    while ((rc = DosRead(s, &b, 1, &n)) == ERROR_NO_DATA)
+        ;
+    if (rc == NO_ERROR && (rc = DosClose(c)) == NO_ERROR)
+        k->client = 0;
+    if (rc == NO_ERROR && (rc = DosClose(s)) == NO_ERROR)
+        k->server = 0;
+    return rc;
+}
+
+void closeLeftPipe(void *subject)
+{
+    auto *k = static_cast<PipeKillSubject *>(subject);
+    if (k->client)
+        DosClose(k->client);
+    if (k->server)
+        DosClose(k->server);
+    k->client = k->server = 0;
+}
+
+}  // namespace
+
+TEST(NamedPipes, CallsWorkAfterAThreadIsKilledInOne)
+{
+    PipeKillSubject subject{};
+    expectCallsWorkAfterKills(pipeRound, &subject, closeLeftPipe);
 }

@@ -485,11 +485,10 @@ struct KillSubject {
 APIRET pairRound(void *subject)
 {
     auto *k = static_cast<KillSubject *>(subject);
-    int sv[2];
-    if (os2Tcpip44_socketpair(OS2_AF_LOCAL, OS2_SOCK_STREAM, 0, sv) != 0)
+    // Noted by the call itself: a kill lands before or after it.
+    if (os2Tcpip44_socketpair(OS2_AF_LOCAL, OS2_SOCK_STREAM, 0, k->held) != 0)
         return ERROR_GEN_FAILURE;
-    k->held[0] = sv[0];
-    k->held[1] = sv[1];
+    int sv[2] = {k->held[0], k->held[1]};
     char c = 0;
     bool ok = os2Tcpip44_send(sv[0], "k", 1, 0) == 1 && os2Tcpip44_recv(sv[1], &c, 1, 0) == 1 && c == 'k';
     ok = os2Tcpip44_soclose(sv[0]) == 0 && ok;
