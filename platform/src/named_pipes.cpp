@@ -238,10 +238,11 @@ void namedPipeForget(HFILE h)
     if (e.server) {
         PlatformCall call;
         PipeSection *sec = section();
+        HostProcess self = thisHostProcess();
         if (sec) {
             InstanceLock lock;
             PipeInstance &p = sec->inst[e.slot];
-            if (p.used && p.gen == e.gen && p.serverPid == thisHostProcess().pid)
+            if (p.used && p.gen == e.gen && p.serverPid == self.pid)
                 __atomic_store_n(&p.used, 0, __ATOMIC_RELEASE);
             wakeWaiters(*sec);
         }
