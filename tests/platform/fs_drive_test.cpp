@@ -296,3 +296,49 @@ TEST(FsDrives, LocalTimeOfTheInstance)
     int diff = ((minutesLocal - minutesUtc) % 1440 + 1440) % 1440;
     EXPECT_TRUE(diff == 330 || diff == 331) << diff;
 }
+
+// Every file-system call answers by its DOSCALLS ordinal, with the entry
+// point the platform exports.
+TEST(FsDrives, CallsAnswerByOrdinal)
+{
+    HMODULE doscalls;
+    ASSERT_EQ(DosLoadModule(nullptr, 0, "DOSCALLS", &doscalls), NO_ERROR);
+    struct Entry {
+        ULONG ordinal;
+        PFN fn;
+    } entries[] = {
+        {ORD_DOSCALLS_DosForceDelete, PFN(DosForceDelete)},
+        {ORD_DOSCALLS_DosSetFileInfo, PFN(DosSetFileInfo)},
+        {ORD_DOSCALLS_DosSetPathInfo, PFN(DosSetPathInfo)},
+        {ORD_DOSCALLS_DosSetDefaultDisk, PFN(DosSetDefaultDisk)},
+        {ORD_DOSCALLS_DosQueryPathInfo, PFN(DosQueryPathInfo)},
+        {ORD_DOSCALLS_DosDeleteDir, PFN(DosDeleteDir)},
+        {ORD_DOSCALLS_DosSetCurrentDir, PFN(DosSetCurrentDir)},
+        {ORD_DOSCALLS_DosSetFilePtr, PFN(DosSetFilePtr)},
+        {ORD_DOSCALLS_DosDelete, PFN(DosDelete)},
+        {ORD_DOSCALLS_DosFindClose, PFN(DosFindClose)},
+        {ORD_DOSCALLS_DosFindFirst, PFN(DosFindFirst)},
+        {ORD_DOSCALLS_DosFindNext, PFN(DosFindNext)},
+        {ORD_DOSCALLS_DosCreateDir, PFN(DosCreateDir)},
+        {ORD_DOSCALLS_DosMove, PFN(DosMove)},
+        {ORD_DOSCALLS_DosSetFileSize, PFN(DosSetFileSize)},
+        {ORD_DOSCALLS_DosQueryCurrentDir, PFN(DosQueryCurrentDir)},
+        {ORD_DOSCALLS_DosQueryCurrentDisk, PFN(DosQueryCurrentDisk)},
+        {ORD_DOSCALLS_DosQueryFSAttach, PFN(DosQueryFSAttach)},
+        {ORD_DOSCALLS_DosQueryFSInfo, PFN(DosQueryFSInfo)},
+        {ORD_DOSCALLS_DosQueryFileInfo, PFN(DosQueryFileInfo)},
+        {ORD_DOSCALLS_DosEnumAttribute, PFN(DosEnumAttribute)},
+        {ORD_DOSCALLS_DosShutdown, PFN(DosShutdown)},
+        {ORD_DOSCALLS_DosSetFileLocks, PFN(DosSetFileLocks)},
+        {ORD_DOSCALLS_DosOpenL, PFN(DosOpenL)},
+        {ORD_DOSCALLS_DosSetFileLocksL, PFN(DosSetFileLocksL)},
+        {ORD_DOSCALLS_DosSetFilePtrL, PFN(DosSetFilePtrL)},
+        {ORD_DOSCALLS_DosSetFileSizeL, PFN(DosSetFileSizeL)},
+    };
+    for (const Entry &e : entries) {
+        SCOPED_TRACE(e.ordinal);
+        PFN fn = nullptr;
+        ASSERT_EQ(DosQueryProcAddr(doscalls, e.ordinal, nullptr, &fn), NO_ERROR);
+        EXPECT_EQ(fn, e.fn);
+    }
+}
