@@ -342,6 +342,16 @@ APIRET setInfo(FileRef f, ULONG level, PVOID pInfo, ULONG cbInfo)
     return applyEaChanges(f, op->fpFEA2List, &op->oError);
 }
 
+// The checks of the handle forms: a buffer below the line, an open handle.
+APIRET checkHandleCall(HFILE hf, PVOID buf, ULONG cb)
+{
+    if (!buf)
+        return ERROR_INVALID_PARAMETER;
+    if (APIRET rc = checkLowBuffer(buf, cb); rc != NO_ERROR)
+        return rc;
+    return handleOpen(hf) ? NO_ERROR : ERROR_INVALID_HANDLE;
+}
+
 APIRET resolveForInfo(PCSZ path, char *host, size_t cb)
 {
     if (!path)
@@ -398,12 +408,8 @@ OS2API APIRET APIENTRY DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVO
 OS2API APIRET APIENTRY DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf)
 {
     os2::PlatformCall call;
-    if (!pInfo)
-        return ERROR_INVALID_PARAMETER;
-    if (APIRET rc = checkLowBuffer(pInfo, cbInfoBuf); rc != NO_ERROR)
+    if (APIRET rc = checkHandleCall(hf, pInfo, cbInfoBuf); rc != NO_ERROR)
         return rc;
-    if (!handleOpen(hf))
-        return ERROR_INVALID_HANDLE;
     return queryInfo(FileRef{hostFdOf(hf), nullptr}, ulInfoLevel, pInfo, cbInfoBuf);
 }
 
@@ -426,12 +432,8 @@ OS2API APIRET APIENTRY DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID
 OS2API APIRET APIENTRY DosSetFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf)
 {
     os2::PlatformCall call;
-    if (!pInfoBuf)
-        return ERROR_INVALID_PARAMETER;
-    if (APIRET rc = checkLowBuffer(pInfoBuf, cbInfoBuf); rc != NO_ERROR)
+    if (APIRET rc = checkHandleCall(hf, pInfoBuf, cbInfoBuf); rc != NO_ERROR)
         return rc;
-    if (!handleOpen(hf))
-        return ERROR_INVALID_HANDLE;
     int fl = fcntl(hostFdOf(hf), F_GETFL);
     if ((fl & O_ACCMODE) == O_RDONLY)
         return ERROR_ACCESS_DENIED;  // a handle without write access sets nothing
