@@ -2,6 +2,7 @@
 #include "str/asm.h"
 
 ENTRY(_std_wcslen)
+    SSE2_FORM(wcslenSse2)
     movl    %edi, %edx
     movl    4(%esp), %edi
     xorl    %eax, %eax

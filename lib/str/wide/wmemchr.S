@@ -3,6 +3,7 @@
 #include "str/asm.h"
 
 ENTRY(_std_wmemchr)
+    SSE2_FORM(wmemchrSse2)
     movl    %edi, %edx
     movl    4(%esp), %edi
     movzwl  8(%esp), %eax

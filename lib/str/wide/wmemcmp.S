@@ -4,6 +4,7 @@
 #include "str/asm.h"
 
 ENTRY(_std_wmemcmp)
+    SSE2_FORM(wmemcmpSse2)
     pushl   %esi
     pushl   %edi
     movl    12(%esp), %esi

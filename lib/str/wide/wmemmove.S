@@ -2,7 +2,8 @@
    returns the destination. When the source lies below the destination
    and the areas overlap, the copy runs backwards: the top unit alone when
    n is odd, then pairs of units as 32-bit words downwards. Otherwise it
-   runs forwards like wmemcpy. */
+   runs forwards like wmemcpy. With SSE2 the backward copy is
+   memmoveDownSse2, over the same bytes. */
 #include "str/asm.h"
 
 ENTRY(_std_wmemmove)
@@ -31,6 +32,16 @@ ENTRY(_std_wmemmove)
     ret
 
 .Lbackwards:
+    popl    %edi
+    popl    %esi
+    shll    $1, 12(%esp)            /* the SSE2 form counts bytes */
+    SSE2_FORM(memmoveDownSse2)
+    shrl    $1, 12(%esp)
+    pushl   %esi
+    pushl   %edi
+    movl    12(%esp), %edi
+    movl    16(%esp), %esi
+    movl    20(%esp), %edx
     std
     leal    -2(%esi,%edx,2), %esi   /* the top unit */
     leal    -2(%edi,%edx,2), %edi

@@ -150,7 +150,7 @@ TEST(WideMove, RandomMovesInsideOneBuffer)
     Random rnd(14);
     for (int round = 0; round < 600; ++round) {
         const size_t n = rnd.length(500);
-        checkMove(rnd, n, rnd.below(n + 8), rnd.below(n + 8), rnd.below(2));
+        checkMove(rnd, n, rnd.below(n + 8), rnd.below(n + 8), rnd.below(8));
     }
 }
 
@@ -235,6 +235,44 @@ TEST(WideFind, RandomAgainstAPlainLoop)
     }
 }
 
+// Areas and strings that end at a page without access, of every length up
+// to beyond several blocks of eight units, at every unit of a block, and
+// against a second area at every unit of its block.
+TEST(WideFind, BlockReadsStopAtThePageOfTheLastUnit)
+{
+    PageEdge edge(2);
+    ASSERT_TRUE(edge.ok());
+    for (size_t n = 0; n <= 70; ++n) {
+        auto *units = reinterpret_cast<wunit *>(edge.endingWith((n + 1) * sizeof(wunit)));
+        for (size_t i = 0; i < n; ++i)
+            units[i] = static_cast<wunit>(0x4100 + i);
+        units[n] = 0;
+        ASSERT_EQ(lib_wcslen(units), n);
+        ASSERT_EQ(lib_wmemchr(units, 0x0041, n + 1), nullptr);  // a byte of a unit is no unit
+        ASSERT_EQ(lib_wmemchr(units, 0, n + 1), units + n);
+        ASSERT_EQ(lib_wmemchr(units, 0, n), nullptr);
+        if (n)
+            ASSERT_EQ(lib_wmemchr(units, static_cast<wunit>(0x4100 + n - 1), n), units + n - 1);
+        for (size_t offset = 0; offset < 8; ++offset) {
+            WideGuarded other(n + 1, offset);
+            lib_wmemcpy(other.data(), units, n + 1);
+            ASSERT_EQ(lib_wmemcmp(units, other.data(), n + 1), 0) << n << " " << offset;
+            if (n) {
+                other.data()[n - 1] = 0xFFFF;
+                ASSERT_EQ(lib_wmemcmp(units, other.data(), n + 1), static_cast<int>(0x4100 + n - 1) - 0xFFFF);
+                ASSERT_EQ(lib_wmemcmp(other.data(), units, n), 0xFFFF - static_cast<int>(0x4100 + n - 1));
+            }
+        }
+        // A backward move whose source ends at the edge.
+        if (n > 2) {
+            ASSERT_EQ(lib_wmemmove(units + 2, units, n - 1), units + 2);
+            for (size_t i = 0; i + 1 < n; ++i)
+                ASSERT_EQ(units[i + 2], static_cast<wunit>(0x4100 + i)) << n << " at " << i;
+        }
+        ASSERT_TRUE(directionFlagClear());
+    }
+}
+
 TEST(WideFind, StopsAtTheLastUnitBeforeAnInaccessiblePage)
 {
     PageEdge edge;
@@ -286,7 +324,7 @@ TEST(WideCompare, RandomAgainstAPlainLoop)
     Random rnd(17);
     for (int round = 0; round < 800; ++round) {
         const size_t n = rnd.length(400);
-        WideGuarded a(n, rnd.below(2)), b(n, rnd.below(2));
+        WideGuarded a(n, rnd.below(8)), b(n, rnd.below(8));
         fillUnits(rnd, a.data(), n);
         lib_wmemcpy(b.data(), a.data(), n);
         if (n && rnd.below(4))
