@@ -53,18 +53,19 @@ inline uint32_t group(const unsigned char *p)
     return w;
 }
 
-// Advances both strings over their common groups without a terminator.
+// Advances both strings over their common groups without a terminator;
+// with SSE2, once four groups were alike, 16 bytes at a time.
 inline void skipEqualGroups(const unsigned char *&pa, const unsigned char *&pb)
 {
-    if (__libc_gfStrSse2) {
-        const size_t k = equalBlocksSse2(pa, pb);
-        pa += k, pb += k;
-    }
-    while (groupInPage(pa) && groupInPage(pb)) {
+    for (unsigned k = 0; groupInPage(pa) && groupInPage(pb); ++k) {
         const uint32_t w = group(pa);
         if (w != group(pb) || hasNulByte(w))
             return;
         pa += 4, pb += 4;
+        if (k == 3 && __libc_gfStrSse2) {
+            const size_t cb = equalBlocksSse2(pa, pb);
+            pa += cb, pb += cb;
+        }
     }
 }
 
@@ -130,18 +131,19 @@ inline bool groupsAlikeButForCase(uint32_t wa, uint32_t wb)
 }
 
 // Advances both strings over their groups that differ at most in the case
-// of ASCII letters and hold no terminator.
+// of ASCII letters and hold no terminator; with SSE2, once four groups
+// were alike, 16 bytes at a time.
 inline void skipGroupsAlikeButForCase(const unsigned char *&pa, const unsigned char *&pb)
 {
-    if (__libc_gfStrSse2) {
-        const size_t k = alikeButForCaseBlocksSse2(pa, pb);
-        pa += k, pb += k;
-    }
-    while (groupInPage(pa) && groupInPage(pb)) {
+    for (unsigned k = 0; groupInPage(pa) && groupInPage(pb); ++k) {
         const uint32_t wa = group(pa);
         if (hasNulByte(wa) || !groupsAlikeButForCase(wa, group(pb)))
             return;
         pa += 4, pb += 4;
+        if (k == 3 && __libc_gfStrSse2) {
+            const size_t cb = alikeButForCaseBlocksSse2(pa, pb);
+            pa += cb, pb += cb;
+        }
     }
 }
 
