@@ -53,19 +53,14 @@ inline uint32_t group(const unsigned char *p)
     return w;
 }
 
-// Advances both strings over their common groups without a terminator;
-// with SSE2, once four groups were alike, 16 bytes at a time.
+// Advances both strings over their common groups without a terminator.
 inline void skipEqualGroups(const unsigned char *&pa, const unsigned char *&pb)
 {
-    for (unsigned k = 0; groupInPage(pa) && groupInPage(pb); ++k) {
+    while (groupInPage(pa) && groupInPage(pb)) {
         const uint32_t w = group(pa);
         if (w != group(pb) || hasNulByte(w))
             return;
         pa += 4, pb += 4;
-        if (k == 3 && __libc_gfStrSse2) {
-            const size_t cb = equalBlocksSse2(pa, pb);
-            pa += cb, pb += cb;
-        }
     }
 }
 
@@ -131,31 +126,29 @@ inline bool groupsAlikeButForCase(uint32_t wa, uint32_t wb)
 }
 
 // Advances both strings over their groups that differ at most in the case
-// of ASCII letters and hold no terminator; with SSE2, once four groups
-// were alike, 16 bytes at a time.
+// of ASCII letters and hold no terminator.
 inline void skipGroupsAlikeButForCase(const unsigned char *&pa, const unsigned char *&pb)
 {
-    for (unsigned k = 0; groupInPage(pa) && groupInPage(pb); ++k) {
+    while (groupInPage(pa) && groupInPage(pb)) {
         const uint32_t wa = group(pa);
         if (hasNulByte(wa) || !groupsAlikeButForCase(wa, group(pb)))
             return;
         pa += 4, pb += 4;
-        if (k == 3 && __libc_gfStrSse2) {
-            const size_t cb = alikeButForCaseBlocksSse2(pa, pb);
-            pa += cb, pb += cb;
-        }
     }
 }
 
 // Compares two strings pair by pair through a table of 256 ranks
 // (auchLower, auchWeight): the first pair whose ranks differ gives the
 // difference; a terminator in either string with equal ranks ends the
-// comparison with 0. After a pair of equal bytes the strings pass over the
-// groups they share. Once a few pairs of different bytes have ranked alike
-// (long strings that differ in case) and the table folds ASCII letters,
-// they pass over the groups that differ only in the case of letters too.
+// comparison with 0. With SSE2 that is compareByRankSse2. After a pair of
+// equal bytes the strings pass over the groups they share. Once a few
+// pairs of different bytes have ranked alike (long strings that differ in
+// case) and the table folds ASCII letters, they pass over the groups that
+// differ only in the case of letters too.
 inline int compareByRank(const unsigned char *rank, const unsigned char *pa, const unsigned char *pb)
 {
+    if (__libc_gfStrSse2)
+        return compareByRankSse2(rank, pa, pb);
     unsigned pairsUntilCheck = 8;
     bool foldsCase = false;
     for (;;) {

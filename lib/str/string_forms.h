@@ -12,15 +12,14 @@
 // forms they are testing.
 extern "C" __LIBC_EXPORT unsigned char __libc_gfStrSse2;
 
-// The skips of the locale-aware comparisons (lib/str/sse2): the bytes at
-// the start of a and b that hold no terminator and are equal (or, with the
-// second, differ only in the case of ASCII letters), where the 16-byte
-// blocks of the first difference or terminator lie within pages the
-// strings reach. Only when __libc_gfStrSse2 is set.
-extern "C" __attribute__((visibility("hidden"))) size_t equalBlocksSse2(const unsigned char *a,
-                                                                        const unsigned char *b);
-extern "C" __attribute__((visibility("hidden"))) size_t alikeButForCaseBlocksSse2(const unsigned char *a,
-                                                                                  const unsigned char *b);
+// The comparison of two strings through a table of 256 ranks that
+// stricmp and strcoll share, for processors with SSE2 (lib/str/sse2):
+// the difference of the ranks of the first pair whose ranks differ, 0
+// when either string ends first with equal ranks. Only when
+// __libc_gfStrSse2 is set.
+extern "C" __attribute__((visibility("hidden"))) int compareByRankSse2(const unsigned char *rank,
+                                                                       const unsigned char *a,
+                                                                       const unsigned char *b);
 
 namespace corvx0 {
 
