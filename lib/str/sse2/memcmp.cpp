@@ -1,6 +1,7 @@
-// memcmp for processors with SSE2. Areas of 16 bytes and more: the first
+// memcmp for processors with SSE2. Areas of 16 to 64 bytes: up to four
+// overlapping blocks unaligned, tested at once. Longer ones: the first
 // block unaligned, then a's blocks aligned (four at a time) against b's
-// unaligned, and the last 16 bytes unaligned; every load lies within the
+// unaligned, and the last 16 bytes unaligned. Every load lies within the
 // n bytes. Shorter areas go by 32-bit words, the last one overlapping.
 #include "str/sse2/blocks.h"
 
@@ -45,6 +46,27 @@ SSE2_FORM int memcmpSse2(const void *pa, const void *pb, size_t n)
     if (n < kBlock)
         return compareShort(a, b, n);
     int r;
+    if (n <= 64) {
+        // Blocks at 0, 16, n - 32 and n - 16 (those that lie within the n
+        // bytes) tested at once; the first difference lies in the first
+        // of them, by its start, that has one.
+        const Block x0 = load(a), y0 = load(b), x3 = load(a + n - 16), y3 = load(b + n - 16);
+        if (n <= 32) {
+            if ((equal(x0, y0) & equal(x3, y3)) == 0xFFFF)
+                return 0;
+            return (r = blockDifference(a, b, 0, x0, y0)) ? r : blockDifference(a, b, n - 16, x3, y3);
+        }
+        const Block x1 = load(a + 16), y1 = load(b + 16), x2 = load(a + n - 32), y2 = load(b + n - 32);
+        if (bits(same(x0, y0) & same(x1, y1) & same(x2, y2) & same(x3, y3)) == 0xFFFF)
+            return 0;
+        if ((r = blockDifference(a, b, 0, x0, y0)))
+            return r;
+        if (n - 32 < 16 && (r = blockDifference(a, b, n - 32, x2, y2)))
+            return r;
+        if ((r = blockDifference(a, b, 16, x1, y1)) || (r = blockDifference(a, b, n - 32, x2, y2)))
+            return r;
+        return blockDifference(a, b, n - 16, x3, y3);
+    }
     if ((r = blockDifference(a, b, 0, load(a), load(b))))
         return r;
     size_t i = kBlock - (address(a) & (kBlock - 1));

@@ -287,6 +287,26 @@ TEST(MemoryCompare, RandomLengthsAndAlignments)
     }
 }
 
+// Every length up to beyond 64 bytes with the only difference at every
+// place: the blocks tested at once must give the first difference.
+TEST(MemoryCompare, TheOnlyDifferenceAtEveryPlace)
+{
+    for (size_t n = 1; n <= 70; ++n) {
+        for (size_t at = 0; at < n; ++at) {
+            Guarded a(n, n % 16), b(n, 3);
+            std::memset(a.data(), 'm', n);
+            std::memset(b.data(), 'm', n);
+            b.data()[at] = 'p';
+            ASSERT_EQ(lib_memcmp(a.data(), b.data(), n), 'm' - 'p') << n << " at " << at;
+            ASSERT_EQ(lib_memcmp(b.data(), a.data(), n), 'p' - 'm') << n << " at " << at;
+            if (at + 1 < n) {
+                b.data()[n - 1] = 'a';  // a later difference the other way
+                ASSERT_EQ(lib_memcmp(a.data(), b.data(), n), 'm' - 'p') << n << " at " << at;
+            }
+        }
+    }
+}
+
 // --- searches ------------------------------------------------------------
 
 TEST(MemorySearch, EdgeCases)
