@@ -1,7 +1,8 @@
 // strcpy and stpcpy for processors with SSE2: a string whose terminator
 // lies in its first 16 bytes is copied by its words; otherwise one pass
-// over the aligned blocks of the source stores each unaligned to its
-// place in the destination until the block of the terminator, and then
+// over the aligned blocks of the source (64 bytes at a time where it can)
+// stores each unaligned to its place in the destination until the block
+// of the terminator, and then
 // the first and the last 16 bytes of the string (ending with the
 // terminator) are stored whole, unaligned.
 #include "str/sse2/blocks.h"
@@ -32,7 +33,22 @@ inline __attribute__((always_inline)) char *copyString(char *dst, const char *sr
         }
         p += kBlock;
     }
+    // Single blocks up to a 64-byte boundary, then groups of four (which
+    // lie in one page) until the group of the terminator.
     for (;; p += kBlock) {
+        if (!(address(p) & 63)) {
+            for (;; p += 64) {
+                const Block a = loadAligned(p), b = loadAligned(p + 16);
+                const Block c = loadAligned(p + 32), d = loadAligned(p + 48);
+                if (zeros(smaller(smaller(a, b), smaller(c, d))))
+                    break;
+                char *to = dst + (p - src);
+                store(to, a);
+                store(to + 16, b);
+                store(to + 32, c);
+                store(to + 48, d);
+            }
+        }
         const Block b = loadAligned(p);
         if ((m = zeros(b)))
             break;
