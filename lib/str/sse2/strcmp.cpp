@@ -4,7 +4,8 @@
 // runs into the next page. Then a's blocks are aligned and b's are not:
 // b's block is loaded as it stands unless it would run into b's next page,
 // where its bytes are compared one by one up to a's next block (once in
-// 4 KiB of b). Each round stops at the first difference or terminator.
+// 4 KiB of b); two blocks a round where a's lie in one 32-byte line. Each
+// round stops at the first difference or terminator.
 #include "str/sse2/blocks.h"
 
 using namespace corvx0::sse2;
@@ -56,6 +57,17 @@ int compare(const char *sa, const char *sb, size_t limit)
     for (;; i += kBlock) {
         if (limit <= i)
             return 0;
+        if (!(address(a + i) & 31) && (address(b + i) & (kPage - 1)) <= kPage - 32) {
+            // Two blocks: a's pair lies in one page, and so do b's 32 bytes.
+            unsigned m = differOrEnd(loadAligned(a + i), load(b + i)) |
+                         differOrEnd(loadAligned(a + i + 16), load(b + i + 16)) << 16;
+            if (m) {
+                m = below(m, limit - i);
+                return m ? byteDifference(a, b, i + lowest(m)) : 0;
+            }
+            i += kBlock;
+            continue;
+        }
         if (acrossPage(b + i)) {
             int r = compareBytes(a, b, i, i + kBlock, limit, &done);
             if (done)
