@@ -2,6 +2,7 @@
 #include "str/asm.h"
 
 ENTRY(__strnlen)
+    SSE2_FORM(strnlenSse2)
     movl    %edi, %edx
     movl    8(%esp), %ecx
     xorl    %eax, %eax

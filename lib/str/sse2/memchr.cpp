@@ -1,6 +1,6 @@
-// memchr for processors with SSE2: aligned blocks from the one that holds
-// the start up to the one that holds the last byte, four at a time while
-// all of them lie within the n bytes.
+// memchr and __strnlen for processors with SSE2. memchr: aligned blocks
+// from the one that holds the start up to the one that holds the last
+// byte, four at a time while all of them lie within the n bytes.
 #include "str/sse2/blocks.h"
 
 using namespace corvx0::sse2;
@@ -58,4 +58,28 @@ SSE2_FORM void *memchrSse2(const void *s, int ch, size_t n)
         return nullptr;
     m = equal(loadAligned(p), c) & ((2u << (left - 1)) - 1);
     return m ? const_cast<char *>(p + lowest(m)) : nullptr;
+}
+
+// __strnlen for processors with SSE2: aligned blocks from the one that
+// holds the start, each read only when the string goes on into it within
+// the n bytes.
+SSE2_FORM size_t strnlenSse2(const char *s, size_t n)
+{
+    if (!n)
+        return 0;
+    const char *p = blockOf(s);
+    const size_t skip = static_cast<size_t>(s - p);
+    size_t left = n > ~static_cast<size_t>(0) - skip ? ~static_cast<size_t>(0) : n + skip;
+    unsigned m = zeros(loadAligned(p)) >> skip << skip;
+    for (;;) {
+        if (left <= kBlock) {
+            m &= (2u << (left - 1)) - 1;
+            return m ? static_cast<size_t>(p + lowest(m) - s) : n;
+        }
+        if (m)
+            return static_cast<size_t>(p + lowest(m) - s);
+        p += kBlock;
+        left -= kBlock;
+        m = zeros(loadAligned(p));
+    }
 }
