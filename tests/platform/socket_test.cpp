@@ -615,11 +615,17 @@ TEST(SocketSelect, TimesOutAndEmptiesTheSets)
 
 namespace {
 
+// The sockets a blocked call may wait on.
+enum Subject { kQuiet, kListening, kFull, kToBusyListener };
+
 struct BlockedCall {
     const char *what;
+    Subject subject;
     int (*call)(int s);
     int (*sock_errno)();
 };
+
+std::string gBusyListener;  // a listener whose queue of connections is full
 
 struct Blocked {
     const BlockedCall *call;
@@ -656,34 +662,62 @@ void APIENTRY blockInCall(ULONG)
 TEST(SocketSelect, DosKillThreadEndsABlockingCallWithTheInterruptError)
 {
     const BlockedCall calls[] = {
-        {"select 4.4",
+        {"select 4.4", kQuiet,
          [](int s) {
              List r{s};
              return os2Tcpip44_select(2, r.get(), nullptr, nullptr, nullptr);
          },
          os2Tcpip44_sock_errno},
-        {"select 4.3",
+        {"select 4.3", kQuiet,
          [](int s) {
              Mask m{s};
              return os2Tcpip43_select(s + 1, m.bits, nullptr, nullptr, nullptr);
          },
          os2Tcpip43_sock_errno},
-        {"recv",
+        {"recv", kQuiet,
          [](int s) {
              char c;
              return os2Tcpip44_recv(s, &c, 1, 0);
          },
          os2Tcpip44_sock_errno},
-        {"accept", [](int s) { return os2Tcpip43_accept(s, nullptr, nullptr); }, os2Tcpip43_sock_errno},
+        {"send", kFull, [](int s) { return os2Tcpip44_send(s, "more", 4, 0); }, os2Tcpip44_sock_errno},
+        {"accept", kListening, [](int s) { return os2Tcpip43_accept(s, nullptr, nullptr); }, os2Tcpip43_sock_errno},
+        {"connect", kToBusyListener, [](int s) { return os2Tcpip44_connect(s, gBusyListener.data(), 16); },
+         os2Tcpip44_sock_errno},
     };
     std::string addr;
     int l = listener(k43, &addr);
-    Pair p = localPair();
+    Pair p = localPair(), full = localPair();
+    // Full: send without blocking until nothing more fits, then block again.
+    int on = 1, off = 0;
+    ASSERT_EQ(os2Tcpip44_ioctl(full.a, OS2_FIONBIO, &on), 0);
+    static const char chunk[4096] = {};
+    while (os2Tcpip44_send(full.a, chunk, sizeof(chunk), 0) > 0)
+        ;
+    ASSERT_EQ(os2Tcpip44_sock_errno(), SOCEWOULDBLOCK);
+    ASSERT_EQ(os2Tcpip44_ioctl(full.a, OS2_FIONBIO, &off), 0);
+    // A listener that takes no more connections: the next connect waits.
+    int busy = os2Tcpip44_socket(OS2_AF_INET, OS2_SOCK_STREAM, 0);
+    std::string any = inetAddress(k44, 0);
+    ASSERT_EQ(os2Tcpip44_bind(busy, any.data(), 16), 0);
+    ASSERT_EQ(os2Tcpip44_listen(busy, 0), 0);
+    char rec[16];
+    int len = sizeof(rec);
+    ASSERT_EQ(os2Tcpip44_getsockname(busy, rec, &len), 0);
+    gBusyListener.assign(rec, 16);
+    std::vector<int> queued;
+    for (int i = 0; i < 2; ++i) {
+        queued.push_back(os2Tcpip44_socket(OS2_AF_INET, OS2_SOCK_STREAM, 0));
+        ASSERT_EQ(os2Tcpip44_ioctl(queued.back(), OS2_FIONBIO, &on), 0);
+        os2Tcpip44_connect(queued.back(), rec, 16);
+    }
     for (const BlockedCall &c : calls) {
         SCOPED_TRACE(c.what);
         Blocked b;
         b.call = &c;
-        b.socket = strcmp(c.what, "accept") == 0 ? l : p.a;
+        int fresh = c.subject == kToBusyListener ? os2Tcpip44_socket(OS2_AF_INET, OS2_SOCK_STREAM, 0) : -1;
+        const int sockets[] = {p.a, l, full.a, fresh};
+        b.socket = sockets[c.subject];
         gBlocked = &b;
         TID t;
         ASSERT_EQ(DosCreateThread(&t, blockInCall, 0, 0, 0x10000), NO_ERROR);
@@ -695,7 +729,11 @@ TEST(SocketSelect, DosKillThreadEndsABlockingCallWithTheInterruptError)
         EXPECT_EQ(b.result.load(), -1);
         EXPECT_EQ(b.error.load(), SOCEINTR);
         EXPECT_EQ(b.handlerRanAtReturn.load(), 1) << "the handler runs before the call returns";
+        if (fresh >= 0)
+            os2Tcpip44_soclose(fresh);
     }
-    for (int s : {l, p.a, p.b})
+    for (int s : queued)
+        os2Tcpip44_soclose(s);
+    for (int s : {l, p.a, p.b, full.a, full.b, busy})
         os2Tcpip44_soclose(s);
 }
