@@ -361,22 +361,35 @@ TEST(Sockets, NumbersAreUniqueAcrossProcessesAndNotSoonReused)
     StdoutCapture cap;
     PID pid = startChild("make 4", cap);
     std::string text = cap.readUntil("made");
-    std::set<int> theirs;
+    std::vector<int> made;  // in pairs, as made
     for (size_t at = text.find("n="); at != std::string::npos; at = text.find("n=", at + 1))
-        theirs.insert(int(std::stoul(text.substr(at + 2, 8), nullptr, 16)));
+        made.push_back(int(std::stoul(text.substr(at + 2, 8), nullptr, 16)));
+    std::set<int> theirs(made.begin(), made.end());
+    ASSERT_EQ(made.size(), 8u);
     EXPECT_EQ(theirs.size(), 8u) << text;
     for (int s : theirs) {
         EXPECT_GT(s, 0);
         EXPECT_LE(s, OS2_MAX_SOCKET);
         EXPECT_EQ(mine.count(s), 0u) << s;
     }
+    // A socket the child made: this process takes it from the child by its
+    // number, and keeps it when the child is gone.
+    int a = made[0], b = made[1];
+    ASSERT_EQ(os2Tcpip44_send(a, "to", 2, 0), 2) << os2Tcpip44_sock_errno();
+    ASSERT_EQ(os2Tcpip44_addsockettolist(b), 1);
+    killChild(pid);
+    EXPECT_EQ(os2Tcpip44_send(made[2], "x", 1, 0), -1) << "only the child held it";
+    EXPECT_EQ(os2Tcpip44_sock_errno(), SOCENOTSOCK);
+    char buf[4];
+    EXPECT_EQ(os2Tcpip44_recv(b, buf, sizeof(buf), 0), 2) << os2Tcpip44_sock_errno();
+    EXPECT_EQ(os2Tcpip44_soclose(a), 0);
+    EXPECT_EQ(os2Tcpip44_soclose(b), 0);
     // A number just freed is not the next one handed out.
     int freed = *mine.begin();
     ASSERT_EQ(os2Tcpip44_soclose(freed), 0);
     Pair next = localPair();
     EXPECT_NE(next.a, freed);
     EXPECT_NE(next.b, freed);
-    killChild(pid);
 }
 
 TEST(Sockets, AChildReadsASocketItGotByNumberAndItsCloseEndsIt)
