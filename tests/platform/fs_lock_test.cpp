@@ -3,6 +3,7 @@
 // leave alone, file sizes, and the file-system calls of a thread killed in
 // the middle of them.
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <os2.h>
 #include <os2/hostbridge.h>
@@ -249,4 +250,42 @@ TEST(FsLocks, AThreadKilledInACallLeavesTheCallsWorking)
             DosSetCurrentDir(home.c_str());  // where a killed round may have left it
         });
     DosClose(h);
+}
+
+// Processes killed outright while they change their current directories
+// and a file's list leave both sound: the list holds one whole value and
+// the calls of others go on.
+TEST(FsLocks, ProcessesKilledInTheMiddleLeaveTheStoreSound)
+{
+    makeFile("churn.dat", "c");
+    std::string path = cwd() + "/churn.dat";
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        std::string args = std::string("fs_agent") + '\0' + "churn," + path + '\0' + '\0';
+        std::string exe = "C:" + program("fs_agent");
+        StdoutCapture cap;
+        RESULTCODES rc{};
+        char fail[64] = "";
+        ASSERT_EQ(DosExecPgm(fail, sizeof(fail), EXEC_ASYNCRESULT, args.c_str(), nullptr, &rc, exe.c_str()),
+                  NO_ERROR);
+        // A different number of rounds each time, so that the kill falls
+        // on different steps.
+        std::string said = cap.readUntil("ready\n" + std::string(size_t(1 + i * 7), '.'));
+        int host = os2QueryHostPid(rc.codeTerminate);
+        ASSERT_GT(host, 0);
+        kill(host, SIGKILL);
+        RESULTCODES end{};
+        PID ended;
+        ASSERT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &end, &ended, rc.codeTerminate), NO_ERROR);
+
+        std::vector<Ea> got;
+        ASSERT_EQ(queryEas("churn.dat", {"CHURN"}, &got), NO_ERROR);
+        ASSERT_EQ(got.size(), 1u);
+        const std::string &v = got[0].value;
+        EXPECT_TRUE(v.size() == 100 || v.size() == 5000) << v.size();
+        if (!v.empty())
+            EXPECT_EQ(v.find_first_not_of(v[0]), std::string::npos) << "one round's whole value";
+        ASSERT_EQ(setEas("churn.dat", {{"CHURN", "mine"}}), NO_ERROR) << "the list's lock was let go";
+        ASSERT_EQ(DosSetCurrentDir("."), NO_ERROR) << "the directories' lock was let go";
+    }
 }

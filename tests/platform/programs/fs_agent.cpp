@@ -10,6 +10,8 @@
 //   ea,<path>,<name>   the value of one attribute           ea=<rc> cbValue=<n> sum=<byte sum>
 //   lock,<off>,<len>,<ms>,<flags>  on the last opened handle (ms ffff: for ever)  lock=<rc>
 //   unlock,<off>,<len> on the last opened handle            unlock=<rc>
+//   churn,<path>       reports "ready", then changes the current directory and
+//                      the file's list, one '.' a round, until it is killed
 //   wait               reports "ready", then reads standard input to its end
 #include "out.h"
 
@@ -80,6 +82,42 @@ void readEa(const char *path, const char *name)
     }
 }
 
+// Sets attribute CHURN of a file to a value of cb bytes, each the round's
+// number, so that a reader can tell a whole value from a torn one.
+ULONG setChurn(const char *path, ULONG cb, unsigned char round)
+{
+    static unsigned char fea[8000];
+    ULONG cbList = 4 + 8 + 5 + 1 + cb;
+    for (ULONG i = 0; i < 4; ++i) {
+        fea[i] = (unsigned char)(cbList >> (8 * i));
+        fea[4 + i] = 0;
+    }
+    fea[8] = 0;
+    fea[9] = 5;
+    fea[10] = (unsigned char)cb;
+    fea[11] = (unsigned char)(cb >> 8);
+    const char *name = "CHURN";
+    for (ULONG i = 0; i <= 5; ++i)
+        fea[12 + i] = (unsigned char)name[i];
+    for (ULONG i = 0; i < cb; ++i)
+        fea[18 + i] = round;
+    EAOP2 op = {nullptr, reinterpret_cast<PFEA2LIST>(fea), 0};
+    return DosSetPathInfo(path, FIL_QUERYEASIZE, &op, sizeof(op), 0);
+}
+
+// Changes the current directory and a file's list round after round,
+// reporting a '.' per round, until it is killed.
+void churn(const char *path)
+{
+    out("ready\n");
+    for (unsigned round = 1;; ++round) {
+        DosSetCurrentDir("C:\\");
+        DosSetCurrentDir(path);  // a file: refused, the directory stays
+        setChurn(path, (round & 1) ? 100 : 5000, (unsigned char)round);
+        out(".");
+    }
+}
+
 }  // namespace
 
 int main()
@@ -135,6 +173,8 @@ int main()
             range.lOffset = LONG(parseNumber(field(p, a, sizeof(a))));
             range.lRange = LONG(parseNumber(field(p, b, sizeof(b))));
             outKey("unlock", DosSetFileLocks(gLast, &range, &none, 0, 0));
+        } else if (verb(p, "churn")) {
+            churn(field(p, a, sizeof(a)));
         } else if (verb(p, "wait")) {
             out("ready\n");
             char ch;
