@@ -261,7 +261,6 @@ APIRET storeList(FileRef f, const EaList &list)
         uint64_t id = owned ? oldId : newOverflowId();
         if (!writeOverflow(id, list.data(), list.size()))
             return ERROR_CANNOT_MAKE;
-        removeAttr(f, kListName);
         m.overflowId = id;
         m.ownerDev = uint64_t(st.st_dev);
         m.ownerIno = uint64_t(st.st_ino);
@@ -277,6 +276,10 @@ APIRET storeList(FileRef f, const EaList &list)
             removeOverflow(m.overflowId);
         return rc;
     }
+    // Only once the record names the overflow file does the file's own copy
+    // go: a kill in between leaves a list that is still whole.
+    if (overflow)
+        removeAttr(f, kListName);
     if (owned && (!overflow || m.overflowId != oldId))
         removeOverflow(oldId);
     return NO_ERROR;
