@@ -415,7 +415,7 @@ TEST(Semaphores, AMutexOfAProcessKilledAtAnyMomentIsFreeOrReportsItsDeath)
         std::string name = "\\SEM32\\CORVX0\\TEST\\CHURN" + std::to_string(round);
         StdinHold hold;
         StdoutCapture cap;
-        PID pid = startProgram("sem_churn", name, cap);
+        PID pid = startProgram("sem_holder", "churn " + name, cap);
         ASSERT_NE(cap.readUntil("ready").find("ready"), std::string::npos);
         HMTX m;
         ASSERT_EQ(DosOpenMutexSem(name.c_str(), &m), NO_ERROR);
