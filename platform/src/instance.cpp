@@ -53,19 +53,46 @@ uint32_t settingFromEnv(const char *name, uint32_t fallback)
 }
 
 // Zeroes the first cb bytes of the instance file through the file, so that
-// this process does not fault in every page of the range.
+// this process does not fault in every page of the range: what is read
+// back is cheap, and only the pages that are not zero already are written.
 bool zeroInstanceFile(int fd, uint32_t cb)
 {
-    static const char kZeros[65536] = {};
+    constexpr size_t kChunk = 65536, kPage = 4096;
+    static const char kZeros[kChunk] = {};
+    static uint64_t chunk[kChunk / sizeof(uint64_t)];
     for (uint32_t at = 0; at < cb;) {
-        size_t n = cb - at < sizeof(kZeros) ? cb - at : sizeof(kZeros);
-        ssize_t done = pwrite(fd, kZeros, n, off_t(at));
-        if (done <= 0) {
-            if (done < 0 && errno == EINTR)
+        size_t want = cb - at < kChunk ? cb - at : kChunk;
+        ssize_t got = pread(fd, chunk, want, off_t(at));
+        if (got <= 0) {
+            if (got < 0 && errno == EINTR)
                 continue;
-            return false;
+            return got == 0;  // the file ends: the rest reads zero
         }
-        at += uint32_t(done);
+        // Runs of pages with something in them.
+        size_t pages = (size_t(got) + kPage - 1) / kPage;
+        for (size_t p = 0; p < pages;) {
+            auto dirty = [&](size_t page) {
+                const uint64_t *w = chunk + page * kPage / sizeof(uint64_t);
+                size_t words = (page + 1) * kPage <= size_t(got) ? kPage / sizeof(uint64_t)
+                                                                 : (size_t(got) - page * kPage + 7) / sizeof(uint64_t);
+                for (size_t i = 0; i < words; ++i)
+                    if (w[i])
+                        return true;
+                return false;
+            };
+            if (!dirty(p)) {
+                ++p;
+                continue;
+            }
+            size_t q = p + 1;
+            while (q < pages && dirty(q))
+                ++q;
+            size_t from = p * kPage, to = q * kPage < size_t(got) ? q * kPage : size_t(got);
+            if (pwrite(fd, kZeros, to - from, off_t(at + from)) != ssize_t(to - from))
+                return false;
+            p = q;
+        }
+        at += uint32_t(got);
     }
     return true;
 }
