@@ -1,9 +1,32 @@
-// The uncontended fast-mutex request/release pair beside the host's
-// pthread mutex. The pair is the inline code of <sys/fmutex.h>, written
-// out here for the host side; it reaches the library only for the
-// caller's process id.
+// The fast mutexes beside the host's pthread mutex, in one run:
+//   pair                an uncontended request and release
+//   must_complete_pair  the same for a must-complete mutex; the host's peer
+//                       holds signals off as well: its mutex is taken and
+//                       let go between a signal-mask change and its undoing
+//   contended           four threads taking the mutex in turns around a
+//                       short section (their work timed alone)
+// and the floor the lock protocol imposes: the locked exchanges of one
+// request and one release, timed alone. The pair is the inline code of
+// <sys/fmutex.h>, written out here for the host side. Every case runs in
+// both orders, the library first and the host first, three times; after
+// the usual report the program prints the ratio of the medians of the
+// library's runs and the host's (below 1: the library is faster).
+//
+// The threads are OS/2 threads on both sides: the library's code expects
+// the thread information block that the platform gives its threads.
 #include <benchmark/benchmark.h>
+#include <os2/errors.h>
+#include <os2/semaphore.h>
+#include <os2/thread.h>
 #include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "run_times.h"
 
 extern "C" {
 struct LibFmutex {
@@ -25,6 +48,8 @@ extern volatile unsigned short *__libc_GpFIBLIS;
 }
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 inline unsigned long ownerSelf()
 {
@@ -55,43 +80,198 @@ inline unsigned release(LibFmutex *m)
     return 0;
 }
 
-void BM_fmutex_pair(benchmark::State &state)
-{
-    LibFmutex m;
-    _fmutex_create2(&m, 0, "bench");
-    for (auto _ : state) {
-        request(&m);
-        release(&m);
-        benchmark::ClobberMemory();
-    }
-    _fmutex_close(&m);
-}
-BENCHMARK(BM_fmutex_pair);
+// One side's lock: the library's fast mutex (plain or must-complete), or
+// the host's mutex (alone, or inside a signal-mask change).
+struct Lock {
+    virtual ~Lock() = default;
+    virtual void take() = 0;
+    virtual void give() = 0;
+};
 
-void BM_fmutex_must_complete_pair(benchmark::State &state)
-{
+struct FastMutex : Lock {
+    explicit FastMutex(unsigned fFlags) { _fmutex_create2(&m, fFlags, "bench"); }
+    ~FastMutex() override { _fmutex_close(&m); }
+    void take() override { request(&m); }
+    void give() override { release(&m); }
     LibFmutex m;
-    _fmutex_create2(&m, 2, "bench must complete");
-    for (auto _ : state) {
-        request(&m);
-        release(&m);
-        benchmark::ClobberMemory();
-    }
-    _fmutex_close(&m);
-}
-BENCHMARK(BM_fmutex_must_complete_pair);
+};
 
-void BM_host_pthread_mutex_pair(benchmark::State &state)
-{
-    pthread_mutex_t m = PTHREAD_MUTEX_INITIALIZER;
-    for (auto _ : state) {
+struct HostMutex : Lock {
+    explicit HostMutex(bool fMaskSignals) : fMask(fMaskSignals) { sigfillset(&all); }
+    void take() override
+    {
+        if (fMask)
+            pthread_sigmask(SIG_BLOCK, &all, &saved);
         pthread_mutex_lock(&m);
+    }
+    void give() override
+    {
         pthread_mutex_unlock(&m);
+        if (fMask)
+            pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    }
+    pthread_mutex_t m = PTHREAD_MUTEX_INITIALIZER;
+    bool fMask;
+    sigset_t all, saved;
+};
+
+// The sides, each made afresh for a run so that no run inherits another's
+// lock word in its cache line.
+enum class Side { Library, Host };
+
+Lock *makeLock(Side side, bool fMustComplete)
+{
+    if (side == Side::Library)
+        return new FastMutex(fMustComplete ? 2 : 0);
+    return new HostMutex(fMustComplete);
+}
+
+void pairs(benchmark::State &state, Side side, bool fMustComplete)
+{
+    Lock *lock = makeLock(side, fMustComplete);
+    for (auto _ : state) {
+        lock->take();
+        lock->give();
         benchmark::ClobberMemory();
     }
+    delete lock;
 }
-BENCHMARK(BM_host_pthread_mutex_pair);
+
+void pair(benchmark::State &state, Side side) { pairs(state, side, false); }
+void mustCompletePair(benchmark::State &state, Side side) { pairs(state, side, true); }
+
+// Four threads, each taking the lock kRounds times around an increment.
+constexpr unsigned kThreads = 4;
+constexpr int kRounds = 20000;
+
+struct ThreadWork {
+    Lock *lock;
+    volatile unsigned long *counter;
+    HEV hevStart;
+    Clock::time_point start, end;
+};
+
+void APIENTRY churn(ULONG arg)
+{
+    auto *w = reinterpret_cast<ThreadWork *>(arg);
+    DosWaitEventSem(w->hevStart, SEM_INDEFINITE_WAIT);
+    w->start = Clock::now();
+    for (int i = 0; i < kRounds; ++i) {
+        w->lock->take();
+        *w->counter = *w->counter + 1;
+        w->lock->give();
+    }
+    w->end = Clock::now();
+}
+
+void contended(benchmark::State &state, Side side)
+{
+    for (auto _ : state) {
+        Lock *lock = makeLock(side, false);
+        volatile unsigned long counter = 0;
+        HEV hevStart = 0;
+        if (DosCreateEventSem(nullptr, &hevStart, 0, FALSE) != 0) {
+            state.SkipWithError("DosCreateEventSem failed");
+            delete lock;
+            return;
+        }
+        ThreadWork work[kThreads];
+        TID tids[kThreads];
+        unsigned cStarted = 0;
+        for (unsigned i = 0; i < kThreads; i++, cStarted++) {
+            work[i] = {lock, &counter, hevStart, {}, {}};
+            if (DosCreateThread(&tids[i], churn, reinterpret_cast<ULONG>(&work[i]), 0, 256 * 1024) != 0)
+                break;
+        }
+        DosPostEventSem(hevStart);
+        for (unsigned i = 0; i < cStarted; i++) {
+            APIRET rc = DosWaitThread(&tids[i], DCWW_WAIT);
+            if (rc != 0 && rc != ERROR_INVALID_THREADID)
+                state.SkipWithError("DosWaitThread failed");
+        }
+        DosCloseEventSem(hevStart);
+        delete lock;
+        if (cStarted != kThreads || counter != kThreads * kRounds) {
+            state.SkipWithError(cStarted != kThreads ? "DosCreateThread failed" : "the lock let two in");
+            return;
+        }
+        Clock::time_point first = work[0].start, last = work[0].end;
+        for (unsigned i = 1; i < kThreads; i++) {
+            first = std::min(first, work[i].start);
+            last = std::max(last, work[i].end);
+        }
+        state.SetIterationTime(std::chrono::duration<double>(last - first).count());
+    }
+}
+
+// The locked exchanges of an uncontended request and release alone: the
+// state byte and the owner word when taking the mutex, the owner word and
+// the state byte when letting it go.
+void exchangeFloor(benchmark::State &state)
+{
+    LibFmutex m = {0, 1, 0, {'f', 'm'}, 0, nullptr};
+    unsigned long owner = 0x10001;
+    for (auto _ : state) {
+        if (__atomic_exchange_n(&m.fs, (signed char)2, __ATOMIC_ACQUIRE) == 1)
+            __atomic_exchange_n(&m.Owner, owner, __ATOMIC_RELAXED);
+        __atomic_exchange_n(&m.Owner, 0UL, __ATOMIC_RELAXED);
+        if (__atomic_exchange_n(&m.fs, (signed char)1, __ATOMIC_RELEASE) == 3)
+            ++owner;
+    }
+    benchmark::DoNotOptimize(owner);
+}
+
+struct Case {
+    const char *name;
+    void (*bench)(benchmark::State &, Side);
+};
+
+constexpr Case kCases[] = {
+    {"pair", pair},
+    {"must_complete_pair", mustCompletePair},
+    {"contended", contended},
+};
+
+std::string caseName(const char *name, const char *side) { return std::string(name) + "/" + side; }
+
+void printRatios(const RunTimes &times)
+{
+    std::printf("\nRatio of the medians, corvx0 time / host time (below 1: corvx0 is faster)\n");
+    for (const Case &c : kCases) {
+        double r = times.ratio(caseName(c.name, "corvx0"), caseName(c.name, "host"));
+        if (r >= 0)
+            std::printf("%-20s %6.2f\n", c.name, r);
+    }
+    double floor = times.median("exchange_floor");
+    double lib = times.median(caseName("pair", "corvx0"));
+    double host = times.median(caseName("pair", "host"));
+    if (floor >= 0 && lib >= 0 && host > 0)
+        std::printf("\nThe four locked exchanges of a request and a release alone: %.1f ns (%.2f of the host's pair)\n"
+                    "pair: corvx0 %.1f ns, host %.1f ns\n",
+                    floor, floor / host, lib, host);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::RegisterBenchmark("exchange_floor", exchangeFloor)->MinTime(0.5)->Repetitions(3)->UseRealTime();
+    // Each case in both orders: the library first, then the host first.
+    const std::pair<const char *, Side> libSide("corvx0", Side::Library), hostSide("host", Side::Host);
+    for (const Case &c : kCases)
+        for (auto order : {std::make_pair(libSide, hostSide), std::make_pair(hostSide, libSide)})
+            for (auto side : {order.first, order.second}) {
+                auto *b = benchmark::RegisterBenchmark(caseName(c.name, side.first).c_str(), c.bench, side.second);
+                b->MinTime(0.5)->Repetitions(3);
+                if (c.bench == contended)
+                    b->UseManualTime();
+                else
+                    b->UseRealTime();
+            }
+    benchmark::Initialize(&argc, argv);
+    RunTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    printRatios(times);
+    benchmark::Shutdown();
+    return 0;
+}
