@@ -15,18 +15,13 @@
 // The threads are OS/2 threads on both sides: the library's code expects
 // the thread information block that the platform gives its threads.
 #include <benchmark/benchmark.h>
-#include <os2/errors.h>
-#include <os2/semaphore.h>
-#include <os2/thread.h>
 #include <pthread.h>
 #include <signal.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <string>
 
-#include "run_times.h"
+#include "side_by_side.h"
+#include "threads_at_once.h"
 
 extern "C" {
 struct LibFmutex {
@@ -48,8 +43,6 @@ extern volatile unsigned short *__libc_GpFIBLIS;
 }
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 inline unsigned long ownerSelf()
 {
@@ -145,23 +138,21 @@ constexpr unsigned kThreads = 4;
 constexpr int kRounds = 20000;
 
 struct ThreadWork {
+    ThreadTiming timing;
     Lock *lock;
     volatile unsigned long *counter;
-    HEV hevStart;
-    Clock::time_point start, end;
 };
 
 void APIENTRY churn(ULONG arg)
 {
     auto *w = reinterpret_cast<ThreadWork *>(arg);
-    DosWaitEventSem(w->hevStart, SEM_INDEFINITE_WAIT);
-    w->start = Clock::now();
+    w->timing.begin();
     for (int i = 0; i < kRounds; ++i) {
         w->lock->take();
         *w->counter = *w->counter + 1;
         w->lock->give();
     }
-    w->end = Clock::now();
+    w->timing.end();
 }
 
 void contended(benchmark::State &state, Side side)
@@ -169,38 +160,17 @@ void contended(benchmark::State &state, Side side)
     for (auto _ : state) {
         Lock *lock = makeLock(side, false);
         volatile unsigned long counter = 0;
-        HEV hevStart = 0;
-        if (DosCreateEventSem(nullptr, &hevStart, 0, FALSE) != 0) {
-            state.SkipWithError("DosCreateEventSem failed");
-            delete lock;
-            return;
-        }
         ThreadWork work[kThreads];
-        TID tids[kThreads];
-        unsigned cStarted = 0;
-        for (unsigned i = 0; i < kThreads; i++, cStarted++) {
-            work[i] = {lock, &counter, hevStart, {}, {}};
-            if (DosCreateThread(&tids[i], churn, reinterpret_cast<ULONG>(&work[i]), 0, 256 * 1024) != 0)
-                break;
-        }
-        DosPostEventSem(hevStart);
-        for (unsigned i = 0; i < cStarted; i++) {
-            APIRET rc = DosWaitThread(&tids[i], DCWW_WAIT);
-            if (rc != 0 && rc != ERROR_INVALID_THREADID)
-                state.SkipWithError("DosWaitThread failed");
-        }
-        DosCloseEventSem(hevStart);
+        for (ThreadWork &w : work)
+            w = {{}, lock, &counter};
+        bool fRan = runThreadsAtOnce(state, churn, work, kThreads);
         delete lock;
-        if (cStarted != kThreads || counter != kThreads * kRounds) {
-            state.SkipWithError(cStarted != kThreads ? "DosCreateThread failed" : "the lock let two in");
+        if (!fRan)
+            return;
+        if (counter != kThreads * kRounds) {
+            state.SkipWithError("the lock let two in");
             return;
         }
-        Clock::time_point first = work[0].start, last = work[0].end;
-        for (unsigned i = 1; i < kThreads; i++) {
-            first = std::min(first, work[i].start);
-            last = std::max(last, work[i].end);
-        }
-        state.SetIterationTime(std::chrono::duration<double>(last - first).count());
     }
 }
 
@@ -221,30 +191,18 @@ void exchangeFloor(benchmark::State &state)
     benchmark::DoNotOptimize(owner);
 }
 
-struct Case {
-    const char *name;
-    void (*bench)(benchmark::State &, Side);
+constexpr SideBySideCase<Side> kCases[] = {
+    {"pair", pair, false},
+    {"must_complete_pair", mustCompletePair, false},
+    {"contended", contended, true},
 };
-
-constexpr Case kCases[] = {
-    {"pair", pair},
-    {"must_complete_pair", mustCompletePair},
-    {"contended", contended},
-};
-
-std::string caseName(const char *name, const char *side) { return std::string(name) + "/" + side; }
 
 void printRatios(const RunTimes &times)
 {
-    std::printf("\nRatio of the medians, corvx0 time / host time (below 1: corvx0 is faster)\n");
-    for (const Case &c : kCases) {
-        double r = times.ratio(caseName(c.name, "corvx0"), caseName(c.name, "host"));
-        if (r >= 0)
-            std::printf("%-20s %6.2f\n", c.name, r);
-    }
+    printSideBySideRatios(times, kCases);
     double floor = times.median("exchange_floor");
-    double lib = times.median(caseName("pair", "corvx0"));
-    double host = times.median(caseName("pair", "host"));
+    double lib = times.median(sideName("pair", "corvx0"));
+    double host = times.median(sideName("pair", "host"));
     if (floor >= 0 && lib >= 0 && host > 0)
         std::printf("\nThe four locked exchanges of a request and a release alone: %.1f ns (%.2f of the host's pair)\n"
                     "pair: corvx0 %.1f ns, host %.1f ns\n",
@@ -256,22 +214,6 @@ void printRatios(const RunTimes &times)
 int main(int argc, char **argv)
 {
     benchmark::RegisterBenchmark("exchange_floor", exchangeFloor)->MinTime(0.5)->Repetitions(3)->UseRealTime();
-    // Each case in both orders: the library first, then the host first.
-    const std::pair<const char *, Side> libSide("corvx0", Side::Library), hostSide("host", Side::Host);
-    for (const Case &c : kCases)
-        for (auto order : {std::make_pair(libSide, hostSide), std::make_pair(hostSide, libSide)})
-            for (auto side : {order.first, order.second}) {
-                auto *b = benchmark::RegisterBenchmark(caseName(c.name, side.first).c_str(), c.bench, side.second);
-                b->MinTime(0.5)->Repetitions(3);
-                if (c.bench == contended)
-                    b->UseManualTime();
-                else
-                    b->UseRealTime();
-            }
-    benchmark::Initialize(&argc, argv);
-    RunTimes times;
-    benchmark::RunSpecifiedBenchmarks(&times);
-    printRatios(times);
-    benchmark::Shutdown();
-    return 0;
+    registerSideBySide(kCases, Side::Library, Side::Host);
+    return runAndPrint(argc, argv, printRatios);
 }

@@ -18,14 +18,13 @@
 #include <benchmark/benchmark.h>
 
 #include "run_times.h"
+#include "threads_at_once.h"
 #include <os2/errors.h>
 #include <os2/semaphore.h>
 #include <os2/thread.h>
 
 #include <malloc.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -144,16 +143,14 @@ void reallocGrowthOffMmap(benchmark::State &state, Allocator *a)
 // blocks. The threads are made before the clock starts and wait for one
 // event; each times its own work, and the round lasts from the first
 // start to the last end. The main thread waits for them in DosWaitThread.
-using Clock = std::chrono::steady_clock;
 
 constexpr int kThreadRounds = 20000;
 
 struct ThreadWork {
+    ThreadTiming timing;
     Allocator *a;
     unsigned seed;
     int cRounds;
-    HEV hevStart;
-    Clock::time_point start, end;
 };
 
 void APIENTRY churn(ULONG ulArg)
@@ -166,8 +163,7 @@ void APIENTRY churn(ULONG ulArg)
         slots[i] = rnd() % 64;
     }
     void *live[64] = {};
-    DosWaitEventSem(w->hevStart, SEM_INDEFINITE_WAIT);
-    w->start = Clock::now();
+    w->timing.begin();
     for (int i = 0; i < w->cRounds; i++) {
         unsigned slot = slots[i & 255];
         w->a->free(live[slot]);
@@ -175,43 +171,18 @@ void APIENTRY churn(ULONG ulArg)
     }
     for (void *p : live)
         w->a->free(p);
-    w->end = Clock::now();
+    w->timing.end();
 }
 
 // cThreads threads, each with cRounds frees and allocations.
 void threadsAtOnce(benchmark::State &state, Allocator *a, unsigned cThreads, int cRounds)
 {
     for (auto _ : state) {
-        HEV hevStart = 0;
-        if (DosCreateEventSem(nullptr, &hevStart, 0, FALSE) != 0) {
-            state.SkipWithError("DosCreateEventSem failed");
-            return;
-        }
         ThreadWork work[4];
-        TID tids[4];
-        unsigned cStarted = 0;
-        for (unsigned i = 0; i < cThreads; i++, cStarted++) {
-            work[i] = {a, i + 1, cRounds, hevStart, {}, {}};
-            if (DosCreateThread(&tids[i], churn, reinterpret_cast<ULONG>(&work[i]), 0, 256 * 1024) != 0)
-                break;
-        }
-        DosPostEventSem(hevStart);
-        for (unsigned i = 0; i < cStarted; i++) {
-            APIRET rc = DosWaitThread(&tids[i], DCWW_WAIT);
-            if (rc != 0 && rc != ERROR_INVALID_THREADID)
-                state.SkipWithError("DosWaitThread failed");
-        }
-        DosCloseEventSem(hevStart);
-        if (cStarted != cThreads) {
-            state.SkipWithError("DosCreateThread failed");
+        for (unsigned i = 0; i < cThreads; i++)
+            work[i] = {{}, a, i + 1, cRounds};
+        if (!runThreadsAtOnce(state, churn, work, cThreads))
             return;
-        }
-        Clock::time_point first = work[0].start, last = work[0].end;
-        for (unsigned i = 1; i < cThreads; i++) {
-            first = std::min(first, work[i].start);
-            last = std::max(last, work[i].end);
-        }
-        state.SetIterationTime(std::chrono::duration<double>(last - first).count());
     }
 }
 

@@ -46,6 +46,7 @@ int gEndPhase;
 pid_t gEndingThread;
 uint32_t gEndTermCode;
 uint32_t gEndResult;
+bool gfEndRunsModuleTermination;
 sigjmp_buf gExitListJump;
 
 // ---- the end of the process ------------------------------------------------
@@ -320,6 +321,7 @@ void processEnd(uint32_t termCode, uint32_t result, bool fModuleTermination)
     gEndingThread = self;
     gEndTermCode = termCode;
     gEndResult = result;
+    gfEndRunsModuleTermination = fModuleTermination;
     setProcessStatus(termCode == TC_KILLPROCESS ? (PS_EXITLIST | PS_KILLED) : PS_EXITLIST);
 
     // Routines run in ascending order, once each, on this thread.
@@ -331,16 +333,16 @@ void processEnd(uint32_t termCode, uint32_t result, bool fModuleTermination)
     for (unsigned i = 0; i < count; ++i) {
         volatile unsigned idx = i;
         if (sigsetjmp(gExitListJump, 1) == 0)
-            list[idx].pfn(termCode);
+            list[idx].pfn(gEndTermCode);
     }
 
     setProcessStatus(PS_TERMINATING);
     __atomic_store_n(&gEndPhase, int(Finishing), __ATOMIC_RELEASE);
-    if (fModuleTermination) {
+    if (gfEndRunsModuleTermination) {
         // The host's exit runs the modules' termination (the loader's
         // finaliser of a program, or what a host program registered), then
         // endAfterModuleTermination.
-        exit(static_cast<int>(result & 0xFF));
+        exit(static_cast<int>(gEndResult & 0xFF));
     }
     finishProcess();
 }
