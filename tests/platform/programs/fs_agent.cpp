@@ -10,6 +10,7 @@
 //   ea,<path>,<name>   the value of one attribute           ea=<rc> cbValue=<n> sum=<byte sum>
 //   lock,<off>,<len>,<ms>,<flags>  on the last opened handle (ms ffff: for ever)  lock=<rc>
 //   unlock,<off>,<len> on the last opened handle            unlock=<rc>
+//   addeas,<path>,<prefix>,<n>  sets <prefix>00.. one call each  failed=<calls that failed>
 //   churn,<path>       reports "ready", then changes the current directory and
 //                      the file's list, one '.' a round, until it is killed
 //   wait               reports "ready", then reads standard input to its end
@@ -105,6 +106,35 @@ ULONG setChurn(const char *path, ULONG cb, unsigned char round)
     return DosSetPathInfo(path, FIL_QUERYEASIZE, &op, sizeof(op), 0);
 }
 
+// Adds attributes <prefix>00 to <prefix><count - 1> to a file, one call
+// each; reports how many calls failed.
+void addMany(const char *path, const char *prefix, ULONG count)
+{
+    static unsigned char fea[300];
+    ULONG failed = 0, cbPrefix = textLength(prefix);
+    for (ULONG i = 0; i < count; ++i) {
+        ULONG cbName = cbPrefix + 2;
+        ULONG cbList = 4 + 8 + cbName + 1 + 1;
+        for (ULONG k = 0; k < 4; ++k) {
+            fea[k] = (unsigned char)(cbList >> (8 * k));
+            fea[4 + k] = 0;
+        }
+        fea[8] = 0;
+        fea[9] = (unsigned char)cbName;
+        fea[10] = 1;
+        fea[11] = 0;
+        for (ULONG k = 0; k < cbPrefix; ++k)
+            fea[12 + k] = (unsigned char)prefix[k];
+        fea[12 + cbPrefix] = (unsigned char)('0' + i / 10);
+        fea[13 + cbPrefix] = (unsigned char)('0' + i % 10);
+        fea[14 + cbPrefix] = 0;
+        fea[15 + cbPrefix] = 'v';
+        EAOP2 op = {nullptr, reinterpret_cast<PFEA2LIST>(fea), 0};
+        failed += DosSetPathInfo(path, FIL_QUERYEASIZE, &op, sizeof(op), 0) != NO_ERROR;
+    }
+    outKey("failed", failed);
+}
+
 // Changes the current directory and a file's list round after round,
 // reporting a '.' per round, until it is killed.
 void churn(const char *path)
@@ -173,6 +203,10 @@ int main()
             range.lOffset = LONG(parseNumber(field(p, a, sizeof(a))));
             range.lRange = LONG(parseNumber(field(p, b, sizeof(b))));
             outKey("unlock", DosSetFileLocks(gLast, &range, &none, 0, 0));
+        } else if (verb(p, "addeas")) {
+            field(p, a, sizeof(a));
+            field(p, b, sizeof(b));
+            addMany(a, b, parseNumber(field(p, c, sizeof(c))));
         } else if (verb(p, "churn")) {
             churn(field(p, a, sizeof(a)));
         } else if (verb(p, "wait")) {
