@@ -45,13 +45,30 @@ struct Waiter {
     HFILE h;
     volatile APIRET rc;
     volatile bool done;
+    ULONG timeout = kForever;
+    HEV ready = 0;      // posted once the handler stands
 };
 
 void APIENTRY waitForLock(ULONG arg)
 {
     auto *w = reinterpret_cast<Waiter *>(arg);
-    w->rc = lock(w->h, 0, 10, kForever);
+    w->rc = lock(w->h, 0, 10, w->timeout);
     w->done = true;
+}
+
+ULONG APIENTRY continueTermination(PEXCEPTIONREPORTRECORD rep, PEXCEPTIONREGISTRATIONRECORD, PCONTEXTRECORD, PVOID)
+{
+    return rep->ExceptionNum == XCPT_ASYNC_PROCESS_TERMINATE ? XCPT_CONTINUE_EXECUTION : XCPT_CONTINUE_SEARCH;
+}
+
+// The wait with a handler that continues the kill: the call returns.
+void APIENTRY waitForLockWithHandler(ULONG arg)
+{
+    EXCEPTIONREGISTRATIONRECORD reg{nullptr, continueTermination};
+    DosSetExceptionHandler(&reg);
+    DosPostEventSem(reinterpret_cast<Waiter *>(arg)->ready);
+    waitForLock(arg);
+    DosUnsetExceptionHandler(&reg);
 }
 
 }  // namespace
@@ -121,7 +138,7 @@ TEST(FsLocks, WaitsEndWithTheHolderOrAKill)
     {
         Holder holder(holderSteps(path, "lock,0,10,0,0"));
         ASSERT_EQ(field(holder.said, "lock"), "00000000") << holder.said;
-        Waiter w{h, ~APIRET(0), false};
+        Waiter w{h, ~APIRET(0), false, kForever};
         TID tid;
         ASSERT_EQ(DosCreateThread(&tid, waitForLock, ULONG(&w), 0, 0x10000), NO_ERROR);
         holder.release();
@@ -136,7 +153,7 @@ TEST(FsLocks, WaitsEndWithTheHolderOrAKill)
     {
         Holder holder(holderSteps(path, "lock,0,10,0,0"));
         ASSERT_EQ(field(holder.said, "lock"), "00000000") << holder.said;
-        Waiter w{h, ~APIRET(0), false};
+        Waiter w{h, ~APIRET(0), false, kForever};
         TID tid;
         ASSERT_EQ(DosCreateThread(&tid, waitForLock, ULONG(&w), 0, 0x10000), NO_ERROR);
         ASSERT_EQ(DosKillThread(tid), NO_ERROR);
@@ -145,6 +162,22 @@ TEST(FsLocks, WaitsEndWithTheHolderOrAKill)
         ASSERT_TRUE(rcWait == NO_ERROR || rcWait == ERROR_INVALID_THREADID) << "the kill ended the wait: " << rcWait;
         EXPECT_FALSE(w.done) << "the thread ended inside the call";
         EXPECT_EQ(lock(h, 0, 10), ULONG(ERROR_LOCK_VIOLATION)) << "the holder still holds it";
+
+        // A thread whose handler continues sees the event end its wait,
+        // for ever or bounded.
+        for (ULONG timeout : {kForever, 60000ul}) {
+            SCOPED_TRACE(timeout);
+            Waiter c{h, ~APIRET(0), false, timeout};
+            ASSERT_EQ(DosCreateEventSem(nullptr, &c.ready, 0, FALSE), NO_ERROR);
+            ASSERT_EQ(DosCreateThread(&tid, waitForLockWithHandler, ULONG(&c), 0, 0x10000), NO_ERROR);
+            ASSERT_EQ(DosWaitEventSem(c.ready, SEM_INDEFINITE_WAIT), NO_ERROR);
+            ASSERT_EQ(DosKillThread(tid), NO_ERROR);
+            wait = tid;
+            ASSERT_EQ(DosWaitThread(&wait, DCWW_WAIT), NO_ERROR);
+            EXPECT_TRUE(c.done);
+            EXPECT_EQ(c.rc, ULONG(ERROR_INTERRUPT));
+            DosCloseEventSem(c.ready);
+        }
     }
     DosClose(h);
 }
