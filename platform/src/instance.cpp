@@ -52,15 +52,15 @@ uint32_t settingFromEnv(const char *name, uint32_t fallback)
     return end != v ? static_cast<uint32_t>(n) : fallback;
 }
 
-// Zeroes the first cb bytes of the instance file through the file, so that
-// this process does not fault in every page of the range: what is read
-// back is cheap, and only the pages that are not zero already are written.
-bool zeroInstanceFile(int fd, uint32_t cb)
+// Zeroes [from, to) of the instance file through the file, so that this
+// process does not fault in every page of the range: what is read back is
+// cheap, and only the pages that are not zero already are written.
+bool zeroFileRange(int fd, uint32_t from, uint32_t cb)
 {
     constexpr size_t kChunk = 65536, kPage = 4096;
     static const char kZeros[kChunk] = {};
     static uint64_t chunk[kChunk / sizeof(uint64_t)];
-    for (uint32_t at = 0; at < cb;) {
+    for (uint32_t at = from; at < cb;) {
         size_t want = cb - at < kChunk ? cb - at : kChunk;
         ssize_t got = pread(fd, chunk, want, off_t(at));
         if (got <= 0) {
@@ -93,6 +93,27 @@ bool zeroInstanceFile(int fd, uint32_t cb)
             p = q;
         }
         at += uint32_t(got);
+    }
+    return true;
+}
+
+// Zeroes the first cb bytes of the instance file. Pages whose space was
+// reserved and that no process ever touched read as holes to the host, so
+// only the ranges some process touched are looked at.
+bool zeroInstanceFile(int fd, uint32_t cb)
+{
+    for (off_t at = 0; at < off_t(cb);) {
+        off_t data = lseek(fd, at, SEEK_DATA);
+        if (data < 0)
+            return errno == ENXIO || zeroFileRange(fd, uint32_t(at), cb);  // nothing more, or no such answers
+        if (data >= off_t(cb))
+            return true;
+        off_t hole = lseek(fd, data, SEEK_HOLE);
+        if (hole < 0 || hole > off_t(cb))
+            hole = off_t(cb);
+        if (!zeroFileRange(fd, uint32_t(data), uint32_t(hole)))
+            return false;
+        at = hole;
     }
     return true;
 }
@@ -323,7 +344,10 @@ void *instanceSection(const char *name, size_t size)
     if (rounded > h.size - h.used)
         return nullptr;
     if (h.used + rounded > h.reserved) {
-        if (reserveFileSpace(gInstanceFd, h.used, off_t(rounded)) != 0)
+        // Only what is not reserved yet: reserving a range again would mark
+        // its pages as written for the host (see zeroInstanceFile).
+        uint32_t from = h.used > h.reserved ? h.used : h.reserved;
+        if (reserveFileSpace(gInstanceFd, from, off_t(h.used + rounded - from)) != 0)
             return nullptr;
         h.reserved = uint32_t(h.used + rounded);
     }
