@@ -58,6 +58,10 @@
 #define SHORT_BELOW 32
 /* From this length on, copies and fills first align the destination. */
 #define ALIGN_FROM 256
+/* Below these lengths, copies and fills take their SSE2 forms, where the
+   library chose those: the repeated moves and stores start too slowly. */
+#define SSE2_COPY_BELOW 1024
+#define SSE2_FILL_BELOW 2048
 
 /* Copies ECX bytes from ESI up to EDI: for longer copies first single
    bytes until the destination is 4-aligned, then 32-bit words, then the

@@ -1,8 +1,13 @@
-/* memset: stores the byte c into n bytes and returns the area. */
+/* memset: stores the byte c into n bytes and returns the area. With SSE2,
+   fills below SSE2_FILL_BELOW bytes are memsetSse2. */
 #include "str/asm.h"
 
 ENTRY(_std_memset)
 COMPILER_BUILTIN(memset)
+    cmpl    $SSE2_FILL_BELOW, 12(%esp)
+    jae     .Lstring_stores
+    SSE2_FORM(memsetSse2)
+.Lstring_stores:
     pushl   %edi
     movl    8(%esp), %edi
     movzbl  12(%esp), %eax

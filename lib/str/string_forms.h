@@ -21,6 +21,10 @@ extern "C" __attribute__((visibility("hidden"))) int compareByRankSse2(const uns
                                                                        const unsigned char *a,
                                                                        const unsigned char *b);
 
+// strncpy and __stpncpy for processors with SSE2 (lib/str/sse2).
+extern "C" __attribute__((visibility("hidden"))) char *strncpySse2(char *dst, const char *src, size_t n);
+extern "C" __attribute__((visibility("hidden"))) char *stpncpySse2(char *dst, const char *src, size_t n);
+
 namespace corvx0 {
 
 // Sets __libc_gfStrSse2 from CPUID, unless the environment has

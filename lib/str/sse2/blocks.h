@@ -6,6 +6,11 @@
 // that no inline function of another header is compiled here for SSE2 and
 // then taken by code that runs on any processor.
 //
+// The forms keep their blocks in registers: callers may keep the stack
+// 4-byte aligned only, so a block spilled to the stack with an aligned
+// move would fault (split a routine, as alikeRun is, where the compiler
+// runs out of registers).
+//
 // Reading and pages: an aligned block lies in one page, so a routine may
 // load the whole aligned block that holds any byte it may read, even the
 // bytes around it. An unaligned block is loaded only where every one of
@@ -155,6 +160,25 @@ inline void copyShort(void *dst, const void *src, size_t n)
         __builtin_memcpy(d + n - 2, &tail, 2);
     } else if (n) {
         *d = *s;
+    }
+}
+
+// Stores 0 into n bytes, 0 to 16.
+inline void zeroShort(void *dst, size_t n)
+{
+    auto *d = static_cast<char *>(dst);
+    const uint64_t zero = 0;
+    if (n >= 8) {
+        __builtin_memcpy(d, &zero, 8);
+        __builtin_memcpy(d + n - 8, &zero, 8);
+    } else if (n >= 4) {
+        __builtin_memcpy(d, &zero, 4);
+        __builtin_memcpy(d + n - 4, &zero, 4);
+    } else if (n >= 2) {
+        __builtin_memcpy(d, &zero, 2);
+        __builtin_memcpy(d + n - 2, &zero, 2);
+    } else if (n) {
+        *d = 0;
     }
 }
 

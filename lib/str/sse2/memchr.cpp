@@ -62,7 +62,8 @@ SSE2_FORM void *memchrSse2(const void *s, int ch, size_t n)
 
 // __strnlen for processors with SSE2: aligned blocks from the one that
 // holds the start, each read only when the string goes on into it within
-// the n bytes.
+// the n bytes; 64 bytes at a time once they are 64-byte aligned (the
+// blocks of such a group lie in one page).
 SSE2_FORM size_t strnlenSse2(const char *s, size_t n)
 {
     if (!n)
@@ -72,14 +73,22 @@ SSE2_FORM size_t strnlenSse2(const char *s, size_t n)
     size_t left = n > ~static_cast<size_t>(0) - skip ? ~static_cast<size_t>(0) : n + skip;
     unsigned m = zeros(loadAligned(p)) >> skip << skip;
     for (;;) {
-        if (left <= kBlock) {
-            m &= (2u << (left - 1)) - 1;
-            return m ? static_cast<size_t>(p + lowest(m) - s) : n;
+        if (m) {
+            const size_t length = static_cast<size_t>(p + lowest(m) - s);
+            return length < n ? length : n;
         }
-        if (m)
-            return static_cast<size_t>(p + lowest(m) - s);
+        if (left <= kBlock)
+            return n;
         p += kBlock;
         left -= kBlock;
+        if (!(address(p) & 63)) {
+            for (; left > 64; p += 64, left -= 64) {
+                const Block a = loadAligned(p), b = loadAligned(p + 16);
+                const Block c = loadAligned(p + 32), d = loadAligned(p + 48);
+                if (zeros(smaller(smaller(a, b), smaller(c, d))))
+                    break;
+            }
+        }
         m = zeros(loadAligned(p));
     }
 }

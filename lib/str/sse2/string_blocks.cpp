@@ -30,7 +30,7 @@ inline unsigned alike(Block x, Block y)
 // From i on, the first byte that needs the table, or where the next 16
 // bytes of either string run into another page.
 template <bool kFoldsCase>
-size_t alikeRun(const unsigned char *a, const unsigned char *b, size_t i)
+__attribute__((noinline)) size_t alikeRun(const unsigned char *a, const unsigned char *b, size_t i)
 {
     for (;;) {
         // Whole blocks before either string's next page.

@@ -72,8 +72,8 @@ TEST(MemoryCopy, RandomLengthsAndAlignments)
     };
     for (auto &r : routines) {
         for (int round = 0; round < 600; ++round) {
-            size_t n = rnd.length(1200);
-            size_t da = rnd.below(8), sa = rnd.below(8);
+            size_t n = rnd.length(2200);
+            size_t da = rnd.below(64), sa = rnd.below(64);
             Guarded src(n, sa), dst(n, da);
             rnd.fill(src.data(), n, 256, true);
             void *got = r.copy(dst.data(), src.data(), n);
@@ -209,8 +209,8 @@ TEST(MemoryFill, RandomLengthsAndAlignments)
 {
     Random rnd(4);
     for (int round = 0; round < 800; ++round) {
-        size_t n = rnd.length(1100);
-        size_t align = rnd.below(8);
+        size_t n = rnd.length(2200);
+        size_t align = rnd.below(64);
         Guarded area(n, align);
         bool zero = round % 3 == 0;
         int c = zero ? 0 : static_cast<int>(rnd.below(256)) | (static_cast<int>(rnd.below(4)) << 8);  // high bits ignored
