@@ -3,6 +3,8 @@
 #define _SIGNAL_H_
 
 #include <sys/cdefs.h>
+#include <sys/_siginfo.h>
+#include <sys/_sigset.h>
 
 __BEGIN_DECLS
 

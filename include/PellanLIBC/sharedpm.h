@@ -12,7 +12,10 @@
 #define _PELLANLIBC_SHAREDPM_H_
 
 #include <stddef.h>
+#include <sys/_siginfo.h>
+#include <sys/_sigset.h>
 #include <sys/cdefs.h>
+#include <sys/ipc.h>
 
 /* The names of the area and of its lock; successors of a lock whose owner
    died carry a generation suffix ("\SEM32\QTWLIBC-V1.3#1"). */
@@ -115,7 +118,7 @@ typedef struct __libc_SPMSignal {
     unsigned cb;
     struct __libc_SPMSignal *pNext;
     int pidSender;
-    unsigned auInfo[20];
+    siginfo_t Info;
 } __LIBC_SPMSIGNAL, *__LIBC_PSPMSIGNAL;
 
 /* The system-wide socket reference table. */
@@ -213,7 +216,9 @@ static_assert(offsetof(__LIBC_SPMPROCESS, cPoolPointers) == 224);
 static_assert(offsetof(__LIBC_SPMPROCESS, pInherit) == 228);
 static_assert(offsetof(__LIBC_SPMPROCESS, pInheritLocked) == 232);
 static_assert(sizeof(__LIBC_SPMPROCESS) == 236);
+static_assert(sizeof(siginfo_t) == 80);
 static_assert(sizeof(__LIBC_SPMSIGNAL) == 92);
+static_assert(sizeof(struct ipc_perm) == 28);
 static_assert(sizeof(__LIBC_SPMTCPIP) == 65544);
 static_assert(sizeof(__LIBC_SPMLOADAVG) == 16);
 static_assert(sizeof(__LIBC_SPMDATETIME) == 16);
@@ -231,6 +236,20 @@ static_assert(offsetof(__LIBC_SPMHEADER, pSysVMsg) == 124);
 static_assert(sizeof(__LIBC_SPMHEADER) == 128);
 static_assert(sizeof(__LIBC_SPMXCPTREGREC) == 16);
 #endif
+
+/* The ids of the caller's record that __libc_spmGetId reads. */
+typedef enum __LIBC_SPMID {
+    __LIBC_SPMID_PID = 0,
+    __LIBC_SPMID_PPID,
+    __LIBC_SPMID_SID,
+    __LIBC_SPMID_PGRP,
+    __LIBC_SPMID_UID,
+    __LIBC_SPMID_EUID,
+    __LIBC_SPMID_SVUID,
+    __LIBC_SPMID_GID,
+    __LIBC_SPMID_EGID,
+    __LIBC_SPMID_SVGID
+} __LIBC_SPMID;
 
 __BEGIN_DECLS
 
@@ -255,6 +274,70 @@ __LIBC_EXPORT int __libc_spmFree(void *pv);
    inconsistencies found (logged with fVerbose, a breakpoint for each with
    fBreakpoint), or -1 with errno when the lock cannot be had. */
 __LIBC_EXPORT int __libc_SpmCheck(int fBreakpoint, int fVerbose);
+
+/* Process records. The caller's own (registering the process on first
+   use; no reference taken), a child's embryo (one reference, the
+   parent's), the wait for a started child (1 alive and done with its
+   inheritance block, or ended; 0 when the wait gave up), dropping a
+   reference, and lookups that take one. */
+__LIBC_EXPORT __LIBC_PSPMPROCESS __libc_spmSelf(void);
+__LIBC_EXPORT __LIBC_PSPMPROCESS __libc_spmCreateEmbryo(int pidParent);
+__LIBC_EXPORT int __libc_spmWaitForChildToBecomeAlive(__LIBC_PSPMPROCESS pEmbryo);
+__LIBC_EXPORT int __libc_spmRelease(__LIBC_PSPMPROCESS pProcess);
+__LIBC_EXPORT __LIBC_PSPMPROCESS __libc_spmQueryProcess(int pid);
+__LIBC_EXPORT __LIBC_PSPMPROCESS __libc_spmQueryProcessInState(int pid, __LIBC_SPMPROCSTAT enmState);
+/* How the process ends: the first reason recorded wins. */
+__LIBC_EXPORT void __libc_spmTerm(__LIBC_EXIT_REASON enmDeathReason, int iExitCode);
+/* A child's exit notice: 0, or -ESRCH when there is none. */
+__LIBC_EXPORT int __libc_spmQueryChildNotification(int pid, __LIBC_PSPMCHILDNOTIFY pNotify);
+/* Marks the process as taking signals; the previous mark. */
+__LIBC_EXPORT int __libc_spmExeInited(void);
+
+/* Ids and credentials of the caller's record; the predicates give 0 for
+   yes and -1 for no. */
+__LIBC_EXPORT int __libc_spmGetId(__LIBC_SPMID enmId);
+__LIBC_EXPORT int __libc_spmSetUid(unsigned uid);
+__LIBC_EXPORT int __libc_spmSetGid(unsigned gid);
+__LIBC_EXPORT int __libc_spmSetUidAll(unsigned ruid, unsigned euid, unsigned svuid);
+__LIBC_EXPORT int __libc_spmSetGidAll(unsigned rgid, unsigned egid, unsigned svgid);
+__LIBC_EXPORT int __libc_spmIsSuperUser(void);
+__LIBC_EXPORT int __libc_spmCanSee(__LIBC_PSPMPROCESS pProcess);
+__LIBC_EXPORT int __libc_spmCanModify(__LIBC_PSPMPROCESS pProcess);
+__LIBC_EXPORT int __libc_spmIsGroupMember(unsigned gid);
+__LIBC_EXPORT int __libc_spmCanIPC(struct ipc_perm *pPerm, unsigned Mode);
+
+/* Process groups and users: the callbacks run under the lock, with a
+   reference held on the record. */
+typedef int (*__LIBC_PFNSPMENUM)(__LIBC_PSPMPROCESS pProcess, void *pvUser);
+__LIBC_EXPORT int __libc_spmValidPGrp(int pgrp, int fOnlyChildren);
+__LIBC_EXPORT int __libc_spmEnumProcessesByPGrp(int pgrp, __LIBC_PFNSPMENUM pfnCallback, void *pvUser);
+__LIBC_EXPORT int __libc_spmEnumProcessesByUser(unsigned uid, __LIBC_PFNSPMENUM pfnCallback, void *pvUser);
+
+/* The inheritance block the parent left. */
+__LIBC_EXPORT void *__libc_spmInheritRequest(void);
+__LIBC_EXPORT int __libc_spmInheritRelease(void);
+__LIBC_EXPORT void __libc_spmInheritFree(void);
+
+/* Signals queued for other processes of the library. */
+typedef int (*__LIBC_PFNSPMSIGNALED)(int iSignalNo, __LIBC_PSPMPROCESS pProcess, void *pvUser);
+__LIBC_EXPORT int __libc_spmSigQueue(int iSignalNo, siginfo_t *pSigInfo, int pid, int fQueued);
+__LIBC_EXPORT int __libc_spmSigQueuePGrp(int iSignalNo, siginfo_t *pSigInfo, int pgrp, int fQueued,
+                                         __LIBC_PFNSPMSIGNALED pfnCallback, void *pvUser);
+__LIBC_EXPORT int __libc_spmSigPending(__sigset_t *pSigSet);
+__LIBC_EXPORT int __libc_spmSigDequeue(int iSignalNo, siginfo_t *paSignals, unsigned cSignals, size_t cbSignal);
+
+/* Socket reference counts, system-wide in the low 16 bits of the result
+   and of the process in the high 16 bits. */
+__LIBC_EXPORT int __libc_spmSocketNew(int iSocket);
+__LIBC_EXPORT int __libc_spmSocketRef(int iSocket);
+__LIBC_EXPORT int __libc_spmSocketDeref(int iSocket);
+
+/* The load average record. */
+__LIBC_EXPORT int __libc_spmGetLoadAvg(__LIBC_PSPMLOADAVG pLoadAvg, unsigned *puTimestamp);
+__LIBC_EXPORT int __libc_spmSetLoadAvg(const __LIBC_SPMLOADAVG *pLoadAvg);
+
+/* A routine the manager's exit-list routine calls (four at most). */
+__LIBC_EXPORT int __libc_spmRegTerm(void (*pfnTerm)(void));
 
 __END_DECLS
 

@@ -26,6 +26,10 @@ int __libc_back_signalInit(void);
    lost while it ran inside a must-complete section. */
 __LIBC_EXPORT void __libc_Back_signalLostPoke(void);
 
+/* At process end (the shared process manager's exit-list routine): stops
+   the interval timer's worker thread; nothing to do without one. */
+void __libc_back_signalTimerNotifyTerm(void);
+
 __END_DECLS
 
 #endif

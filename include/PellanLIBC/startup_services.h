@@ -18,7 +18,7 @@ __LIBC_EXPORT void __libc_HeapVote(int fDefaultHeapInHighMem);
 int _sys_init_environ(const char *pszEnvBlock);
 
 /* Shared process manager: the process's own record, attaching the
-   process on the first call; NULL on failure. */
+   process on the first call; NULL on failure (<PellanLIBC/sharedpm.h>). */
 __LIBC_EXPORT struct __libc_SPMProcess *__libc_spmSelf(void);
 
 /* File-system layer: takes the Unix root and umask a parent left; 0 or
@@ -41,9 +41,9 @@ int __libc_atexit_unload(unsigned long hmod);
    engine: 0, or a negated errno), and marks the process as started
    (shared process manager: the previous mark). */
 struct _EXCEPTIONREGISTRATIONRECORD;
-void __libc_spmInheritFree(void);
+__LIBC_EXPORT void __libc_spmInheritFree(void);
 int __libc_back_signalInitExe(struct _EXCEPTIONREGISTRATIONRECORD *pRegRec);
-int __libc_spmExeInited(void);
+__LIBC_EXPORT int __libc_spmExeInited(void);
 
 /* Process end: records the end in the shared process manager and ends
    the process with the status, 255 when it lies outside 0 to 255. */

@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <PellanLIBC/logging.h>
 #include <PellanLIBC/panic.h>
+#include <PellanLIBC/sharedpm.h>
 
 namespace {
 
@@ -281,9 +282,10 @@ void __libc_Back_panicV(unsigned fFlags, void *pvCtx, const char *pszFormat, va_
     DosGetInfoBlocks(&ptib, &ppib);
     ptib->tib_pexchain = reinterpret_cast<PVOID>(0xFFFFFFFF);
 
-    // Unless __LIBC_PANIC_NO_SPM says otherwise the death would be
-    // recorded in the shared process manager's record of the process;
-    // this process keeps no such record, so nothing is recorded.
+    // The death goes into the shared process manager, unless the caller
+    // holds its lock or found it broken.
+    if (!(fFlags & __LIBC_PANIC_NO_SPM))
+        __libc_spmTerm(__LIBC_EXIT_REASON_KILL, kExitCode);
 
     Options o = readOptions();
     if (!o.fQuiet) {

@@ -180,6 +180,12 @@ int spmInit(__LIBC_PSPMXCPTREGREC pRegRec)
         return rcVerify;
     }
 
+    spmRegisterSelf();
+    if (gpSPMSelf) {
+        gpSPMSelf->cSPMOpens++;
+        spmPostNotify();
+    }
+
     rc = DosExitList(kExitListOrder, spmExitList);
     if (rc != NO_ERROR)
         SPM_ASSERTM(rc == NO_ERROR, "DosExitList failed with rc=%d\n", rc);

@@ -6,6 +6,7 @@
 #include <os2/semaphore.h>
 #include <PellanLIBC/logging.h>
 #include <PellanLIBC/sharedpm.h>
+#include <errno.h>
 #include <stdint.h>
 
 // The mutex handle (0: not open), the mapped header (0: not mapped) and
@@ -72,14 +73,68 @@ void *spmAlloc(size_t cbSize);
 int spmFree(void *pv);
 unsigned spmTimestamp(void);
 
-// Records (sharedpm_records.cpp).
+// Records (sharedpm_records.cpp): lists, freeing, zombies, notices,
+// signal records and the event.
+void spmListPush(__LIBC_PSPMPROCESS pProcess, __LIBC_SPMPROCSTAT enmState);
+void spmListUnlink(__LIBC_PSPMPROCESS pProcess);
+__LIBC_PSPMPROCESS spmAllocProcess(void);
 void spmFreeProcess(__LIBC_PSPMPROCESS pProcess);
-void spmFreeSignal(__LIBC_PSPMSIGNAL pSig);
+void spmZombieOrFree(__LIBC_PSPMPROCESS pProcess);
+__LIBC_PSPMCHILDNOTIFY spmAllocChildNotify(void);
 void spmFreeChildNotify(__LIBC_PSPMCHILDNOTIFY pNotify);
+// Releases a signal record taken from the queue of the process pidTarget.
+void spmFreeSignal(__LIBC_PSPMSIGNAL pSig, int pidTarget);
 void spmPostNotify(void);
 
-// The exit-list routine (sharedpm_exit.cpp).
+// Process records (sharedpm_process.cpp).
+void spmRegisterSelf(void);
+__LIBC_PSPMPROCESS spmQueryProcessInState(int pid, __LIBC_SPMPROCSTAT enmState);
+// A record of a process that ended without its exit-list routine (killed
+// outright): true when its pid no longer exists.
+bool spmIsGone(__LIBC_PSPMPROCESS pProcess);
+// Ends such a record as the process's own exit-list routine would, with
+// the reason KILL unless an earlier reason was recorded.
+void spmDisposeGone(__LIBC_PSPMPROCESS pProcess);
+// The ALIVE record of a live process with the pid: a record of a process
+// that is gone is disposed of on the way.
+__LIBC_PSPMPROCESS spmFindAlive(int pid);
+// Hands the process's exit notice to its parent, or frees it without one.
+void spmDeliverTerm(__LIBC_PSPMPROCESS pProcess);
+// Drops a reference of every embryo the process made.
+void spmCleanupEmbryos(int pidParent);
+// The caller's pid and parent, and its session.
+int spmOwnPid(void);
+
+// The exit-list routine and the exit routines (sharedpm_exit.cpp).
 void APIENTRY spmExitList(ULONG ulReason);
 
 // The consistency check (sharedpm_check.cpp).
 int spmCheck(int fBreakpoint, int fVerbose);
+
+// Runs fn with the lock held; when the lock cannot be had, errno gets the
+// reason and the result is failed.
+template <typename Fn, typename R>
+R spmUnderLock(Fn fn, R failed)
+{
+    __LIBC_SPMXCPTREGREC RegRec;
+    if (int rc = spmRequestMutex(&RegRec)) {
+        errno = -rc;
+        return failed;
+    }
+    R result = fn();
+    spmReleaseMutex(&RegRec);
+    return result;
+}
+
+// Runs fn with the lock held; when the lock cannot be had, the result is
+// the lock's negated errno.
+template <typename Fn>
+int spmUnderLockRc(Fn fn)
+{
+    __LIBC_SPMXCPTREGREC RegRec;
+    if (int rc = spmRequestMutex(&RegRec))
+        return rc;
+    int result = fn();
+    spmReleaseMutex(&RegRec);
+    return result;
+}

@@ -166,6 +166,14 @@ void reclaim()
     unsigned uNow = spmTimestamp();
     reapEmbryos(uNow, kStaleMs, true);
 
+    // Records of processes killed outright, which never ran their exit list.
+    __LIBC_PSPMPROCESS pNext;
+    for (__LIBC_PSPMPROCESS p = pHdr->apHeads[__LIBC_PROCSTATE_ALIVE]; p; p = pNext) {
+        pNext = p->pNext;
+        if (p != gpSPMSelf && spmIsGone(p))
+            spmDisposeGone(p);
+    }
+
     while (__LIBC_PSPMPROCESS p = pHdr->apHeads[__LIBC_PROCSTATE_FREE]) {
         pHdr->apHeads[__LIBC_PROCSTATE_FREE] = p->pNext;
         if (p->pNext)

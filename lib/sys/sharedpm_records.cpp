@@ -1,15 +1,68 @@
-// Releasing the records the shared process manager carves from its pool:
-// process records with what hangs on them, signal records and exit
-// notices; and the post of the event that waiters of other processes
-// watch.
+// The records the shared process manager carves from its pool: process
+// records on the list of their state, exit notices, signal records, and
+// the event that waiters of other processes watch. Lock held throughout.
 #include <os2/errors.h>
 #include <os2/semaphore.h>
+#include <string.h>
 
 #include "sys/sharedpm_internal.h"
 
 namespace {
 
-void unlinkProcess(__LIBC_PSPMPROCESS pProcess)
+__LIBC_PSPMPROCESS aliveRecord(int pid)
+{
+    for (__LIBC_PSPMPROCESS p = gpSPMHdr->apHeads[__LIBC_PROCSTATE_ALIVE]; p; p = p->pNext)
+        if (p->pid == pid)
+            return p;
+    return nullptr;
+}
+
+void freeInheritance(__LIBC_PSPMPROCESS pProcess)
+{
+    void *pv = pProcess->pInheritLocked ? pProcess->pInheritLocked : pProcess->pInherit;
+    if (pv) {
+        pProcess->pInherit = nullptr;
+        pProcess->pInheritLocked = nullptr;
+        spmFree(pv);
+    }
+}
+
+void releaseSignals(__LIBC_PSPMPROCESS pProcess)
+{
+    __LIBC_PSPMSIGNAL pSig = pProcess->pSigHead;
+    pProcess->pSigHead = nullptr;
+    while (pSig) {
+        __LIBC_PSPMSIGNAL pNext = pSig->pNext;
+        spmFreeSignal(pSig, pProcess->pid);
+        pSig = pNext;
+    }
+}
+
+void releaseChildNotices(__LIBC_PSPMPROCESS pProcess)
+{
+    __LIBC_PSPMCHILDNOTIFY pNotify = pProcess->pChildNotifyHead;
+    pProcess->pChildNotifyHead = nullptr;
+    pProcess->ppChildNotifyTail = &pProcess->pChildNotifyHead;
+    while (pNotify) {
+        __LIBC_PSPMCHILDNOTIFY pNext = pNotify->pNext;
+        spmFreeChildNotify(pNotify);
+        pNotify = pNext;
+    }
+}
+
+}  // namespace
+
+void spmListPush(__LIBC_PSPMPROCESS pProcess, __LIBC_SPMPROCSTAT enmState)
+{
+    __LIBC_PSPMPROCESS *ppHead = &gpSPMHdr->apHeads[enmState];
+    pProcess->pPrev = nullptr;
+    pProcess->pNext = *ppHead;
+    if (pProcess->pNext)
+        pProcess->pNext->pPrev = pProcess;
+    *ppHead = pProcess;
+}
+
+void spmListUnlink(__LIBC_PSPMPROCESS pProcess)
 {
     if (pProcess->pPrev)
         pProcess->pPrev->pNext = pProcess->pNext;
@@ -21,16 +74,6 @@ void unlinkProcess(__LIBC_PSPMPROCESS pProcess)
     pProcess->pNext = pProcess->pPrev = nullptr;
 }
 
-__LIBC_PSPMPROCESS aliveProcess(int pid)
-{
-    for (__LIBC_PSPMPROCESS p = gpSPMHdr->apHeads[__LIBC_PROCSTATE_ALIVE]; p; p = p->pNext)
-        if (p->pid == pid)
-            return p;
-    return nullptr;
-}
-
-}  // namespace
-
 void spmPostNotify()
 {
     if (!gpSPMHdr->hevNotify)
@@ -40,25 +83,70 @@ void spmPostNotify()
         SPM_ASSERTM(!rc2 || rc2 == ERROR_ALREADY_POSTED, "rc2=%ld!\n", rc2);
 }
 
+__LIBC_PSPMPROCESS spmAllocProcess()
+{
+    __LIBC_PSPMHEADER pHdr = gpSPMHdr;
+    __LIBC_PSPMPROCESS p = pHdr->apHeads[__LIBC_PROCSTATE_FREE];
+    if (p) {
+        spmListUnlink(p);
+    } else {
+        p = static_cast<__LIBC_PSPMPROCESS>(spmAlloc(pHdr->cbProcess));
+        if (!p) {
+            // The oldest zombie: the last of its list.
+            p = pHdr->apHeads[__LIBC_PROCSTATE_ZOMBIE];
+            while (p && p->pNext)
+                p = p->pNext;
+            if (!p) {
+                SPM_ASSERTM(p, "shared memory exausted!!!\n");
+                return nullptr;
+            }
+            SPM_LOG("Reaping zombie %p (pid=%#x pidParent=%#x cRefrences=%d)\n", p, p->pid, p->pidParent,
+                    p->cReferences);
+            spmListUnlink(p);
+        }
+    }
+    memset(p, 0, pHdr->cbProcess);
+    return p;
+}
+
+__LIBC_PSPMCHILDNOTIFY spmAllocChildNotify()
+{
+    __LIBC_PSPMCHILDNOTIFY *pp = &gpSPMHdr->pChildNotifyFreeHead;
+    for (; *pp; pp = &(*pp)->pNext) {
+        if ((*pp)->cb == sizeof(__LIBC_SPMCHILDNOTIFY)) {
+            __LIBC_PSPMCHILDNOTIFY pNotify = *pp;
+            *pp = pNotify->pNext;
+            memset(pNotify, 0, sizeof(*pNotify));
+            pNotify->cb = sizeof(*pNotify);
+            return pNotify;
+        }
+    }
+    auto *pNotify = static_cast<__LIBC_PSPMCHILDNOTIFY>(spmAlloc(sizeof(__LIBC_SPMCHILDNOTIFY)));
+    if (pNotify) {
+        memset(pNotify, 0, sizeof(*pNotify));
+        pNotify->cb = sizeof(*pNotify);
+    }
+    return pNotify;
+}
+
 void spmFreeChildNotify(__LIBC_PSPMCHILDNOTIFY pNotify)
 {
     pNotify->pNext = gpSPMHdr->pChildNotifyFreeHead;
     gpSPMHdr->pChildNotifyFreeHead = pNotify;
 }
 
-void spmFreeSignal(__LIBC_PSPMSIGNAL pSig)
+void spmFreeSignal(__LIBC_PSPMSIGNAL pSig, int pidTarget)
 {
     __LIBC_PSPMHEADER pHdr = gpSPMHdr;
-    // A queued record is counted until it is released, however that happens.
+    // A queued record counts until it is released, however that happens:
+    // dequeued, or with its target's record.
     if (pHdr->cSigActive)
         pHdr->cSigActive--;
-    int pidSelf = gpSPMSelf ? gpSPMSelf->pid : 0;
-    if (pSig->pidSender && pSig->pidSender != pidSelf) {
-        __LIBC_PSPMPROCESS pSender = aliveProcess(pSig->pidSender);
+    // Only a record sent to another process counted for its sender.
+    if (pSig->pidSender && pSig->pidSender != pidTarget) {
+        __LIBC_PSPMPROCESS pSender = aliveRecord(pSig->pidSender);
         if (pSender && pSender->cSigsSent)
             pSender->cSigsSent--;
-    } else if (pSig->pidSender && gpSPMSelf && gpSPMSelf->cSigsSent) {
-        gpSPMSelf->cSigsSent--;
     }
     if (pHdr->cSigFree < kSpmSignalPoolMax) {
         pSig->pNext = pHdr->pSigFreeHead;
@@ -71,34 +159,13 @@ void spmFreeSignal(__LIBC_PSPMSIGNAL pSig)
 
 void spmFreeProcess(__LIBC_PSPMPROCESS pProcess)
 {
-    void *pvInherit = pProcess->pInheritLocked ? pProcess->pInheritLocked : pProcess->pInherit;
-    if (pvInherit) {
-        pProcess->pInherit = nullptr;
-        pProcess->pInheritLocked = nullptr;
-        spmFree(pvInherit);
-    }
-
-    __LIBC_PSPMSIGNAL pSig = pProcess->pSigHead;
-    pProcess->pSigHead = nullptr;
-    while (pSig) {
-        __LIBC_PSPMSIGNAL pNext = pSig->pNext;
-        spmFreeSignal(pSig);
-        pSig = pNext;
-    }
-
-    __LIBC_PSPMCHILDNOTIFY pNotify = pProcess->pChildNotifyHead;
-    pProcess->pChildNotifyHead = nullptr;
-    pProcess->ppChildNotifyTail = &pProcess->pChildNotifyHead;
-    while (pNotify) {
-        __LIBC_PSPMCHILDNOTIFY pNext = pNotify->pNext;
-        spmFreeChildNotify(pNotify);
-        pNotify = pNext;
-    }
+    freeInheritance(pProcess);
+    releaseSignals(pProcess);
+    releaseChildNotices(pProcess);
     if (pProcess->pTerm) {
         spmFreeChildNotify(pProcess->pTerm);
         pProcess->pTerm = nullptr;
     }
-
     void *volatile *ppv = &pProcess->pInherit;
     for (unsigned i = 0; i < pProcess->cPoolPointers && i < 2; ++i) {
         if (ppv[i]) {
@@ -106,11 +173,27 @@ void spmFreeProcess(__LIBC_PSPMPROCESS pProcess)
             ppv[i] = nullptr;
         }
     }
-
-    unlinkProcess(pProcess);
+    spmListUnlink(pProcess);
     pProcess->enmState = __LIBC_PROCSTATE_FREE;
-    pProcess->pNext = gpSPMHdr->apHeads[__LIBC_PROCSTATE_FREE];
-    if (pProcess->pNext)
-        pProcess->pNext->pPrev = pProcess;
-    gpSPMHdr->apHeads[__LIBC_PROCSTATE_FREE] = pProcess;
+    spmListPush(pProcess, __LIBC_PROCSTATE_FREE);
+}
+
+void spmZombieOrFree(__LIBC_PSPMPROCESS pProcess)
+{
+    SPM_ASSERT(pProcess->enmState != __LIBC_PROCSTATE_FREE);
+    if (pProcess->cReferences > 0 && --pProcess->cReferences == 0) {
+        spmFreeProcess(pProcess);
+        return;
+    }
+    if (pProcess->enmState == __LIBC_PROCSTATE_ZOMBIE)
+        return;
+    SPM_LOG("Making process %p a zombie (pid=%#x (%d) pidParent=%#x (%d) cReferences=%d enmState=%d)\n", pProcess,
+            pProcess->pid, pProcess->pid, pProcess->pidParent, pProcess->pidParent, pProcess->cReferences,
+            pProcess->enmState);
+    freeInheritance(pProcess);
+    releaseSignals(pProcess);
+    releaseChildNotices(pProcess);
+    spmListUnlink(pProcess);
+    pProcess->enmState = __LIBC_PROCSTATE_ZOMBIE;
+    spmListPush(pProcess, __LIBC_PROCSTATE_ZOMBIE);
 }

@@ -525,7 +525,9 @@ TEST(SharedMemory, AKilledHoldersReferencesAreSwept)
     std::string text = creator.out.readUntil("ready");
     ASSERT_NE(text.find("ready"), std::string::npos);
     PVOID p = reinterpret_cast<PVOID>(hexField(text, "addr"));
-    EXPECT_EQ(backingFiles().size(), 1u);
+    // The object, and the library's process table, which the program's
+    // library opened.
+    EXPECT_EQ(backingFiles().size(), 2u);
 
     kill(os2QueryHostPid(creator.pid), SIGKILL);
     EXPECT_EQ(creator.wait().codeTerminate, ULONG(TC_KILLPROCESS));
@@ -552,10 +554,11 @@ TEST(SharedMemory, AFreshInstanceRemovesWhatAnEarlierLifeLeft)
 
 TEST(SharedMemory, CommitsTheHostHasNoRoomForAreRefused)
 {
-    // The instance on a file system with room for it and little more.
+    // The instance on a file system with room for it, the process table of
+    // the program's library and little more.
     std::string folder = std::string(getcwd(nullptr, 0)) + "/small";
     HostRun r = runHostCommand({OS2_BIN_DIR "/os2run", program("mem_shared"), "bigcommit"},
-                               onSmallFileSystem(folder, 8 << 20));
+                               onSmallFileSystem(folder, 12 << 20));
     if (!r.setupFailure.empty())
         GTEST_SKIP() << r.setupFailure;
     ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.out;

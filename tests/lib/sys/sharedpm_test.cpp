@@ -8,22 +8,22 @@
 #include <signal.h>
 #include <unistd.h>
 
-#define __LIBC_EXPORT
-#include "../../../include/PellanLIBC/sharedpm.h"
 #include "../../platform/killed_in_call.h"
+#include "corvx0_sharedpm.h"
 #include "run_program.h"
-
-extern "C" int *_errno(void);
 
 using diag::number;
 
 namespace {
 
 constexpr unsigned long kEINVAL = 22, kEBUSY = 16;
-constexpr unsigned kCore = sizeof(__LIBC_SPMPOOLCHUNK);
+constexpr unsigned kCore = sizeof(SpmChunk);
 // What a new area hands out before anyone asks: the socket table and the
 // eight signal records, each with its core.
 constexpr unsigned kFirstRecords = (65544 + kCore) + 8 * (96 + kCore);
+// What each live process of the library holds: its record and its exit
+// notice.
+constexpr unsigned kPerProcess = (256 + kCore) + (24 + kCore);
 
 int libErrno()
 {
@@ -68,30 +68,30 @@ public:
     Locked(const Locked &) = delete;
     Locked &operator=(const Locked &) = delete;
     int rc() const { return rc_; }
-    __LIBC_PSPMHEADER operator->() const { return hdr_; }
-    __LIBC_PSPMHEADER hdr() const { return hdr_; }
+    SpmHeader * operator->() const { return hdr_; }
+    SpmHeader * hdr() const { return hdr_; }
 
 private:
-    __LIBC_SPMXCPTREGREC reg_;
-    __LIBC_PSPMHEADER hdr_ = nullptr;
+    SpmRegRec reg_;
+    SpmHeader * hdr_ = nullptr;
     int rc_;
 };
 
-__LIBC_PSPMPOOLCHUNK chunkOf(void *pv)
+SpmChunk * chunkOf(void *pv)
 {
-    return reinterpret_cast<__LIBC_PSPMPOOLCHUNK>(static_cast<char *>(pv) - kCore);
+    return reinterpret_cast<SpmChunk *>(static_cast<char *>(pv) - kCore);
 }
 
 // The payload bytes of an allocated block: up to the next chunk or the
 // end of the area.
-unsigned payloadSize(__LIBC_PSPMHEADER hdr, void *pv)
+unsigned payloadSize(SpmHeader * hdr, void *pv)
 {
     char *end = chunkOf(pv)->pNext ? reinterpret_cast<char *>(chunkOf(pv)->pNext)
                                    : reinterpret_cast<char *>(hdr) + hdr->cb;
     return unsigned(end - static_cast<char *>(pv));
 }
 
-unsigned freeChunks(__LIBC_PSPMHEADER hdr, unsigned *pcbSum = nullptr)
+unsigned freeChunks(SpmHeader * hdr, unsigned *pcbSum = nullptr)
 {
     unsigned c = 0, cb = 0;
     for (auto *p = hdr->pPoolFreeHead; p; p = p->pNext, ++c)
@@ -101,7 +101,7 @@ unsigned freeChunks(__LIBC_PSPMHEADER hdr, unsigned *pcbSum = nullptr)
     return c;
 }
 
-bool isFree(__LIBC_PSPMHEADER hdr, void *pv)
+bool isFree(SpmHeader * hdr, void *pv)
 {
     for (auto *p = hdr->pPoolFreeHead; p; p = p->pNext)
         if (&p->core == chunkOf(pv))
@@ -116,7 +116,6 @@ TEST(SharedProcessManager, AFreshAreaChecksCleanAndLogsItsDump)
     diag::ChildRun r = runCalls("check", {"LIBC_LOGGING=ALL"});
     EXPECT_EQ(number(r.out, "check"), 0u) << r.out;
     std::string log = diag::readFile(diag::logName(r.pid));
-    EXPECT_TRUE(contains(log, "Initializing the shared memory.")) << log;
     EXPECT_TRUE(contains(log, "SPM Dump\n========")) << log;
     EXPECT_TRUE(contains(log, "spmCheck returns cErrors=0")) << log;
     for (const diag::LogLine &l : diag::reportLines(log))
@@ -130,14 +129,18 @@ TEST(SharedProcessManager, ANewAreaLiesAboveTheLineWithItsFirstRecords)
     EXPECT_GT(number(r.out, "area"), 0x1FFFFFFFu) << r.out;
     EXPECT_EQ(number(r.out, "version"), 0x10003u);
     EXPECT_EQ(number(r.out, "cb"), 0x200000u);
-    EXPECT_EQ(number(r.out, "cbFree"), 0x1FFEF8u - kFirstRecords) << r.out;
+    // This test's process created the area; the program is the second.
+    EXPECT_EQ(number(r.out, "cbFree"), 0x1FFEF8u - kFirstRecords - 2 * kPerProcess) << r.out;
     EXPECT_EQ(number(r.out, "cbProcess"), 256u);
     EXPECT_EQ(number(r.out, "tcpip"), 0x108u) << "the first block of the pool";
     EXPECT_EQ(number(r.out, "cSockets"), 32768u);
     EXPECT_EQ(number(r.out, "cSigFree"), 8u);
     EXPECT_EQ(number(r.out, "cSigMaxActive"), 1024u);
     EXPECT_EQ(number(r.out, "hevNotify"), 1u);
-    EXPECT_EQ(number(r.out, "creator"), 1u);
+    PTIB tib;
+    PPIB pib;
+    DosGetInfoBlocks(&tib, &pib);
+    EXPECT_EQ(number(r.out, "creator"), pib->pib_ulpid);
     EXPECT_GE(number(r.out, "year"), 2000u);
     EXPECT_EQ(number(r.out, "reserved_nonzero"), 0u);
     EXPECT_EQ(number(r.out, "unlock"), 0u);
@@ -149,7 +152,7 @@ TEST(SharedProcessManager, ALimitOf512MBGivesALowArea)
     diag::ChildRun r = runCalls("header");
     EXPECT_LT(number(r.out, "area"), 0x20000000u) << r.out;
     EXPECT_EQ(number(r.out, "cb"), 0x80000u);
-    EXPECT_EQ(number(r.out, "cbFree"), 0x7FEF8u - kFirstRecords) << r.out;
+    EXPECT_EQ(number(r.out, "cbFree"), 0x7FEF8u - kFirstRecords - 2 * kPerProcess) << r.out;
     EXPECT_EQ(__libc_SpmCheck(0, 0), 0);
 }
 
@@ -171,7 +174,8 @@ TEST(SharedProcessManager, BlockSizesAndSplits)
     // Process records come from the top of the pool, the rest from the bottom.
     void *pvProcess = __libc_spmAllocLocked(256);
     void *pvOther = __libc_spmAllocLocked(256 - 8);
-    EXPECT_EQ(chunkOf(pvProcess), hdr->pPoolTail);
+    EXPECT_EQ(chunkOf(pvProcess)->pNext, chunkOf(__libc_spmSelf())) << "right below this process's record";
+    EXPECT_EQ(chunkOf(__libc_spmSelf()), hdr->pPoolTail);
     EXPECT_LT(pvOther, pvProcess);
 
     // A free chunk of 64 bytes between two blocks: 48 bytes take it whole
@@ -189,7 +193,7 @@ TEST(SharedProcessManager, BlockSizesAndSplits)
     EXPECT_EQ(pvSplit, pvHole);
     EXPECT_EQ(payloadSize(hdr.hdr(), pvSplit), 40u);
     EXPECT_EQ(hdr->cbFree, cbFree - 48);
-    auto *pRest = reinterpret_cast<__LIBC_PSPMPOOLCHUNKFREE>(chunkOf(pvSplit)->pNext);
+    auto *pRest = reinterpret_cast<SpmFreeChunk *>(chunkOf(pvSplit)->pNext);
     EXPECT_EQ(pRest->cb, 16u);
     EXPECT_TRUE(isFree(hdr.hdr(), reinterpret_cast<char *>(pRest) + kCore));
     for (void *pv : {pvSplit, pvGuard, pvProcess, pvOther})
@@ -274,7 +278,7 @@ TEST(SharedProcessManager, ANestedRequestIsBusyAndTheOuterHoldStays)
     PPIB pib;
     DosGetInfoBlocks(&tib, &pib);
     EXPECT_EQ(tib->tib_ptib2->tib2_usMCCount, 1u) << "held inside must-complete";
-    __LIBC_SPMXCPTREGREC reg;
+    SpmRegRec reg;
     EXPECT_EQ(__libc_spmLock(&reg, nullptr), -int(kEBUSY));
     EXPECT_EQ(__libc_SpmCheck(0, 0), -1);
     EXPECT_EQ(libErrno(), int(kEBUSY));
@@ -364,8 +368,11 @@ TEST(SharedProcessManager, GarbageLeftByAKilledHolderKeepsTheAreaRefused)
     ASSERT_TRUE(contains(holder.readUntil("locked"), "locked"));
     killOutright(holder);
 
-    diag::ChildRun r = runCalls("check", {"LIBC_LOGGING=-ALL+BACK_SPM"});
-    EXPECT_EQ(number(r.out, "check"), 0xFFFFFFFFu) << r.out;
+    // The first process after the death checks the area, reports and
+    // refuses it; without a record it cannot even start.
+    diag::ChildRun r = diag::run("sharedpm_calls", "check", {"LIBC_LOGGING=-ALL+BACK_SPM"});
+    EXPECT_EQ(r.result.codeResult, 255u) << r.out << r.err;
+    EXPECT_TRUE(contains(r.err, "LIBC Error: Couldn't register process in shared memory!")) << r.err;
     std::string log = diag::readFile(diag::logName(r.pid));
     EXPECT_TRUE(contains(log, "SPM Dump")) << log;
     EXPECT_TRUE(contains(log, "Invalid size of free block")) << log;
@@ -377,7 +384,7 @@ TEST(SharedProcessManager, GarbageLeftByAKilledHolderKeepsTheAreaRefused)
         EXPECT_EQ(libErrno(), int(kEINVAL));
         EXPECT_EQ(__libc_spmAlloc(16), nullptr);
     }
-    EXPECT_EQ(number(runCalls("check").out, "check"), 0xFFFFFFFFu);
+    EXPECT_EQ(diag::run("sharedpm_calls", "check", {}).result.codeResult, 255u);
 }
 
 TEST(SharedProcessManager, AFaultInsideTheLockEndsThroughThePanic)

@@ -80,10 +80,7 @@ void header()
     outKey("cSigFree", pHdr->cSigFree);
     outKey("cSigMaxActive", pHdr->cSigMaxActive);
     outKey("hevNotify", pHdr->hevNotify != 0);
-    PTIB tib;
-    PPIB pib;
-    DosGetInfoBlocks(&tib, &pib);
-    outKey("creator", pHdr->pidCreate == int(pib->pib_ulpid));
+    outKey("creator", ULONG(pHdr->pidCreate));
     outKey("year", pHdr->dtCreate.year);
     unsigned cNonZero = 0;
     for (unsigned i = sizeof(*pHdr); i < __LIBC_SPM_POOL_OFFSET; ++i)
