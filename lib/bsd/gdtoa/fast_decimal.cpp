@@ -2,29 +2,16 @@
 // the format's precision, and the 128-bit product estimate with its
 // exactness test; both give up when they cannot decide.
 #include "decimal_text.h"
+#include "wide_product.h"
 
 namespace corvx0::gdtoa {
 
+using conv::kaPow10;
+using conv::kPow10Max;
+using conv::kPow10Min;
+using conv::U128;
+
 namespace {
-
-struct Pow10Entry {
-    ULLong hi, lo;
-    int exp;
-};
-
-#include "conv_pow10.inc"
-
-struct U128 {
-    ULLong hi, lo;
-};
-
-U128 mul64(ULLong a, ULLong b)
-{
-    ULLong aL = static_cast<ULong>(a), aH = a >> 32, bL = static_cast<ULong>(b), bH = b >> 32;
-    ULLong ll = aL * bL, lh = aL * bH, hl = aH * bL, hh = aH * bH;
-    ULLong mid = (ll >> 32) + static_cast<ULong>(lh) + static_cast<ULong>(hl);
-    return {hh + (lh >> 32) + (hl >> 32) + (mid >> 32), mid << 32 | static_cast<ULong>(ll)};
-}
 
 // The x87 control word's precision field of a format, or -1 when the
 // format has no single hardware operation.
@@ -140,7 +127,7 @@ bool wideProduct(const DecimalText &dec, const FPI *fpi, Long *pExp, ULong *pBit
     const long long q = dec.e10 + (dec.nd - dec.cw);
     if (q < kPow10Min || q > kPow10Max)
         return false;
-    const Pow10Entry &pow = kaPow10[q - kPow10Min];
+    const conv::Pow10Entry &pow = kaPow10[q - kPow10Min];
     const bool fExactPower = q >= 0 && q <= 55;
     ULLong aResult[2];
     long long aE[2];
@@ -150,12 +137,9 @@ bool wideProduct(const DecimalText &dec, const FPI *fpi, Long *pExp, ULong *pBit
         ULLong w = dec.w + iEnd;
         int lz = __builtin_clzll(w);
         w <<= lz;
-        U128 a = mul64(w, pow.hi);
-        U128 b = mul64(w, pow.lo);
-        U128 r = {a.hi, a.lo + b.hi};
-        if (r.lo < a.lo)
-            ++r.hi;
-        const bool fExactProduct = fExactPower && b.lo == 0 && !fTruncated;
+        ULLong ullLow;
+        U128 r = conv::mulPow10(w, pow, &ullLow);
+        const bool fExactProduct = fExactPower && ullLow == 0 && !fTruncated;
         const int pR = r.hi >> 63 ? 127 : 126;
         const int sh = pR + 1 - nbits;         // the bits below the significand
         // The significand, and the bits below it compared with one half.
