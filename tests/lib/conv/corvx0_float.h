@@ -35,6 +35,15 @@ inline uint32_t bitsOf(float f)
     return u;
 }
 
+// An x87 value from its exponent word and significand.
+inline long double x87Bits(uint16_t usSignExp, uint64_t uMant)
+{
+    long double e = 0;
+    std::memcpy(&e, &uMant, 8);
+    std::memcpy(reinterpret_cast<char *>(&e) + 8, &usSignExp, 2);
+    return e;
+}
+
 // Sets the x87 rounding field (0 nearest, 1 down, 2 up, 3 toward zero)
 // for the life of the object.
 class RoundingScope {

@@ -186,3 +186,82 @@ inline std::pair<unsigned, uint64_t> x87Bits(const Rounded &v, bool negative)
 }
 
 }  // namespace model
+
+namespace model {
+
+// n / w, the remainder returned.
+inline uint32_t divWord(Nat &n, uint32_t w)
+{
+    uint64_t r = 0;
+    for (size_t i = n.w.size(); i-- > 0;) {
+        uint64_t t = r << 32 | n.w[i];
+        n.w[i] = uint32_t(t / w);
+        r = t % w;
+    }
+    n.trim();
+    return uint32_t(r);
+}
+
+inline std::string decimal(Nat n)
+{
+    std::string s;
+    while (!n.zero()) {
+        uint32_t chunk = divWord(n, 1000000000u);
+        for (int i = 0; i < 9; ++i) {
+            s.insert(s.begin(), char('0' + chunk % 10));
+            chunk /= 10;
+        }
+    }
+    size_t first = s.find_first_not_of('0');
+    return first == std::string::npos ? "0" : s.substr(first);
+}
+
+// Every significant digit of m * 2^e; *pDecpt gets the place of the point
+// (the value is 0.d1d2... * 10^decpt).
+inline std::string exactDigits(uint64_t m, long e, int *pDecpt)
+{
+    Nat n;
+    n.w = {uint32_t(m), uint32_t(m >> 32)};
+    n.trim();
+    long places = 0;
+    if (e >= 0) {
+        n = shl(n, int(e));
+    } else {
+        for (long i = 0; i < -e; ++i)
+            mulAdd(n, 5, 0);
+        places = e;     // m * 5^-e * 10^e
+    }
+    std::string s = decimal(n);
+    *pDecpt = int(long(s.size()) + places);
+    while (s.size() > 1 && s.back() == '0')
+        s.pop_back();
+    return s;
+}
+
+// The digits rounded half to even to count significant digits (count > 0),
+// trailing zeros dropped; *pDecpt moves up on a carry out of the first.
+inline std::string roundDigits(std::string s, int count, int *pDecpt)
+{
+    if (int(s.size()) <= count)
+        return s;
+    bool up = s[count] > '5' || (s[count] == '5' && (s.find_first_not_of('0', count + 1) != std::string::npos ||
+                                                      ((s[count - 1] - '0') & 1)));
+    s.resize(count);
+    if (up) {
+        int i = count - 1;
+        while (i >= 0 && s[i] == '9')
+            s[i--] = '0';
+        if (i < 0) {
+            s.insert(s.begin(), '1');
+            s.pop_back();
+            ++*pDecpt;
+        } else {
+            ++s[i];
+        }
+    }
+    while (s.size() > 1 && s.back() == '0')
+        s.pop_back();
+    return s;
+}
+
+}  // namespace model
