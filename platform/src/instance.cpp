@@ -52,16 +52,16 @@ uint32_t settingFromEnv(const char *name, uint32_t fallback)
     return end != v ? static_cast<uint32_t>(n) : fallback;
 }
 
-// Zeroes [from, to) of the instance file through the file, so that this
+// Zeroes [from, end) of the instance file through the file, so that this
 // process does not fault in every page of the range: what is read back is
 // cheap, and only the pages that are not zero already are written.
-bool zeroFileRange(int fd, uint32_t from, uint32_t cb)
+bool zeroFileRange(int fd, uint32_t from, uint32_t end)
 {
     constexpr size_t kChunk = 65536, kPage = 4096;
     static const char kZeros[kChunk] = {};
     static uint64_t chunk[kChunk / sizeof(uint64_t)];
-    for (uint32_t at = from; at < cb;) {
-        size_t want = cb - at < kChunk ? cb - at : kChunk;
+    for (uint32_t at = from; at < end;) {
+        size_t want = end - at < kChunk ? end - at : kChunk;
         ssize_t got = pread(fd, chunk, want, off_t(at));
         if (got <= 0) {
             if (got < 0 && errno == EINTR)
@@ -87,8 +87,8 @@ bool zeroFileRange(int fd, uint32_t from, uint32_t cb)
             size_t q = p + 1;
             while (q < pages && dirty(q))
                 ++q;
-            size_t from = p * kPage, to = q * kPage < size_t(got) ? q * kPage : size_t(got);
-            if (pwrite(fd, kZeros, to - from, off_t(at + from)) != ssize_t(to - from))
+            size_t first = p * kPage, last = q * kPage < size_t(got) ? q * kPage : size_t(got);
+            if (pwrite(fd, kZeros, last - first, off_t(at + first)) != ssize_t(last - first))
                 return false;
             p = q;
         }
