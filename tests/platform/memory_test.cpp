@@ -555,10 +555,10 @@ TEST(SharedMemory, AFreshInstanceRemovesWhatAnEarlierLifeLeft)
 TEST(SharedMemory, CommitsTheHostHasNoRoomForAreRefused)
 {
     // The instance on a file system with room for it, the process table of
-    // the program's library and little more.
+    // the program's library and far less than the 32 MiB the program commits.
     std::string folder = std::string(getcwd(nullptr, 0)) + "/small";
     HostRun r = runHostCommand({OS2_BIN_DIR "/os2run", program("mem_shared"), "bigcommit"},
-                               onSmallFileSystem(folder, 12 << 20));
+                               onSmallFileSystem(folder, 16 << 20));
     if (!r.setupFailure.empty())
         GTEST_SKIP() << r.setupFailure;
     ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.out;
