@@ -430,3 +430,39 @@ TEST(Semaphores, AMutexOfAProcessKilledAtAnyMomentIsFreeOrReportsItsDeath)
         DosCloseMutexSem(m);
     }
 }
+
+// Two processes create, open and close one named event over and over and
+// are killed outright at random moments, also inside the semaphores' lock:
+// afterwards the name is free, and a new event of that name works.
+TEST(Semaphores, OpenersKilledAtRandomMomentsLeaveTheNameFree)
+{
+    const std::string name = "\\SEM32\\CORVX0\\TEST\\KILLEDOPENERS";
+    std::minstd_rand random(unsigned(time(nullptr)));
+    StdinHold hold;
+    PID workers[2] = {};
+    auto start = [&](int w) {
+        StdoutCapture cap;
+        workers[w] = startProgram("sem_holder", "events " + name, cap);
+        ASSERT_NE(cap.readUntil("ready").find("ready"), std::string::npos);
+    };
+    start(0);
+    start(1);
+    for (int round = 0; round < 24 && !HasFailure(); ++round) {
+        int w = round % 2;
+        for (volatile unsigned spin = random() % 400000; spin > 0; --spin) {
+        }
+        ASSERT_EQ(kill(os2QueryHostPid(workers[w]), SIGKILL), 0);
+        EXPECT_EQ(waitFor(workers[w]).codeTerminate, ULONG(TC_KILLPROCESS));
+        start(w);
+    }
+    for (PID pid : workers) {
+        kill(os2QueryHostPid(pid), SIGKILL);
+        waitFor(pid);
+    }
+    HEV h;
+    EXPECT_EQ(DosOpenEventSem(name.c_str(), &h), ERROR_SEM_NOT_FOUND);
+    ASSERT_EQ(DosCreateEventSem(name.c_str(), &h, 0, FALSE), NO_ERROR);
+    EXPECT_EQ(DosPostEventSem(h), NO_ERROR);
+    EXPECT_EQ(DosWaitEventSem(h, 0), NO_ERROR);
+    EXPECT_EQ(DosCloseEventSem(h), NO_ERROR);
+}
