@@ -123,6 +123,11 @@ unsigned requestSlow(_fmutex *sem, unsigned fFlags, signed char fsOld, Section s
     }
 
     const HEV hev = sem->hev;
+    // Whether the last whole wait ended with the mutex owned by nobody. A
+    // second one in a row, with no post between them, means that its owner
+    // died between taking the state and storing itself, or between clearing
+    // itself and giving the state back: it counts as a dead owner.
+    bool fOwnerlessBefore = false;
     for (;;) {
         APIRET rc;
         {
@@ -155,6 +160,7 @@ unsigned requestSlow(_fmutex *sem, unsigned fFlags, signed char fsOld, Section s
                 rc = DosWaitEventSem(hev, ms);
             }
             section.reenterAfterWait();
+            const bool fWholeWait = rc == ERROR_TIMEOUT;
             if (rc == ERROR_INTERRUPT) {
                 if (!(fFlags & _FMR_IGNINT) || __libc_back_fibIsInExit()) {
                     section.leaveOnFailure();
@@ -162,12 +168,24 @@ unsigned requestSlow(_fmutex *sem, unsigned fFlags, signed char fsOld, Section s
                 }
                 rc = ERROR_TIMEOUT;
             }
-            if (rc != ERROR_TIMEOUT)
+            if (rc != ERROR_TIMEOUT) {
+                fOwnerlessBefore = false;
                 break;
+            }
             const unsigned long owner = sem->Owner;
-            // Freed while the post went past us: try to take it again.
-            if (owner == 0)
-                break;
+            if (owner == 0) {
+                // Freed while the post went past us: try to take it again.
+                if (!fWholeWait || !fOwnerlessBefore) {
+                    fOwnerlessBefore = fOwnerlessBefore || fWholeWait;
+                    break;
+                }
+                if (__libc_back_fibIsInExit()) {
+                    section.leaveOnFailure();
+                    return ERROR_SEM_OWNER_DIED;
+                }
+                panicDeadlock(sem, "Owner died!", self);
+            }
+            fOwnerlessBefore = false;
             APIRET rcVerify;
             {
                 TibSelectorScope fs;

@@ -316,58 +316,65 @@ TEST(Fmutex, SharedMutexExcludesAcrossProcesses)
 }
 
 // A shared mutex whose owner process was killed outright: a waiter in a
-// third process notices it at its next owner check and ends in the same
-// report as for a private mutex, instead of waiting for good.
+// third process notices it at an owner check and ends in the same report
+// as for a private mutex, instead of waiting for good. So it does when the
+// kill came between the exchange of the state and the store of the owner:
+// the mutex stays owned by nobody for a whole wait after the first check.
 TEST(Fmutex, SharedMutexOfAKilledOwnerProcessIsDetected)
 {
-    std::string args = std::string("fmx_shared") + '\0' + "holder" + '\0' + '\0';
-    RESULTCODES rc{};
-    char fail[64] = "";
-    ASSERT_EQ(DosExecPgm(fail, sizeof(fail), EXEC_ASYNCRESULT, args.c_str(), nullptr, &rc,
-                         os2test::program("fmx_shared").c_str()),
-              NO_ERROR);
-    const PID holder = rc.codeTerminate;
-    PVOID pv = nullptr;
-    ASSERT_TRUE(eventually(
-        [&] { return DosGetNamedSharedMem(&pv, "\\SHAREMEM\\CORVX0\\FMXDEAD", PAG_READ | PAG_WRITE) == NO_ERROR; }));
-    auto *m = static_cast<LibFmutex *>(pv);
-    auto *held = reinterpret_cast<volatile int *>(m + 1);
-    ASSERT_TRUE(eventually([&] { return __atomic_load_n(held, __ATOMIC_SEQ_CST) == 1; }));
-    ASSERT_EQ(_fmutex_open(m), 0u);  // the event semaphore outlives its maker
-    ASSERT_EQ(kill(os2QueryHostPid(holder), SIGKILL), 0);
-    PID ended = 0;
-    ASSERT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &rc, &ended, holder), NO_ERROR);
-    EXPECT_EQ(rc.codeTerminate, ULONG(TC_KILLPROCESS));
-    EXPECT_EQ(m->fs, kFsOwned);
+    for (const char *holderMode : {"holder", "halftaken"}) {
+        SCOPED_TRACE(holderMode);
+        std::string args = std::string("fmx_shared") + '\0' + holderMode + '\0' + '\0';
+        RESULTCODES rc{};
+        char fail[64] = "";
+        ASSERT_EQ(DosExecPgm(fail, sizeof(fail), EXEC_ASYNCRESULT, args.c_str(), nullptr, &rc,
+                             os2test::program("fmx_shared").c_str()),
+                  NO_ERROR);
+        const PID holder = rc.codeTerminate;
+        PVOID pv = nullptr;
+        ASSERT_TRUE(eventually([&] {
+            return DosGetNamedSharedMem(&pv, "\\SHAREMEM\\CORVX0\\FMXDEAD", PAG_READ | PAG_WRITE) == NO_ERROR;
+        }));
+        auto *m = static_cast<LibFmutex *>(pv);
+        auto *held = reinterpret_cast<volatile int *>(m + 1);
+        ASSERT_TRUE(eventually([&] { return __atomic_load_n(held, __ATOMIC_SEQ_CST) == 1; }));
+        ASSERT_EQ(_fmutex_open(m), 0u);  // the event semaphore outlives its maker
+        ASSERT_EQ(kill(os2QueryHostPid(holder), SIGKILL), 0);
+        PID ended = 0;
+        ASSERT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &rc, &ended, holder), NO_ERROR);
+        EXPECT_EQ(rc.codeTerminate, ULONG(TC_KILLPROCESS));
+        EXPECT_EQ(m->fs, kFsOwned);
 
-    int errPipe[2];
-    ASSERT_EQ(pipe2(errPipe, O_CLOEXEC), 0);
-    int savedErr = fcntl(2, F_DUPFD_CLOEXEC, 0);
-    dup2(errPipe[1], 2);
-    args = std::string("fmx_shared") + '\0' + "waiter" + '\0' + '\0';
-    APIRET started = DosExecPgm(fail, sizeof(fail), EXEC_ASYNCRESULT, args.c_str(), nullptr, &rc,
-                                os2test::program("fmx_shared").c_str());
-    dup2(savedErr, 2);
-    close(savedErr);
-    close(errPipe[1]);
-    os2test::Drain err(errPipe[0]);
-    ASSERT_EQ(started, NO_ERROR) << fail;
-    const PID waiter = rc.codeTerminate;
-    // The waiter's owner check comes after 3 s; a minute is the margin of a
-    // loaded machine. One that still waits then is ended.
-    APIRET rcWait = ERROR_CHILD_NOT_COMPLETE;
-    for (ULONG t0 = os2MsCount(); rcWait == ERROR_CHILD_NOT_COMPLETE && os2MsCount() - t0 < 60000; DosSleep(10))
-        rcWait = DosWaitChild(DCWA_PROCESS, DCWW_NOWAIT, &rc, &ended, waiter);
-    if (rcWait != NO_ERROR) {
-        DosKillProcess(DKP_PROCESS, waiter);
-        DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &rc, &ended, waiter);
+        int errPipe[2];
+        ASSERT_EQ(pipe2(errPipe, O_CLOEXEC), 0);
+        int savedErr = fcntl(2, F_DUPFD_CLOEXEC, 0);
+        dup2(errPipe[1], 2);
+        args = std::string("fmx_shared") + '\0' + "waiter" + '\0' + '\0';
+        APIRET started = DosExecPgm(fail, sizeof(fail), EXEC_ASYNCRESULT, args.c_str(), nullptr, &rc,
+                                    os2test::program("fmx_shared").c_str());
+        dup2(savedErr, 2);
+        close(savedErr);
+        close(errPipe[1]);
+        os2test::Drain err(errPipe[0]);
+        ASSERT_EQ(started, NO_ERROR) << fail;
+        const PID waiter = rc.codeTerminate;
+        // The waiter's owner checks come every 3 s; a minute is the margin
+        // of a loaded machine. One that still waits then is ended.
+        APIRET rcWait = ERROR_CHILD_NOT_COMPLETE;
+        for (ULONG t0 = os2MsCount(); rcWait == ERROR_CHILD_NOT_COMPLETE && os2MsCount() - t0 < 60000; DosSleep(10))
+            rcWait = DosWaitChild(DCWA_PROCESS, DCWW_NOWAIT, &rc, &ended, waiter);
+        if (rcWait != NO_ERROR) {
+            DosKillProcess(DKP_PROCESS, waiter);
+            DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &rc, &ended, waiter);
+        }
+        std::string text = err.take();
+        _fmutex_close(m);
+        DosFreeMem(pv);
+        ASSERT_EQ(rcWait, NO_ERROR) << "the waiter still waited for the dead owner";
+        EXPECT_NE(text.find("fmutex deadlock: Owner died!"), std::string::npos) << text;
+        EXPECT_NE(text.find("Desc=\"dead owner\""), std::string::npos) << text;
+        EXPECT_EQ(rc.codeResult, 127u) << text;
     }
-    std::string text = err.take();
-    ASSERT_EQ(rcWait, NO_ERROR) << "the waiter still waited for the dead owner";
-    EXPECT_NE(text.find("fmutex deadlock: Owner died!"), std::string::npos) << text;
-    EXPECT_NE(text.find("Desc=\"dead owner\""), std::string::npos) << text;
-    EXPECT_EQ(rc.codeResult, 127u) << text;
-    _fmutex_close(m);
 }
 
 TEST(Smutex, TakenLockWaitsForItsRelease)

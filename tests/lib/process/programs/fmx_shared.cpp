@@ -1,8 +1,9 @@
 // A shared fast mutex in named shared memory, taken in turns by this
 // process and two children of the same program ("parent" starts them;
 // "child" joins). For a dead owner: "holder" makes a shared mutex in
-// memory of its own name, takes it, sets held and waits to be killed;
-// "waiter" then requests it.
+// memory of its own name, takes it, sets held and waits to be killed
+// ("halftaken" takes only the state, as an owner killed before it stored
+// itself); "waiter" then requests it.
 #include <os2.h>
 #include <sys/fmutex.h>
 #include <string.h>
@@ -30,7 +31,7 @@ struct DeadOwner {
     volatile int held;
 };
 
-int holder()
+int holder(bool fHalfTaken)
 {
     PVOID pv;
     if (DosAllocSharedMem(&pv, kDeadOwnerName, 4096, PAG_READ | PAG_WRITE | PAG_COMMIT) != NO_ERROR)
@@ -38,7 +39,10 @@ int holder()
     DeadOwner *p = static_cast<DeadOwner *>(pv);
     if (_fmutex_create2(&p->mutex, _FMC_SHARED, "dead owner") != 0)
         return 3;
-    _fmutex_request(&p->mutex, 0);
+    if (fHalfTaken)
+        __atomic_exchange_n(&p->mutex.fs, (signed char)_FMS_OWNED_SIMPLE, __ATOMIC_ACQUIRE);
+    else
+        _fmutex_request(&p->mutex, 0);
     __atomic_store_n(&p->held, 1, __ATOMIC_SEQ_CST);
     for (;;)
         DosSleep(SEM_INDEFINITE_WAIT);
@@ -81,8 +85,8 @@ void work(Shared *p)
 int main()
 {
     const char *tail = commandTail();
-    if (!strcmp(tail, "holder"))
-        return holder();
+    if (!strcmp(tail, "holder") || !strcmp(tail, "halftaken"))
+        return holder(!strcmp(tail, "halftaken"));
     if (!strcmp(tail, "waiter"))
         return waiter();
     if (!strcmp(tail, "child")) {
