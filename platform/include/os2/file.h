@@ -90,8 +90,8 @@ typedef struct _DENA2 {
 
 typedef LHANDLE HPIPE, *PHPIPE;
 
-/* Extended attributes passed with DosOpen; the lists are described with
-   the extended-attribute calls. */
+/* Extended attributes passed with DosOpen, DosCreateDir and the
+   information calls; the lists are in <os2/filesys.h>. */
 typedef struct _GEA2LIST *PGEA2LIST;
 typedef struct _FEA2LIST *PFEA2LIST;
 typedef struct _EAOP2 {
@@ -100,6 +100,11 @@ typedef struct _EAOP2 {
     ULONG     oError;
 } EAOP2, *PEAOP2;
 
+/* A created or replaced file gets ulAttribute (read-only, hidden, system;
+   archived always) and the list of peaop2->fpFEA2List, with which its name
+   appears; a replaced file loses its old list. A read-only file opens for
+   reading only (ERROR_ACCESS_DENIED), but the handle that creates one may
+   write. "\DEV\NUL", "\DEV\CON" and "\DEV\CLOCK$" are the devices. */
 OS2API APIRET APIENTRY DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
                                ULONG fsOpenFlags, ULONG fsOpenMode, PEAOP2 peaop2);
 OS2API APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual);
@@ -129,8 +134,8 @@ OS2API APIRET APIENTRY DosForceDelete(PCSZ pszFile);
 /* The extended attributes of a file, by handle or by path, from the
    1-based entry ulEntry on: as many DENA2 records as fit and *pcEntries
    asks for (0xFFFFFFFF: all); *pcEntries is then their number, 0 at the
-   end. No attributes are stored on this system's drives yet, so every
-   file has none. */
+   end; in the order the attributes were first set. A drive that keeps no
+   extended attributes gives an empty list. */
 OS2API APIRET APIENTRY DosEnumAttribute(ULONG ulRefType, CPVOID pvFile, ULONG ulEntry, PVOID pvBuf, ULONG cbBuf,
                                         PULONG pcEntries, ULONG ulInfoLevel);
 
