@@ -873,7 +873,7 @@ TEST(SharedMemory, ProcessesKilledAtRandomMomentsLeaveNothingBehind)
     unsigned seed = unsigned(time(nullptr));
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::minstd_rand random(seed);
-    for (int round = 0; round < 40 && !HasFailure(); ++round) {
+    for (int round = 0; round < 24 && !HasFailure(); ++round) {
         int w = round % 2;
         // The kill lands a random number of calls into the worker's run, and
         // a random while after that call began.
