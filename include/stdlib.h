@@ -68,6 +68,9 @@ __LIBC_EXPORT int _getenv_int(const char *, int *);
 __LIBC_EXPORT int _getenv_long(const char *, long *);
 __LIBC_EXPORT int _getenv_longlong(const char *, long long *);
 
+/* Sorting: the elements in place, in the order of the comparison. */
+__LIBC_STD(void, qsort, (void *, size_t, size_t, int (*)(const void *, const void *)));
+
 /* Threads: _beginthread starts pfnStart(pvArg) on a new thread (pvStack
    is ignored, the system allocates the stack; a cbStack of 0 means 512
    KiB) and returns its id, or -1 with errno; _endthread ends the calling

@@ -1,0 +1,455 @@
+// The fork handle's packet buffer: the primitives that fill it, hand it
+// to the other process and apply what the other process sent, the
+// services that fork callbacks call (invoke, flush, completion
+// callbacks), and the handle's creation, opening and closing.
+#include <errno.h>
+#include <os2/errors.h>
+#include <os2/memory.h>
+#include <os2/process.h>
+#include <os2/semaphore.h>
+#include <os2/sysinfo.h>
+#include <PellanLIBC/error_mapping.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "sys/fork_internal.h"
+
+__LIBC_PFORKHANDLE g_pForkHandle;
+
+namespace {
+
+constexpr unsigned kTimeout = 30000;
+constexpr unsigned kBufferAlign = 32;
+constexpr unsigned kHandleGranularity = 0x10000;
+
+PID ownPid()
+{
+    PTIB pTib;
+    PPIB pPib;
+    DosGetInfoBlocks(&pTib, &pPib);
+    return pPib->pib_ulpid;
+}
+
+HEV ownEvent(__LIBC_PFORKHANDLE h, ForkSide enmSide)
+{
+    return enmSide == ForkSide::Parent ? h->hevParent : h->hevChild;
+}
+
+HEV otherEvent(__LIBC_PFORKHANDLE h, ForkSide enmSide)
+{
+    return enmSide == ForkSide::Parent ? h->hevChild : h->hevParent;
+}
+
+int semError(APIRET rc)
+{
+    return -__libc_native2errno(rc);
+}
+
+char *bufferEnd(__LIBC_PFORKHANDLE h)
+{
+    return static_cast<char *>(h->pBuf) + h->cbBuf;
+}
+
+int applyDuplicate(__LIBC_PFORKPKGHDR pHdr)
+{
+    unsigned fExpected = pHdr->u.Duplicate.fFlags & __LIBC_FORK_FLAGS_ATTRIBUTES;
+    bool fSync = pHdr->u.Duplicate.fFlags & __LIBC_FORK_FLAGS_SYNC_ATTRIBS;
+    char *p = reinterpret_cast<char *>(&pHdr->u.Duplicate + 1);
+    char *pEnd = reinterpret_cast<char *>(pHdr) + pHdr->cb;
+    while (p < pEnd) {
+        auto *pChunk = reinterpret_cast<PFORKPGCHUNK>(p);
+        // Only the attribute bits: the free, shared and base bits of the
+        // sender's query are no request.
+        unsigned fAttribs = pChunk->fFlags & __LIBC_FORK_FLAGS_ATTRIBUTES;
+        if (fSync && fAttribs != fExpected) {
+            APIRET rc = DosSetMem(reinterpret_cast<void *>(pChunk->pv), pChunk->cbVirt, fAttribs);
+            if (rc != NO_ERROR && (fAttribs & PAG_COMMIT))
+                rc = DosSetMem(reinterpret_cast<void *>(pChunk->pv), pChunk->cbVirt, fAttribs & ~PAG_COMMIT);
+            if (rc != NO_ERROR) {
+                FORK_ASSERTM(rc == NO_ERROR, "DosSetMem(%p, %08x, %08lx) failed with rc=%d\n",
+                             reinterpret_cast<void *>(pChunk->pv), pChunk->cbVirt, fAttribs, rc);
+                return semError(rc);
+            }
+        }
+        char *pData = p + sizeof(*pChunk) + pChunk->offData;
+        if (pChunk->cb)
+            forkCopyPages(reinterpret_cast<void *>(pChunk->pv), pData, pChunk->cb);
+        p = pData + pChunk->cb;
+    }
+    return 0;
+}
+
+void logCloseFailure(APIRET rc, const char *pszFormat, unsigned long h)
+{
+    if (rc != NO_ERROR)
+        FORK_LOG(pszFormat, h, rc);
+}
+
+}  // namespace
+
+ForkSide forkOwnSide(__LIBC_PFORKHANDLE pForkHandle)
+{
+    return PID(pForkHandle->pidParent) == ownPid() ? ForkSide::Parent : ForkSide::Child;
+}
+
+void forkBufReset(__LIBC_PFORKHANDLE h)
+{
+    h->pBufCur = h->pBuf;
+    h->cbBufLeft = h->cbBuf - kForkPacketMin;
+}
+
+__LIBC_PFORKPKGHDR forkBufPacket(__LIBC_PFORKHANDLE h, __LIBC_FORKPKGTYPE enmType, unsigned cb)
+{
+    auto *pHdr = static_cast<__LIBC_PFORKPKGHDR>(h->pBufCur);
+    memcpy(pHdr->szMagic, __LIBC_FORK_HDR_MAGIC, sizeof(pHdr->szMagic));
+    pHdr->cb = cb;
+    pHdr->enmType = enmType;
+    return pHdr;
+}
+
+void forkBufEnd(__LIBC_PFORKHANDLE h)
+{
+    forkBufPacket(h, __LIBC_FORK_HDR_TYPE_END, kForkPacketMin);
+    h->cbBufLeft = 0;
+}
+
+// Advances the write position past a packet of cb bytes.
+static void advance(__LIBC_PFORKHANDLE h, unsigned cb)
+{
+    h->pBufCur = static_cast<char *>(h->pBufCur) + cb;
+    h->cbBufLeft -= cb;
+}
+
+int forkBufSpace(__LIBC_PFORKHANDLE h, unsigned cb)
+{
+    if (h->cbBufLeft >= cb)
+        return 0;
+    int rc = forkFlush(h);
+    if (rc)
+        FORK_LOG("forkPrmFlush failed rc=%d\n", rc);
+    return h->cbBufLeft >= cb ? 0 : -E2BIG;
+}
+
+int forkBufGive(__LIBC_PFORKHANDLE h, ForkSide enmSide)
+{
+    ULONG cPosts;
+    APIRET rc = DosResetEventSem(ownEvent(h, enmSide), &cPosts);
+    if (rc != NO_ERROR && rc != ERROR_ALREADY_RESET) {
+        FORK_ASSERTM(rc == NO_ERROR, "DosResetEventSem -> %d\n", rc);
+        return semError(rc);
+    }
+    rc = DosPostEventSem(otherEvent(h, enmSide));
+    if (rc != NO_ERROR && rc != ERROR_ALREADY_POSTED) {
+        FORK_ASSERTM(rc == NO_ERROR, "DosPostEventSem -> %d\n", rc);
+        return semError(rc);
+    }
+    rc = DosReleaseMutexSem(h->hmtx);
+    if (rc != NO_ERROR) {
+        FORK_ASSERTM(rc == NO_ERROR, "DosReleaseMutexSem -> %d\n", rc);
+        return semError(rc);
+    }
+    return 0;
+}
+
+int forkBufWait(__LIBC_PFORKHANDLE h, ForkSide enmSide)
+{
+    APIRET rc = DosWaitEventSem(ownEvent(h, enmSide), h->cmsecTimeout);
+    if (rc == NO_ERROR)
+        rc = DosRequestMutexSem(h->hmtx, h->cmsecTimeout);
+    if (rc != NO_ERROR) {
+        FORK_LOG("waiting for the buffer failed rc=%d\n", rc);
+        return semError(rc);
+    }
+    rc = DosPostEventSem(otherEvent(h, enmSide));
+    if (rc != NO_ERROR && rc != ERROR_ALREADY_POSTED)
+        return semError(rc);
+    return 0;
+}
+
+int forkBufProcess(__LIBC_PFORKHANDLE h, ForkSide enmSide, bool *pfNext)
+{
+    char *p = static_cast<char *>(h->pBuf);
+    char *pEnd = bufferEnd(h);
+    while (p + kForkPacketMin <= pEnd) {
+        auto *pHdr = reinterpret_cast<__LIBC_PFORKPKGHDR>(p);
+        if (memcmp(pHdr->szMagic, __LIBC_FORK_HDR_MAGIC, sizeof(pHdr->szMagic))) {
+            FORK_ASSERTM(false, "Fork package corrupt! Magic mismatch!\n");
+            return -EINVAL;
+        }
+        if (pHdr->cb < kForkPacketMin || pHdr->cb > unsigned(pEnd - p)) {
+            FORK_ASSERTM(false, "Fork package corrupt! cb=%#x\n", pHdr->cb);
+            return -EINVAL;
+        }
+        switch (pHdr->enmType) {
+        case __LIBC_FORK_HDR_TYPE_END:
+            forkBufReset(h);
+            return 0;
+        case __LIBC_FORK_HDR_TYPE_NEXT:
+            if (pfNext)
+                *pfNext = true;
+            else
+                FORK_ASSERTM(pfNext, "Got NEXT package bug pfNext was NULL!\n");
+            break;
+        case __LIBC_FORK_HDR_TYPE_ABORT:
+            FORK_LOG("ABORT err=%d\n", pHdr->u.Abort.err);
+            forkBufReset(h);
+            return pHdr->u.Abort.err < 0 ? pHdr->u.Abort.err : -EINTR;
+        case __LIBC_FORK_HDR_TYPE_DUPLICATE:
+            if (int rc = applyDuplicate(pHdr))
+                return rc;
+            break;
+        case __LIBC_FORK_HDR_TYPE_INVOKE: {
+            int rc = pHdr->u.Invoke.pfn(h, &pHdr->u.Invoke + 1, pHdr->u.Invoke.cbArg);
+            if (rc < 0) {
+                FORK_ASSERTM(rc >= 0, "Function at address %p failed with rc=%d\n", pHdr->u.Invoke.pfn, rc);
+                return rc;
+            }
+            break;
+        }
+        default:
+            FORK_ASSERTM(false, "shouldn't be here!\n");
+            return -EINVAL;
+        }
+        p += pHdr->cb;
+    }
+    FORK_ASSERTM(false, "Buffer is missing an END packet!\n");
+    (void)enmSide;
+    return -EINVAL;
+}
+
+int forkBufGiveWaitNext(__LIBC_PFORKHANDLE h, ForkSide enmSide)
+{
+    for (;;) {
+        if (int rc = forkBufGive(h, enmSide))
+            return rc;
+        if (int rc = forkBufWait(h, enmSide))
+            return rc;
+        bool fNext = false;
+        if (int rc = forkBufProcess(h, enmSide, &fNext))
+            return rc;
+        if (fNext)
+            return 0;
+        forkBufEnd(h);
+    }
+}
+
+int forkInvoke(__LIBC_PFORKHANDLE h, int (*pfn)(__LIBC_PFORKHANDLE, void *, size_t), void *pvArg, size_t cbArg)
+{
+    size_t cb = offsetof(__LIBC_FORKPKGHDR, u) + sizeof(pfn) + sizeof(unsigned) + cbArg;
+    if (cb > h->cbBuf)
+        return -E2BIG;
+    if (int rc = forkBufSpace(h, unsigned(cb)))
+        return rc;
+    __LIBC_PFORKPKGHDR pHdr = forkBufPacket(h, __LIBC_FORK_HDR_TYPE_INVOKE, unsigned(cb));
+    pHdr->u.Invoke.pfn = pfn;
+    pHdr->u.Invoke.cbArg = unsigned(cbArg);
+    memcpy(&pHdr->u.Invoke + 1, pvArg, cbArg);
+    advance(h, unsigned(cb));
+    return 0;
+}
+
+int forkFlush(__LIBC_PFORKHANDLE h)
+{
+    if (!h->fFlushable) {
+        FORK_ASSERTM(h->fFlushable, "Can't flush buffer before DosExecPgm returns! stage=%d\n", h->enmStage);
+        return -1;
+    }
+    forkBufEnd(h);
+    ForkSide enmSide = forkOwnSide(h);
+    if (int rc = forkBufGive(h, enmSide))
+        return rc;
+    if (int rc = forkBufWait(h, enmSide))
+        return rc;
+    return forkBufProcess(h, enmSide, nullptr);
+}
+
+int forkCompletionCallback(__LIBC_PFORKHANDLE h, __LIBC_PFNCOMPLETIONCALLBACK pfnCallback, void *pvArg,
+                           __LIBC_FORKCTX enmContext)
+{
+    constexpr unsigned cbEntry = sizeof(__LIBC_FORKCOMPLETIONCALLBACK);
+    if (int rc = forkBufSpace(h, cbEntry))
+        return rc;
+    h->cbBuf -= cbEntry;
+    h->cbBufLeft -= cbEntry;
+    auto *pa = static_cast<__LIBC_PFORKCOMPLETIONCALLBACK>(h->papfnCompletionCallbacks) - 1;
+    h->papfnCompletionCallbacks = pa;
+    unsigned c = ++h->cCompletionCallbacks;
+    __LIBC_PFORKCOMPLETIONCALLBACK pNew = pa;
+    if (enmContext & __LIBC_FORK_CTX_FLAGS_LAST) {
+        memmove(pa, pa + 1, (c - 1) * cbEntry);
+        pNew = pa + c - 1;
+    }
+    pNew->pfnCallback = pfnCallback;
+    pNew->enmContext = enmContext & __LIBC_FORK_CTX_MASK;
+    pNew->pvArg = pvArg;
+    return 0;
+}
+
+extern "C" {
+
+void __libc_back_forkCompletionRun(__LIBC_PFORKHANDLE h, int rc)
+{
+    ForkSide enmSide = forkOwnSide(h);
+    unsigned *pi = enmSide == ForkSide::Parent ? &h->iCompletionCallbackParent : &h->iCompletionCallbackChild;
+    unsigned enmMine = enmSide == ForkSide::Parent ? __LIBC_FORK_CTX_PARENT : __LIBC_FORK_CTX_CHILD;
+    auto *pa = static_cast<__LIBC_PFORKCOMPLETIONCALLBACK>(h->papfnCompletionCallbacks);
+    while (*pi < h->cCompletionCallbacks) {
+        __LIBC_FORKCOMPLETIONCALLBACK Entry = pa[(*pi)++];
+        if (Entry.enmContext == enmMine || Entry.enmContext == __LIBC_FORK_CTX_BOTH)
+            Entry.pfnCallback(Entry.pvArg, rc, __LIBC_FORKCTX(enmMine));
+    }
+}
+
+int __libc_back_forkHandleCreate(size_t cb, __LIBC_PFORKHANDLE *ppForkHandle)
+{
+    *ppForkHandle = nullptr;
+    cb = (cb + kHandleGranularity - 1) & ~size_t(kHandleGranularity - 1);
+    ULONG cMB = 512;
+    if (DosQuerySysInfo(QSV_VIRTUALADDRESSLIMIT, QSV_VIRTUALADDRESSLIMIT, &cMB, sizeof(cMB)) != NO_ERROR)
+        cMB = 512;
+    void *pv = nullptr;
+    ULONG fl = PAG_READ | PAG_WRITE | PAG_COMMIT | OBJ_GETTABLE | (cMB > 512 ? OBJ_ANY : 0);
+    if (DosAllocSharedMem(&pv, nullptr, ULONG(cb), fl) != NO_ERROR)
+        return -ENOMEM;
+    auto *h = static_cast<__LIBC_PFORKHANDLE>(pv);
+    memset(h, 0, sizeof(*h));
+    h->uVersion = __LIBC_FORK_VERSION;
+    h->pidParent = int(ownPid());
+    h->pidChild = -1;
+    h->cb = unsigned(cb);
+    h->cmsecTimeout = kTimeout;
+    h->pfnDuplicatePages = forkDuplicatePages;
+    h->pfnInvoke = forkInvoke;
+    h->pfnFlush = forkFlush;
+    h->pfnCompletionCallback = forkCompletionCallback;
+    HMTX hmtx = 0;
+    HEV hevParent = 0, hevChild = 0;
+    APIRET rc = DosCreateMutexSem(nullptr, &hmtx, DC_SEM_SHARED, TRUE);
+    if (rc != NO_ERROR)
+        FORK_ASSERTM(rc == NO_ERROR, "DosCreateMutexSem() -> %d\n", rc);
+    if (rc == NO_ERROR && (rc = DosCreateEventSem(nullptr, &hevParent, DC_SEM_SHARED, FALSE)) != NO_ERROR)
+        FORK_ASSERTM(rc == NO_ERROR, "DosCreateEventSem(parent) -> %d\n", rc);
+    if (rc == NO_ERROR && (rc = DosCreateEventSem(nullptr, &hevChild, DC_SEM_SHARED, TRUE)) != NO_ERROR)
+        FORK_ASSERTM(rc == NO_ERROR, "DosCreateEventSem(child) -> %d\n", rc);
+    if (rc != NO_ERROR) {
+        if (hevParent)
+            DosCloseEventSem(hevParent);
+        if (hmtx) {
+            DosReleaseMutexSem(hmtx);
+            DosCloseMutexSem(hmtx);
+        }
+        DosFreeMem(pv);
+        return -ENOMEM;
+    }
+    h->hmtx = hmtx;
+    h->hevParent = hevParent;
+    h->hevChild = hevChild;
+    uintptr_t uBuf = (uintptr_t(h) + sizeof(*h) + kBufferAlign - 1) & ~uintptr_t(kBufferAlign - 1);
+    h->pBuf = reinterpret_cast<void *>(uBuf);
+    h->cbBuf = unsigned(uintptr_t(h) + cb - uBuf);
+    h->papfnCompletionCallbacks = reinterpret_cast<char *>(h) + cb;
+    h->enmStage = __LIBC_FORK_STAGE_PRE_EXEC;
+    forkBufReset(h);
+    FORK_LOG("Created fork handle %p of size %d and buffer size %d; hmtx=%08lx hevParent=%08lx hevChild=%08lx\n", h,
+             h->cb, h->cbBuf, h->hmtx, h->hevParent, h->hevChild);
+    *ppForkHandle = h;
+    return 0;
+}
+
+int __libc_back_forkHandleOpen(__LIBC_PFORKHANDLE h)
+{
+    APIRET rc = DosGetSharedMem(h, PAG_READ | PAG_WRITE);
+    if (rc != NO_ERROR) {
+        FORK_ASSERTM(rc == NO_ERROR, "DosGetSharedMem(%p,..) -> %d\n", h, rc);
+        return semError(rc);
+    }
+    if (h->enmStage != __LIBC_FORK_STAGE_EXEC)
+        return 0;
+    int iErr = 0;
+    if (h->uVersion != __LIBC_FORK_VERSION) {
+        FORK_ASSERTM(h->uVersion == __LIBC_FORK_VERSION, "pForkHandle->uVersion (%#x) != __LIBC_FORK_VERSION (%#x)\n",
+                     h->uVersion, __LIBC_FORK_VERSION);
+        iErr = -EINVAL;
+    }
+    HMTX hmtx = h->hmtx;
+    if (!iErr && (rc = DosOpenMutexSem(nullptr, &hmtx)) != NO_ERROR) {
+        FORK_ASSERTM(rc == NO_ERROR, "DosOpenMutexSem(NULL,..:{%lx}) -> %d\n", h->hmtx, rc);
+        iErr = semError(rc);
+    }
+    HEV hev = h->hevParent;
+    if (!iErr && (rc = DosOpenEventSem(nullptr, &hev)) != NO_ERROR) {
+        FORK_ASSERTM(rc == NO_ERROR, "DosOpenEventSem(NULL,..:{%lx}) -> %d (parent)\n", h->hevParent, rc);
+        iErr = semError(rc);
+    }
+    hev = h->hevChild;
+    if (!iErr && (rc = DosOpenEventSem(nullptr, &hev)) != NO_ERROR) {
+        FORK_ASSERTM(rc == NO_ERROR, "DosOpenEventSem(NULL,..:{%lx}) -> %d (child)\n", h->hevChild, rc);
+        iErr = semError(rc);
+    }
+    if (iErr) {
+        DosFreeMem(h);
+        return iErr;
+    }
+    PTIB pTib;
+    PPIB pPib;
+    DosGetInfoBlocks(&pTib, &pPib);
+    h->pidChild = int(pPib->pib_ulpid);
+    if (PID(h->pidParent) != pPib->pib_ulppid)
+        FORK_ASSERTM(PID(h->pidParent) == pPib->pib_ulppid,
+                     "Invalid parent pid... pidParent=%04x pib_ulppid=%04lx (pib_ulpid=%04lx).\n", h->pidParent,
+                     pPib->pib_ulppid, pPib->pib_ulpid);
+    return 0;
+}
+
+int __libc_back_forkHandleReceive(__LIBC_PFORKHANDLE h)
+{
+    if (int rc = forkBufWait(h, ForkSide::Child))
+        return rc;
+    bool fNext = false;
+    if (int rc = forkBufProcess(h, ForkSide::Child, &fNext))
+        return rc;
+    while (!fNext) {
+        forkBufEnd(h);
+        if (int rc = forkBufGive(h, ForkSide::Child))
+            return rc;
+        if (int rc = forkBufWait(h, ForkSide::Child))
+            return rc;
+        if (int rc = forkBufProcess(h, ForkSide::Child, &fNext))
+            return rc;
+    }
+    return 0;
+}
+
+int __libc_back_forkHandleNext(__LIBC_PFORKHANDLE h)
+{
+    if (int rc = forkBufSpace(h, kForkPacketMin))
+        return rc;
+    forkBufPacket(h, __LIBC_FORK_HDR_TYPE_NEXT, kForkPacketMin);
+    advance(h, kForkPacketMin);
+    forkBufEnd(h);
+    ForkSide enmSide = forkOwnSide(h);
+    // The last word of an exchange: the child hands the buffer back and
+    // expects nothing more.
+    if (enmSide == ForkSide::Child)
+        return forkBufGive(h, enmSide);
+    return forkBufGiveWaitNext(h, enmSide);
+}
+
+void __libc_back_forkHandleClose(__LIBC_PFORKHANDLE h)
+{
+    if (g_pForkHandle == h)
+        g_pForkHandle = nullptr;
+    logCloseFailure(DosCloseEventSem(h->hevChild), "DosCloseEventSem(%lx) failed rc=%d (child)\n", h->hevChild);
+    logCloseFailure(DosCloseEventSem(h->hevParent), "DosCloseEventSem(%lx) failed rc=%d (parent)\n", h->hevParent);
+    APIRET rc = DosCloseMutexSem(h->hmtx);
+    if (rc == ERROR_SEM_BUSY) {
+        DosReleaseMutexSem(h->hmtx);
+        rc = DosCloseMutexSem(h->hmtx);
+    }
+    logCloseFailure(rc, "DosCloseMutexSem(%lx) failed rc=%d\n", h->hmtx);
+    rc = DosFreeMem(h);
+    if (rc != NO_ERROR)
+        FORK_LOG("DosFreeMem(%p) failed rc=%d\n", h, rc);
+}
+
+}  // extern "C"

@@ -1,0 +1,40 @@
+// The fork engine's buffer primitives and page services, shared by its
+// files. The buffer belongs to whichever process holds the handle's mutex.
+#pragma once
+
+#include <PellanLIBC/fork.h>
+#include <PellanLIBC/logging.h>
+
+constexpr unsigned kForkGroup = __LIBC_LOG_GRP_FORK;
+constexpr unsigned kForkPacketMin = 16;  // END and NEXT
+constexpr unsigned kForkPage = 4096;
+
+#define FORK_LOG(...) __libc_LogMsg(__LIBC_LOG_NO_TS, nullptr, kForkGroup, __func__, __VA_ARGS__)
+#define FORK_ASSERTM(expr, ...) __LIBC_ASSERTM(kForkGroup, expr, __VA_ARGS__)
+
+enum class ForkSide { Child, Parent };
+
+// The side of the calling process: the parent is the process of pidParent.
+ForkSide forkOwnSide(__LIBC_PFORKHANDLE pForkHandle);
+
+void forkBufReset(__LIBC_PFORKHANDLE pForkHandle);
+void forkBufEnd(__LIBC_PFORKHANDLE pForkHandle);
+// Makes room for cb bytes, flushing when needed: 0 or -E2BIG.
+int forkBufSpace(__LIBC_PFORKHANDLE pForkHandle, unsigned cb);
+// Starts a packet of the type at pBufCur (the caller has made room).
+__LIBC_PFORKPKGHDR forkBufPacket(__LIBC_PFORKHANDLE pForkHandle, __LIBC_FORKPKGTYPE enmType, unsigned cb);
+int forkBufGive(__LIBC_PFORKHANDLE pForkHandle, ForkSide enmSide);
+int forkBufWait(__LIBC_PFORKHANDLE pForkHandle, ForkSide enmSide);
+int forkBufProcess(__LIBC_PFORKHANDLE pForkHandle, ForkSide enmSide, bool *pfNext);
+int forkBufGiveWaitNext(__LIBC_PFORKHANDLE pForkHandle, ForkSide enmSide);
+
+// The handle's services.
+int forkDuplicatePages(__LIBC_PFORKHANDLE pForkHandle, void *pvStart, void *pvEnd, unsigned fFlags);
+int forkInvoke(__LIBC_PFORKHANDLE pForkHandle, int (*pfn)(__LIBC_PFORKHANDLE, void *, size_t), void *pvArg,
+               size_t cbArg);
+int forkFlush(__LIBC_PFORKHANDLE pForkHandle);
+int forkCompletionCallback(__LIBC_PFORKHANDLE pForkHandle, __LIBC_PFNCOMPLETIONCALLBACK pfnCallback, void *pvArg,
+                           __LIBC_FORKCTX enmContext);
+
+// Copies whole pages (cb a multiple of 4096).
+void forkCopyPages(void *pvDst, const void *pvSrc, size_t cb);
