@@ -53,6 +53,7 @@ struct SemSection {
     uint32_t        ready;
     uint32_t        freeHint;   // no opener record below it is free
     uint32_t        openersHigh;    // no opener record at or above it is in use
+    uint32_t        recordsHigh;    // no record at or above it is in use
     SemRecord       records[kMaxShared];
     Opener          openers[kMaxOpeners];
 };
@@ -133,10 +134,16 @@ OpenerRange usedOpeners()
     return {gSection->openers, gSection->openers + high};
 }
 
+// The records that may be in use: lookups read no more of the table.
+uint32_t recordsHigh() { return gSection->recordsHigh < kMaxShared ? gSection->recordsHigh : kMaxShared; }
+
 void freeRecordLocked(SemRecord &rec)
 {
     rec.kind = SemKind::Free;
     rec.name[0] = 0;
+    while (gSection->recordsHigh > 0 && gSection->recordsHigh <= kMaxShared &&
+           gSection->records[gSection->recordsHigh - 1].kind == SemKind::Free)
+        --gSection->recordsHigh;
     // Whoever still waits on it wakes and finds it gone.
     __atomic_add_fetch(&rec.word, 1, __ATOMIC_RELEASE);
     wakeWord(&rec.word, INT32_MAX, true);
@@ -208,6 +215,7 @@ bool recordHeldLocked(uint32_t index)
 // the opener records, and the records that no opener holds go.
 void rebuildOpenerChainsLocked()
 {
+    gSection->recordsHigh = kMaxShared;
     for (SemRecord &r : gSection->records) {
         r.firstOpener = 0;
         r.openers = 0;
@@ -232,6 +240,8 @@ void rebuildOpenerChainsLocked()
             freeRecordLocked(r);
     while (gSection->openersHigh > 0 && !gSection->openers[gSection->openersHigh - 1].pid)
         --gSection->openersHigh;
+    while (gSection->recordsHigh > 0 && gSection->records[gSection->recordsHigh - 1].kind == SemKind::Free)
+        --gSection->recordsHigh;
 }
 
 Opener *openerOf(uint32_t index)
@@ -259,7 +269,7 @@ Opener *freeOpener()
 
 int findNamedLocked(const char *name)
 {
-    for (uint32_t i = 0; i < kMaxShared; ++i) {
+    for (uint32_t i = 0; i < recordsHigh(); ++i) {
         SemRecord &r = gSection->records[i];
         if (r.kind != SemKind::Free && r.name[0] && strcmp(r.name, name) == 0)
             return int(i);
@@ -382,9 +392,9 @@ void semaphoresThreadEnded(uint16_t tid)
     }
     if (gSection && __atomic_load_n(&gOwnOpeners, __ATOMIC_ACQUIRE)) {
         SectionLock lock;
-        for (SemRecord &r : gSection->records)
-            if (ownedByThread(r))
-                markOwnerDied(r);
+        for (uint32_t i = 0; i < recordsHigh(); ++i)
+            if (ownedByThread(gSection->records[i]))
+                markOwnerDied(gSection->records[i]);
     }
 }
 
@@ -469,6 +479,8 @@ APIRET createSemaphore(PCSZ name, ULONG flags, SemKind kind, void (*init)(SemRec
         if (index < 0)
             return ERROR_TOO_MANY_SEMAPHORES;
     }
+    if (gSection->recordsHigh < uint32_t(index) + 1)
+        gSection->recordsHigh = uint32_t(index) + 1;  // before the record is in use
     SemRecord &rec = gSection->records[index];
     uint32_t word = rec.word;
     auto generation = static_cast<uint16_t>((rec.generation + 1) & 0x7FFF);

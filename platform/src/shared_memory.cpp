@@ -72,6 +72,7 @@ struct SharedDirectory {
     uint32_t           started;     // the first process of the instance cleared what an earlier life left
     uint32_t           nextGeneration;
     uint32_t           holdersHigh; // no holder record at or above it is in use
+    uint32_t           objectsHigh; // no object record at or above it is in use
     SharedObjectRecord objects[kMaxSharedObjects];
     SharedHolder       holders[kMaxHolders];
     uint8_t            committed[kCommitBits / 8];
@@ -89,6 +90,13 @@ struct HolderRange {
     SharedHolder *begin() const { return first; }
     SharedHolder *end() const { return last; }
 };
+// The object records that may be in use: lookups read no more of the table.
+uint32_t objectsHigh()
+{
+    uint32_t high = directory().objectsHigh;
+    return high < kMaxSharedObjects ? high : kMaxSharedObjects;
+}
+
 HolderRange usedHolders()
 {
     uint32_t high = directory().holdersHigh < kMaxHolders ? directory().holdersHigh : kMaxHolders;
@@ -181,6 +189,9 @@ void destroyObject(uint32_t index)
     __atomic_store_n(&r.state, kRecordFree, __ATOMIC_RELEASE);
     r.base = r.size = r.flags = 0;
     r.name[0] = 0;
+    SharedDirectory &d = directory();
+    while (d.objectsHigh > 0 && d.objectsHigh <= kMaxSharedObjects && d.objects[d.objectsHigh - 1].state == kRecordFree)
+        --d.objectsHigh;
 }
 
 // Finishes what a process killed inside a call left half done: a record
@@ -201,7 +212,7 @@ void repairDirectoryLocked()
         else
             held[h.object - 1] = 1;
     }
-    for (uint32_t i = 0; i < kMaxSharedObjects; ++i) {
+    for (uint32_t i = 0; i < objectsHigh(); ++i) {
         uint32_t state = d.objects[i].state;
         if (state == kRecordCreating || (state == kRecordLive && !held[i]))
             destroyObject(i);
@@ -336,7 +347,7 @@ uintptr_t findSharedRange(const AddressRange &arena, size_t size)
         return 0;
     uint32_t used[kMaxSharedObjects];
     uint32_t n = 0;
-    for (uint32_t i = 0; i < kMaxSharedObjects; ++i)
+    for (uint32_t i = 0; i < objectsHigh(); ++i)
         if (directory().objects[i].state != kRecordFree && arena.contains(directory().objects[i].base))
             used[n++] = i;
     std::sort(used, used + n, [](uint32_t x, uint32_t y) { return directory().objects[x].base < directory().objects[y].base; });
@@ -371,7 +382,7 @@ APIRET normaliseName(PCSZ name, char *out)
 
 uint32_t findByName(const char *name)
 {
-    for (uint32_t i = 0; i < kMaxSharedObjects; ++i)
+    for (uint32_t i = 0; i < objectsHigh(); ++i)
         if (directory().objects[i].state == kRecordLive && strcmp(directory().objects[i].name, name) == 0)
             return i;
     return kMaxSharedObjects;
@@ -387,7 +398,7 @@ uint32_t freeRecord()
 
 uint32_t findByBase(uintptr_t base)
 {
-    for (uint32_t i = 0; i < kMaxSharedObjects; ++i)
+    for (uint32_t i = 0; i < objectsHigh(); ++i)
         if (directory().objects[i].state == kRecordLive && directory().objects[i].base == base)
             return i;
     return kMaxSharedObjects;
@@ -480,7 +491,7 @@ void syncSharedObjectLocked(uintptr_t base, MemoryObject &obj)
 
 bool mapGivenSharedLocked(uintptr_t a)
 {
-    for (uint32_t i = 0; i < kMaxSharedObjects; ++i) {
+    for (uint32_t i = 0; i < objectsHigh(); ++i) {
         const SharedObjectRecord &r = directory().objects[i];
         if (r.state != kRecordLive || a < r.base || a >= uintptr_t(r.base) + r.size)
             continue;
@@ -589,6 +600,8 @@ OS2API APIRET APIENTRY DosAllocSharedMem(PPVOID ppb, PCSZ pszName, ULONG cb, ULO
         r.size = uint32_t(size);
         r.flags = flag & (kPageAccessMask | fSHARE);
         strcpy(r.name, name);
+        if (d.objectsHigh < index + 1)
+            d.objectsHigh = index + 1;  // before the record is in use
         __atomic_store_n(&r.state, kRecordCreating, __ATOMIC_RELEASE);
         setCommitted(base, size, flag & PAG_COMMIT);
         removeBacking(index);  // left behind by an earlier life of the instance
