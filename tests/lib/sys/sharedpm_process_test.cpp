@@ -57,6 +57,19 @@ TEST(ProcessRecords, AChildAdoptsTheEmbryoItsParentMade)
     }
 }
 
+TEST(ProcessRecords, TheParentFindsItsChildAliveWithWhatItPutInTheEmbryo)
+{
+    std::string out = run("adopt-query");
+    EXPECT_EQ(number(out, "q_self"), number(out, "e1")) << out;
+    EXPECT_EQ(number(out, "q_pid"), 1u);
+    EXPECT_EQ(number(out, "q_uid"), 100u);
+    EXPECT_EQ(number(out, "q_gid"), 200u);
+    EXPECT_EQ(number(out, "q_pgrp"), 0x77u);
+    EXPECT_EQ(number(out, "q_nice"), 5u);
+    EXPECT_EQ(number(out, "q_refs"), 3u) << "the parent's, the child's and the lookup's";
+    EXPECT_EQ(number(out, "check"), 0u);
+}
+
 TEST(ProcessRecords, AChildTakesNoEmbryoOfAnotherParentOrOfASibling)
 {
     for (const char *command : {"adopt-other-parent", "adopt-sibling"}) {

@@ -10,7 +10,11 @@
 //                   memory, an invoke and NEXT
 //   packets-child H R  opens the handle H (R: the first region's address,
 //                   which must match), applies what arrives and reports
+//   pages-child H A CB  allocates CB bytes at A, opens the handle H and
+//                   takes in batch after batch, answering each with NEXT,
+//                   until the parent sets the handle's first reserved word
 #include <os2.h>
+#include <PellanLIBC/dosex.h>
 #include <PellanLIBC/fork.h>
 #include <PellanLIBC/sharedpm.h>
 #include <string.h>
@@ -357,6 +361,35 @@ void packetsChild()
     __libc_back_forkHandleClose(h);
 }
 
+void pagesChild()
+{
+    const char *p = commandTail();
+    while (*p == ' ')
+        ++p;
+    p += textLength("pages-child");
+    auto *h = reinterpret_cast<__LIBC_PFORKHANDLE>(parseNumber(p));
+    ULONG aul[2];
+    for (ULONG &ul : aul) {
+        while (*p == ' ')
+            ++p;
+        while (*p && *p != ' ')
+            ++p;
+        ul = parseNumber(p);
+    }
+    PVOID pv = reinterpret_cast<PVOID>(aul[0]);
+    outKey("alloc", DosAllocMemEx(&pv, aul[1], PAG_READ | PAG_WRITE | PAG_COMMIT | OBJ_LOCATION));
+    if (__libc_back_forkHandleOpen(h))
+        return;
+    while (__libc_back_forkHandleReceive(h) == 0 && !h->auReserved[0])
+        __libc_back_forkHandleNext(h);
+    __libc_back_forkHandleNext(h);
+    __libc_back_forkHandleClose(h);
+    ULONG cBad = 0;
+    for (ULONG i = 0; i < aul[1]; i += 4096)
+        cBad += static_cast<unsigned char *>(pv)[i] != 0x5A || static_cast<unsigned char *>(pv)[i + 4095] != 0x5A;
+    outKey("pages_bad", cBad);
+}
+
 }  // namespace
 
 int main()
@@ -374,6 +407,8 @@ int main()
         packetsParent();
     else if (commandIs("packets-child"))
         packetsChild();
+    else if (commandIs("pages-child"))
+        pagesChild();
     else
         out("unknown command\n");
     return 0;

@@ -263,6 +263,29 @@ void adopt(const char *pszMode)
         __libc_spmUnlock(&reg);
         outKey("e1", ULONG(p));
         waitFor(pid);
+    } else if (!strcmp(pszMode, "adopt-query")) {
+        // The parent looks the child up while it lives.
+        __LIBC_PSPMPROCESS p = embryo();
+        outKey("e1", ULONG(p));
+        PID pid = startLocked("idle", p);
+        __LIBC_PSPMPROCESS pChild = nullptr;
+        while (!pChild || pChild->enmState != __LIBC_PROCSTATE_ALIVE) {
+            if (pChild)
+                __libc_spmRelease(pChild);
+            DosSleep(1);
+            pChild = __libc_spmQueryProcess(int(pid));
+        }
+        outKey("q_self", ULONG(pChild));
+        outKey("q_pid", pChild->pid == int(pid));
+        outKey("q_uid", pChild->uid);
+        outKey("q_gid", pChild->gid);
+        outKey("q_pgrp", ULONG(pChild->pgrp));
+        outKey("q_nice", ULONG(pChild->iNice));
+        outKey("q_refs", pChild->cReferences);
+        __libc_spmRelease(pChild);
+        DosKillProcess(DKP_PROCESS, pid);
+        waitFor(pid);
+        __libc_spmRelease(p);
     } else {
         waitFor(start("report c1"));
     }
