@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "arena.h"
@@ -80,6 +81,8 @@ APIRET factsOf(FileRef f, FileFacts *out)
                            : statx(AT_FDCWD, f.path, 0, kWant, &stx);
     if (r != 0)
         return errno == ENOENT ? ERROR_FILE_NOT_FOUND : apiretFromErrno(errno);
+    out->dev = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+    out->ino = stx.stx_ino;
     out->mode = stx.stx_mode;
     out->size = stx.stx_size;
     out->allocated = stx.stx_blocks * 512;
@@ -252,7 +255,8 @@ APIRET queryEas(FileRef f, PVOID pInfo, ULONG cbInfo)
     return fillEasFromList(list, op->fpGEA2List, op->fpFEA2List, &op->oError);
 }
 
-APIRET queryInfo(FileRef f, ULONG level, PVOID pInfo, ULONG cbInfo)
+// A level's answer from the facts of the file (facts: null to read them).
+APIRET queryInfo(FileRef f, ULONG level, PVOID pInfo, ULONG cbInfo, FileFacts *known = nullptr)
 {
     if (level == FIL_QUERYEASFROMLIST)
         return queryEas(f, pInfo, cbInfo);
@@ -261,9 +265,11 @@ APIRET queryInfo(FileRef f, ULONG level, PVOID pInfo, ULONG cbInfo)
         return ERROR_INVALID_LEVEL;
     if (cbInfo < need)
         return ERROR_BUFFER_OVERFLOW;
-    FileFacts facts;
-    if (APIRET rc = factsOf(f, &facts); rc != NO_ERROR)
-        return rc;
+    FileFacts read;
+    FileFacts &facts = known ? *known : read;
+    if (!known)
+        if (APIRET rc = factsOf(f, &facts); rc != NO_ERROR)
+            return rc;
     if (!driveKeepsEas(f))
         facts.meta.cbList = kEmptyListSize;
     fillStatus(level, facts, pInfo);
@@ -378,31 +384,29 @@ OS2API APIRET APIENTRY DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVO
         return ERROR_INVALID_PARAMETER;
     if (APIRET rc = checkLowBuffer(pInfo, cbInfoBuf); rc != NO_ERROR)
         return rc;
+    if (ulInfoLevel != FIL_QUERYEASFROMLIST && statusSize(ulInfoLevel) == 0)
+        return ERROR_INVALID_LEVEL;
+    // The exact spelling is tried first: its status is the look-up.
     char host[PATH_MAX];
-    // The sizes and values of the attributes are not told past an open
-    // that denies readers; the descriptor of that probe answers the rest.
-    // The exact spelling is tried first: its open is the look-up.
-    bool eas = ulInfoLevel == FIL_QUERYEASIZE || ulInfoLevel == FIL_QUERYEASFROMLIST ||
-               ulInfoLevel == FIL_QUERYEASIZEL;
-    constexpr int kProbe = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    int fd = -1;
-    if (eas && pszPathName && checkLowString(pszPathName) == NO_ERROR &&
-        deviceOfName(pszPathName, false) == Device::None && exactHostPath(pszPathName, host, sizeof(host)))
-        fd = open(host, kProbe);
-    if (fd < 0) {
+    FileFacts facts;
+    FileRef f{-1, host};
+    bool found = pszPathName && checkLowString(pszPathName) == NO_ERROR &&
+                 deviceOfName(pszPathName, false) == Device::None && exactHostPath(pszPathName, host, sizeof(host)) &&
+                 factsOf(f, &facts) == NO_ERROR;
+    if (!found) {
         if (APIRET rc = resolveForInfo(pszPathName, host, sizeof(host)); rc != NO_ERROR)
             return rc;
-        if (eas)
-            fd = open(host, kProbe);
+        if (APIRET rc = factsOf(f, &facts); rc != NO_ERROR)
+            return rc;
     }
-    if (fd >= 0 && openDenies(fd, true, false)) {
-        close(fd);
+    // The sizes and values of the attributes are not told past an open
+    // that denies readers; only a file that ever had an open that denied
+    // something needs the probe.
+    bool eas = ulInfoLevel == FIL_QUERYEASIZE || ulInfoLevel == FIL_QUERYEASFROMLIST ||
+               ulInfoLevel == FIL_QUERYEASIZEL;
+    if (eas && mayBeDenied(facts.dev, facts.ino) && fileDenies(host, true, false))
         return ERROR_SHARING_VIOLATION;
-    }
-    APIRET rc = queryInfo(FileRef{fd, host}, ulInfoLevel, pInfo, cbInfoBuf);
-    if (fd >= 0)
-        close(fd);
-    return rc;
+    return queryInfo(f, ulInfoLevel, pInfo, cbInfoBuf, &facts);
 }
 
 OS2API APIRET APIENTRY DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf)
@@ -424,7 +428,9 @@ OS2API APIRET APIENTRY DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID
     char host[PATH_MAX];
     if (APIRET rc = resolveForInfo(pszPathName, host, sizeof(host)); rc != NO_ERROR)
         return rc;
-    if (fileDenies(host, false, true))
+    struct stat64 st;
+    if (stat64(host, &st) == 0 && mayBeDenied(uint64_t(st.st_dev), uint64_t(st.st_ino)) &&
+        fileDenies(host, false, true))
         return ERROR_SHARING_VIOLATION;
     return setInfo(FileRef{-1, host}, ulInfoLevel, pInfoBuf, cbInfoBuf);
 }

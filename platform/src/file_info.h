@@ -12,6 +12,7 @@ namespace os2 {
 
 // What the levels tell of a file: the host's status and the info record.
 struct FileFacts {
+    uint64_t dev, ino;
     uint32_t mode;
     uint64_t size, allocated;
     int64_t  atime, mtime, btime;   // UTC seconds; btime 0: unknown

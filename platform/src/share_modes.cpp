@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <os2/errors.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "instance.h"
@@ -53,10 +54,78 @@ uint32_t nextSlot()
     return __atomic_fetch_add(c, 1, __ATOMIC_RELAXED);
 }
 
+// The files that were ever opened with a deny mode in the instance, as
+// 64-bit digests of device and inode in an open-addressed table that only
+// grows (a slot goes from 0 to its digest once, by one atomic exchange, so
+// a kill leaves it sound). A file not in it has no open that denies, and
+// the queries need not probe it; a digest shared by two files, or a full
+// table, costs a probe, never a missed denial.
+constexpr uint32_t kDenySlots = 8192;
+constexpr uint32_t kDenyProbes = 32;
+
+struct DenyTable {
+    uint64_t digests[kDenySlots];
+};
+
+DenyTable *denyTable()
+{
+    static DenyTable *t = static_cast<DenyTable *>(instanceSection("denyfiles", sizeof(DenyTable)));
+    return t;
+}
+
+uint64_t digestOf(uint64_t dev, uint64_t ino)
+{
+    uint64_t h = (dev * 0x9E3779B97F4A7C15ull) ^ (ino + 0x632BE59BD9B4E019ull + (dev << 6));
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    return h ? h : 1;
+}
+
+// Enters the file before its marks exist, so that a query that does not
+// find it ran before the open.
+void noteDenyingOpen(int fd)
+{
+    struct stat st;
+    DenyTable *t = denyTable();
+    if (!t || fstat(fd, &st) != 0)
+        return;
+    uint64_t d = digestOf(uint64_t(st.st_dev), uint64_t(st.st_ino));
+    for (uint32_t i = 0; i < kDenyProbes; ++i) {
+        uint64_t *slot = &t->digests[(d + i) % kDenySlots];
+        uint64_t seen = __atomic_load_n(slot, __ATOMIC_ACQUIRE);
+        if (seen == d)
+            return;
+        uint64_t empty = 0;
+        if (seen == 0 && __atomic_compare_exchange_n(slot, &empty, d, false, __ATOMIC_SEQ_CST, __ATOMIC_ACQUIRE))
+            return;
+        if (empty == d)
+            return;
+    }
+}
+
 }  // namespace
+
+bool mayBeDenied(uint64_t dev, uint64_t ino)
+{
+    DenyTable *t = denyTable();
+    if (!t)
+        return true;
+    uint64_t d = digestOf(dev, ino);
+    for (uint32_t i = 0; i < kDenyProbes; ++i) {
+        uint64_t seen = __atomic_load_n(&t->digests[(d + i) % kDenySlots], __ATOMIC_SEQ_CST);
+        if (seen == d)
+            return true;
+        if (seen == 0)
+            return false;
+    }
+    return true;  // the table is full around it
+}
 
 APIRET claimShareMode(int fd, bool fdReadable, const ShareRequest &req)
 {
+    if (req.denyRead || req.denyWrite)
+        noteDenyingOpen(fd);
     while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }
     // Adjacent regions are probed together.

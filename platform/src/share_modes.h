@@ -34,5 +34,9 @@ bool fileIsOpen(const char *hostPath);
 // by path, or through a descriptor of the file.
 bool fileDenies(const char *hostPath, bool read, bool write);
 bool openDenies(int fd, bool read, bool write);
+// Whether the file (device and inode) may have an open that denies
+// something: false only when no open of the instance ever denied anything
+// on it, so that a query may skip the probe.
+bool mayBeDenied(uint64_t dev, uint64_t ino);
 
 }  // namespace os2
