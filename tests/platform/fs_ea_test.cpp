@@ -339,36 +339,36 @@ TEST(FsEas, SearchesTellTheAttributesAsked)
     DosFindClose(h);
 }
 
-// Changes of one list from several processes at once are serialised: none
-// is lost.
+// Changes of one list from two processes at once are serialised: none is
+// lost.
 TEST(FsEas, ConcurrentChangesOfOneListAllLand)
 {
     makeFile("busy.dat", "b");
     std::string path = cwd() + "/busy.dat";
-    constexpr int kWriters = 3, kEach = 40;
+    constexpr int kEach = 80;
+    std::string args = std::string("fs_agent") + '\0' + "addeas," + path + ",C," + std::to_string(kEach) + '\0' +
+                       '\0';
+    std::string exe = "C:" + program("fs_agent");
     StdoutCapture cap;
-    PID pids[kWriters];
-    for (int w = 0; w < kWriters; ++w) {
-        std::string args = std::string("fs_agent") + '\0' + "addeas," + path + "," + char('A' + w) + "," +
-                           std::to_string(kEach) + '\0' + '\0';
-        std::string exe = "C:" + program("fs_agent");
-        RESULTCODES rc{};
-        char fail[64] = "";
-        ASSERT_EQ(DosExecPgm(fail, sizeof(fail), EXEC_ASYNCRESULT, args.c_str(), nullptr, &rc, exe.c_str()),
-                  NO_ERROR);
-        pids[w] = rc.codeTerminate;
+    RESULTCODES rc{};
+    char fail[64] = "";
+    ASSERT_EQ(DosExecPgm(fail, sizeof(fail), EXEC_ASYNCRESULT, args.c_str(), nullptr, &rc, exe.c_str()), NO_ERROR);
+    std::string said = cap.readUntil("go\n");
+    // This process adds its own names while the child adds its.
+    int failed = 0;
+    for (int i = 0; i < kEach; ++i) {
+        char name[8];
+        snprintf(name, sizeof(name), "P%02d", i);
+        failed += setEas("busy.dat", {{name, "v"}}) != NO_ERROR;
     }
-    for (PID pid : pids) {
-        RESULTCODES end{};
-        PID ended;
-        ASSERT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &end, &ended, pid), NO_ERROR);
-    }
-    std::string said = cap.readAll();
-    size_t clean = 0;
-    for (size_t at = said.find("failed=00000000"); at != std::string::npos; at = said.find("failed=00000000", at + 1))
-        ++clean;
-    EXPECT_EQ(clean, size_t(kWriters)) << said;
+    EXPECT_EQ(failed, 0);
+    RESULTCODES end{};
+    PID ended;
+    ASSERT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &end, &ended, rc.codeTerminate), NO_ERROR);
+    EXPECT_EQ(end.codeResult, 0u);
+    said = cap.readUntil("end\n");
+    EXPECT_NE(said.find("failed=00000000"), std::string::npos) << said;
     std::vector<std::string> names = enumNames("busy.dat");
-    EXPECT_EQ(names.size(), size_t(kWriters * kEach));
-    EXPECT_EQ(listSizeOf("busy.dat"), 4u + kWriters * kEach * (5 + 3 + 1));
+    EXPECT_EQ(names.size(), size_t(2 * kEach));
+    EXPECT_EQ(listSizeOf("busy.dat"), 4u + 2 * kEach * (5 + 3 + 1));
 }

@@ -10,7 +10,7 @@
 //   ea,<path>,<name>   the value of one attribute           ea=<rc> cbValue=<n> sum=<byte sum>
 //   lock,<off>,<len>,<ms>,<flags>  on the last opened handle (ms ffff: for ever)  lock=<rc>
 //   unlock,<off>,<len> on the last opened handle            unlock=<rc>
-//   addeas,<path>,<prefix>,<n>  sets <prefix>00.. one call each  failed=<calls that failed>
+//   addeas,<path>,<prefix>,<n>  "go", then sets <prefix>00.. one call each  failed=<calls that failed>
 //   churn,<path>       reports "ready", then changes the current directory and
 //                      the file's list, one '.' a round, until it is killed
 //   wait               reports "ready", then reads standard input to its end
@@ -106,12 +106,13 @@ ULONG setChurn(const char *path, ULONG cb, unsigned char round)
     return DosSetPathInfo(path, FIL_QUERYEASIZE, &op, sizeof(op), 0);
 }
 
-// Adds attributes <prefix>00 to <prefix><count - 1> to a file, one call
-// each; reports how many calls failed.
+// Reports "go", adds attributes <prefix>00 to <prefix><count - 1> to a
+// file, one call each, and reports how many calls failed.
 void addMany(const char *path, const char *prefix, ULONG count)
 {
     static unsigned char fea[300];
     ULONG failed = 0, cbPrefix = textLength(prefix);
+    out("go\n");
     for (ULONG i = 0; i < count; ++i) {
         ULONG cbName = cbPrefix + 2;
         ULONG cbList = 4 + 8 + cbName + 1 + 1;
