@@ -19,6 +19,18 @@ struct DecimalText {
     ULong y9;       // the first min(nd, 9) digits
 };
 
+// Decimal exponents x (the value below 10^x) above the ceiling overflow
+// the format; those below the floor lie under half its smallest subnormal.
+inline int decimalCeiling(const FPI *fpi)
+{
+    return (fpi->emax + fpi->nbits) * 30103 / 100000 + 2;
+}
+
+inline int decimalFloor(const FPI *fpi)
+{
+    return (fpi->emin - 2) * 30103 / 100000 - 2;
+}
+
 // The exact conversion, under a magnitude rounding; the class with its
 // flags, or -1 when memory ran out.
 int exactDecimal(const DecimalText &dec, const FPI *fpi, int iMagRound, Long *pExp, ULong *pBits);

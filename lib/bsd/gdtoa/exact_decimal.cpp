@@ -128,11 +128,25 @@ int exactDecimal(const DecimalText &dec, const FPI *fpi, int iMagRound, Long *pE
     const long long e = dec.e10 + (dec.nd - nd);
     // The value lies in [10^(x-1), 10^x).
     const long long x = e + nd;
-    if (x > (static_cast<long long>(fpi->emax) + nbits) * 30103 / 100000 + 2)
-        return roundToFormat(__i2b_D2A(1), fpi->emax + nbits + 1, false, fpi, iMagRound, pExp, pBits);
-    if (x < (static_cast<long long>(fpi->emin) - 2) * 30103 / 100000 - 2) {
-        Bigint *zero = __i2b_D2A(0);
-        return roundToFormat(zero, fpi->emin - 2, true, fpi, iMagRound, pExp, pBits);
+    const int cWords = (nbits + 31) >> 5;
+    if (x > decimalCeiling(fpi)) {
+        // Far above the largest finite value.
+        for (int i = 0; i < cWords; ++i)
+            pBits[i] = 0;
+        *pExp = fpi->emax + 1;
+        return STRTOG_Infinite | STRTOG_Overflow | STRTOG_Inexhi;
+    }
+    if (x < decimalFloor(fpi)) {
+        // Far below half the smallest subnormal: zero, or that subnormal
+        // away from zero.
+        for (int i = 0; i < cWords; ++i)
+            pBits[i] = 0;
+        *pExp = fpi->emin;
+        if (iMagRound == kRoundAway) {
+            pBits[0] = 1;
+            return STRTOG_Denormal | STRTOG_Inexhi | STRTOG_Underflow;
+        }
+        return STRTOG_Zero | STRTOG_Inexlo | STRTOG_Underflow;
     }
     Bigint *D = __s2b_D2A(dec.pszFirst, dec.nd0, nd, dec.y9, 1);
     if (!D)

@@ -28,6 +28,22 @@ bool isDigit(unsigned char ch)
     return ch >= '0' && ch <= '9';
 }
 
+// Four digit characters in a little-endian word, or not.
+bool fourDigits(unsigned v)
+{
+    return ((v & 0xf0f0f0f0u) | (((v + 0x06060606u) & 0xf0f0f0f0u) >> 4)) == 0x33333333u;
+}
+
+// The value of four digit characters, the first in the lowest byte.
+unsigned valueOfFour(unsigned v)
+{
+    v -= 0x30303030u;
+    v = (v * 10 + (v >> 8)) & 0x00ff00ffu;
+    return (v * (100u << 16 | 1)) >> 16 & 0xffffu;
+}
+
+const unsigned kauPow10[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+
 // The decimal number at s: false when there is none (no digit before an
 // 'e' or at all).
 bool scanDecimal(const char *s, DecimalText *pDec, const char **ppszEnd)
@@ -36,43 +52,79 @@ bool scanDecimal(const char *s, DecimalText *pDec, const char **ppszEnd)
     const unsigned char *p = reinterpret_cast<const unsigned char *>(s);
     bool fAnyDigit = false;
     long long decExp = 0;       // position of the point after the first significant digit
-    int cSig = 0;               // digits from the first significant one
-    int nd = 0, nd0 = -1;
-    ULLong w = 0;
-    ULong y9 = 0;
-    const unsigned char *pFirst = nullptr;
-    bool fPoint = false;
-    for (;; ++p) {
-        if (*p == chPoint && !fPoint) {
-            fPoint = true;
-            if (pFirst)
-                nd0 = cSig;
+    bool fPoint = false, fPointFirst = false;
+    // Leading zeros, before and after the point, only place the point.
+    while (*p == '0') {
+        ++p;
+        fAnyDigit = true;
+    }
+    if (*p == chPoint) {
+        fPoint = fPointFirst = true;
+        ++p;
+        while (*p == '0') {
+            ++p;
+            --decExp;
+            fAnyDigit = true;
+        }
+    }
+    // The significant digits: the first 19 as they come, nine in y, nine in
+    // z and one in d19; nd ends at the last non-zero one.
+    const unsigned char *pFirst = static_cast<unsigned>(*p - '0') <= 9 ? p : nullptr;
+    unsigned y = 0, z = 0, d19 = 0;
+    int cSig = 0, nd = 0, nd0 = -1;
+    for (;;) {
+        // Four digits at a time while they stay within the page.
+        while (cSig + 4 <= 18 && ((reinterpret_cast<unsigned long>(p) & 4095) <= 4092)) {
+            unsigned v;
+            __builtin_memcpy(&v, p, 4);
+            if (!fourDigits(v))
+                break;
+            unsigned uValue = valueOfFour(v);
+            if (cSig + 4 <= 9)
+                y = y * 10000 + uValue;
+            else if (cSig >= 9)
+                z = z * 10000 + uValue;
+            else {
+                // Across the boundary of y and z.
+                int cInY = 9 - cSig;
+                y = y * kauPow10[cInY] + uValue / kauPow10[4 - cInY];
+                z = uValue % kauPow10[4 - cInY];
+            }
+            unsigned uDigits = v - 0x30303030u;
+            cSig += 4;
+            if (uDigits)
+                nd = cSig - (__builtin_clz(uDigits) >> 3);
+            p += 4;
+        }
+        unsigned d = static_cast<unsigned>(*p) - '0';
+        if (d <= 9) {
+            if (cSig < 9)
+                y = y * 10 + d;
+            else if (cSig < 18)
+                z = z * 10 + d;
+            else if (cSig == 18)
+                d19 = d;
+            ++cSig;
+            if (d)
+                nd = cSig;
+            ++p;
             continue;
         }
-        if (!isDigit(*p))
-            break;
-        fAnyDigit = true;
-        unsigned d = *p - '0';
-        if (!pFirst) {
-            if (d == 0) {
-                if (fPoint)
-                    --decExp;
-                continue;
-            }
-            pFirst = p;
+        if (*p == chPoint && !fPoint) {
+            fPoint = true;
+            nd0 = cSig;
+            ++p;
+            continue;
         }
-        ++cSig;
-        if (!fPoint)
-            ++decExp;
-        if (cSig <= 19)
-            w = w * 10 + d;
-        if (cSig <= 9)
-            y9 = y9 * 10 + d;
-        if (d)
-            nd = cSig;
+        break;
     }
+    if (cSig)
+        fAnyDigit = true;
     if (!fAnyDigit)
         return false;
+    // The digits before the point place it.
+    if (!fPointFirst)
+        decExp += nd0 < 0 ? cSig : nd0;
     const unsigned char *pEnd = p;
     long long e = 0;
     if (*p == 'e' || *p == 'E') {
@@ -96,18 +148,34 @@ bool scanDecimal(const char *s, DecimalText *pDec, const char **ppszEnd)
         }
     }
     *ppszEnd = reinterpret_cast<const char *>(pEnd);
-    pDec->pszFirst = reinterpret_cast<const char *>(pFirst);
     pDec->nd = nd;
-    if (!pFirst)
+    if (nd == 0) {
+        pDec->pszFirst = nullptr;
         return true;
-    // w and y9 may hold zeros after the last non-zero digit.
-    for (int c = cSig < 19 ? cSig : 19; c > nd; --c)
-        w /= 10;
-    for (int c = cSig < 9 ? cSig : 9; c > nd; --c)
-        y9 /= 10;
+    }
+    pDec->pszFirst = reinterpret_cast<const char *>(pFirst);
+    // y, z and d19 may hold zeros after the last non-zero digit.
+    const int cw = nd < 19 ? nd : 19;
+    const int cRaw = cSig < 19 ? cSig : 19;
+    ULLong w;
+    if (cRaw <= 9) {
+        y /= kauPow10[cRaw - cw];
+        w = y;
+    } else if (cw >= 9 && cRaw <= 18) {
+        z /= kauPow10[cRaw - cw];
+        w = static_cast<ULLong>(y) * kauPow10[cw - 9] + z;
+    } else {
+        w = static_cast<ULLong>(y) * kauPow10[cRaw > 18 ? 9 : cRaw - 9] + z;
+        if (cRaw > 18)
+            w = w * 10 + d19;
+        for (int c = cRaw; c > cw; --c)
+            w /= 10;
+        if (cw < 9)
+            y = static_cast<unsigned>(w);
+    }
     pDec->w = w;
-    pDec->cw = nd < 19 ? nd : 19;
-    pDec->y9 = y9;
+    pDec->cw = cw;
+    pDec->y9 = cw >= 9 ? y : static_cast<unsigned>(w);
     pDec->nd0 = nd0 < 0 || nd0 > nd ? nd : nd0;
     pDec->e10 = decExp + e - nd;
     return true;
@@ -192,10 +260,12 @@ int readFloat(const char *psz, char **ppszEnd, const FPI *fpi, int iRounding, Lo
         *pExp = fpi->emin;
         return STRTOG_Zero | iNeg;
     }
-    if (!gfExactOnly && hardwareDecimal(dec, fpi, iRounding, fNeg, !fStrictRange, pExp, pBits, &rc))
-        return rc | iNeg;
-    if (!gfExactOnly && iRounding == FPI_Round_near && wideProduct(dec, fpi, pExp, pBits, &rc))
-        return rc | iNeg;
+    if (!gfExactOnly && dec.e10 + dec.nd <= decimalCeiling(fpi) && dec.e10 + dec.nd >= decimalFloor(fpi)) {
+        if (hardwareDecimal(dec, fpi, iRounding, fNeg, !fStrictRange, pExp, pBits, &rc))
+            return rc | iNeg;
+        if (iRounding == FPI_Round_near && wideProduct(dec, fpi, pExp, pBits, &rc))
+            return rc | iNeg;
+    }
     rc = exactDecimal(dec, fpi, magnitudeRounding(iRounding, fNeg), pExp, pBits);
     if (rc < 0)
         goto noMemory;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <string>
 
 #include "corvx0_conv.h"
@@ -97,6 +99,8 @@ TEST(Strtod, HardCasesInEveryDirection)
         "0.1", "-0.1", "123456789012345678901234567890", "1e22", "1e-22", "8.98846567431158e307",
         "3.0517578125e-05", "-2.5e-324", "7.2057594037927933e16", "1.00000005960464477539062499",
         "0.000000000000000000000000000000000000000000001e-280", "1797693134862315708145274237317043567981e269",
+        "123.400", "100000000000000000000000", "0.000123400", "1234567890123456789012345678900000e-10",
+        "12345678.90000", "1000000000.000000001", "98765432109876543210", "0.30000000000000004441",
     };
     for (unsigned uField : kaFields)
         for (const std::string &text : cases)
@@ -159,6 +163,24 @@ TEST(Strtod, KnownBitsAndEnds)
     RoundingScope scope(3);
     EXPECT_EQ(bitsOf(_std_strtod("1e400", nullptr)), 0x7FEFFFFFFFFFFFFFULL);
     EXPECT_EQ(bitsOf(_std_strtod("-1e400", nullptr)), 0xFFEFFFFFFFFFFFFFULL);
+}
+
+TEST(Strtod, TextsEndingAtAnUnreadablePage)
+{
+    // Digits up to the last byte before a page without access.
+    const long cbPage = sysconf(_SC_PAGESIZE);
+    char *p = static_cast<char *>(mmap(nullptr, 2 * cbPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(p, MAP_FAILED);
+    ASSERT_EQ(mprotect(p + cbPage, cbPage, PROT_NONE), 0);
+    const char *texts[] = {"12345678901234567", "1.5", "7", "123456789"};
+    for (const char *t : texts) {
+        size_t n = std::strlen(t) + 1;
+        char *s = p + cbPage - n;
+        std::memcpy(s, t, n);
+        std::string copy(t);
+        EXPECT_EQ(bitsOf(_std_strtod(s, nullptr)), bitsOf(_std_strtod(copy.c_str(), nullptr))) << t;
+    }
+    munmap(p, 2 * cbPage);
 }
 
 TEST(Strtod, NanPayloadsInMemory)
