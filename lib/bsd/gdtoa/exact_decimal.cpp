@@ -121,13 +121,8 @@ Bigint *divide(Bigint *a, Bigint *b, bool *pfRest)
 int exactDecimal(const DecimalText &dec, const FPI *fpi, int iMagRound, Long *pExp, ULong *pBits)
 {
     const int nbits = fpi->nbits;
-    // The most significant digits a rounding boundary of the format has.
-    const long long cLimit = ((nbits + 1) * 30103LL + (1LL - fpi->emin) * 69897LL) / 100000 + 3;
-    const int nd = dec.nd < cLimit ? dec.nd : static_cast<int>(cLimit);
-    const bool fSticky = nd < dec.nd;
-    const long long e = dec.e10 + (dec.nd - nd);
     // The value lies in [10^(x-1), 10^x).
-    const long long x = e + nd;
+    const long long x = dec.e10 + dec.nd;
     const int cWords = (nbits + 31) >> 5;
     if (x > decimalCeiling(fpi)) {
         // Far above the largest finite value.
@@ -148,6 +143,11 @@ int exactDecimal(const DecimalText &dec, const FPI *fpi, int iMagRound, Long *pE
         }
         return STRTOG_Zero | STRTOG_Inexlo | STRTOG_Underflow;
     }
+    // The most significant digits a rounding boundary of the format has.
+    const int cLimit = ((nbits + 1) * 30103 + (1 - fpi->emin) * 69897) / 100000 + 3;
+    const int nd = dec.nd < cLimit ? dec.nd : cLimit;
+    const bool fSticky = nd < dec.nd;
+    const long long e = dec.e10 + (dec.nd - nd);
     Bigint *D = __s2b_D2A(dec.pszFirst, dec.nd0, nd, dec.y9, 1);
     if (!D)
         return -1;

@@ -136,7 +136,7 @@ bool scanDecimal(const char *s, DecimalText *pDec, const char **ppszEnd)
             while (*t == '0')
                 ++t;
             const unsigned char *tFirst = t;
-            long long v = 0;
+            int v = 0;
             for (; isDigit(*t); ++t) {
                 if (v <= 19999)
                     v = v * 10 + (*t - '0');
@@ -159,10 +159,12 @@ bool scanDecimal(const char *s, DecimalText *pDec, const char **ppszEnd)
     const int cRaw = cSig < 19 ? cSig : 19;
     ULLong w;
     if (cRaw <= 9) {
-        y /= kauPow10[cRaw - cw];
+        if (cRaw != cw)
+            y /= kauPow10[cRaw - cw];
         w = y;
     } else if (cw >= 9 && cRaw <= 18) {
-        z /= kauPow10[cRaw - cw];
+        if (cRaw != cw)
+            z /= kauPow10[cRaw - cw];
         w = static_cast<ULLong>(y) * kauPow10[cw - 9] + z;
     } else {
         w = static_cast<ULLong>(y) * kauPow10[cRaw > 18 ? 9 : cRaw - 9] + z;

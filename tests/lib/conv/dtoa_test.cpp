@@ -197,6 +197,24 @@ TEST(Gdtoa, FloatAndQuadDescriptions)
     p = __ldtoa(&x, 0, 0, &decpt, &kind, &end);
     EXPECT_EQ(std::string(p, end), "1");
     __freedtoa(p);
+    // A pseudo-denormal is worth the smallest normal; unnormals and
+    // pseudo-infinities give "NaN" with the point at INT_MAX.
+    long double pseudo = x87Bits(0x0000, 0x8000000000000000ULL), normal = x87Bits(0x0001, 0x8000000000000000ULL);
+    int decpt2;
+    p = __ldtoa(&pseudo, 0, 0, &decpt, &kind, &end);
+    std::string sPseudo(p, end);
+    __freedtoa(p);
+    p = __ldtoa(&normal, 0, 0, &decpt2, &kind, &end);
+    EXPECT_EQ(sPseudo, std::string(p, end));
+    EXPECT_EQ(decpt, decpt2);
+    __freedtoa(p);
+    const long double invalid[] = {x87Bits(0x3fff, 0x4000000000000000ULL), x87Bits(0x7fff, 0)};
+    for (long double v : invalid) {
+        p = __ldtoa(const_cast<long double *>(&v), 0, 0, &decpt, &kind, &end);
+        EXPECT_STREQ(p, "NaN");
+        EXPECT_EQ(decpt, 0x7fffffff);
+        __freedtoa(p);
+    }
 }
 
 TEST(Hdtoa, DigitsAndRoundingWithCarry)
