@@ -473,7 +473,7 @@ int main(int argc, char **argv)
                     const auto &side = sides[(i + order) % 2];
                     benchmark::RegisterBenchmark(caseName(f, side.first, misaligned, size).c_str(), f.bench,
                                                  side.second, Case{size, misaligned, f.national})
-                        ->MinTime(0.1)
+                        ->MinTime(0.2)
                         ->Repetitions(3);
                 }
                 ++order;

@@ -3,7 +3,9 @@
    overlap, the copy runs backwards (the top bytes one by one, then 32-bit
    words downwards); otherwise it runs forwards like memcpy, which gives
    the same bytes and keeps the fast forward string moves. With SSE2 the
-   backward copy is memmoveDownSse2. */
+   backward copy is memmoveDownSse2, and a forward copy below
+   SSE2_COPY_BELOW bytes memcpySse2 (which loads every block before it
+   stores over it). */
 #include "str/asm.h"
 
 ENTRY(_std_memmove)
@@ -19,6 +21,17 @@ COMPILER_BUILTIN(memmove)
     cmpl    %ecx, %eax
     jb      .Lbackwards
 .Lforwards:
+    cmpl    $SSE2_COPY_BELOW, %ecx
+    jae     .Lforward_moves
+    popl    %edi
+    popl    %esi
+    SSE2_FORM(memcpySse2)
+    pushl   %esi
+    pushl   %edi
+    movl    12(%esp), %edi
+    movl    16(%esp), %esi
+    movl    20(%esp), %ecx
+.Lforward_moves:
     COPY_UP
     movl    12(%esp), %eax
     popl    %edi
