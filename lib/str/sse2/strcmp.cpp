@@ -4,8 +4,8 @@
 // runs into the next page. Then a's blocks are aligned and b's are not:
 // b's block is loaded as it stands unless it would run into b's next page,
 // where its bytes are compared one by one up to a's next block (once in
-// 4 KiB of b); two blocks a round where a's lie in one 32-byte line. Each
-// round stops at the first difference or terminator.
+// 4 KiB of b): the blocks up to that point run without a page test. Each
+// block stops the comparison at its first difference or terminator.
 #include "str/sse2/blocks.h"
 
 using namespace corvx0::sse2;
@@ -54,30 +54,27 @@ int compare(const char *sa, const char *sb, size_t limit)
         if (done)
             return r;
     }
-    for (;; i += kBlock) {
+    for (;;) {
         if (limit <= i)
             return 0;
-        if (!(address(a + i) & 31) && (address(b + i) & (kPage - 1)) <= kPage - 32) {
-            // Two blocks: a's pair lies in one page, and so do b's 32 bytes.
-            unsigned m = differOrEnd(loadAligned(a + i), load(b + i)) |
-                         differOrEnd(loadAligned(a + i + 16), load(b + i + 16)) << 16;
+        // Whole blocks of b before its next page, and within the limit.
+        size_t run = (kPage - (address(b + i) & (kPage - 1))) / kBlock;
+        if (!run) {
+            int r = compareBytes(a, b, i, i + kBlock, limit, &done);
+            if (done)
+                return r;
+            i += kBlock;
+            continue;
+        }
+        const size_t toLimit = (limit - i - 1) / kBlock + 1;  // blocks holding bytes below the limit
+        if (toLimit < run)
+            run = toLimit;
+        for (; run; --run, i += kBlock) {
+            unsigned m = differOrEnd(loadAligned(a + i), load(b + i));
             if (m) {
                 m = below(m, limit - i);
                 return m ? byteDifference(a, b, i + lowest(m)) : 0;
             }
-            i += kBlock;
-            continue;
-        }
-        if (acrossPage(b + i)) {
-            int r = compareBytes(a, b, i, i + kBlock, limit, &done);
-            if (done)
-                return r;
-            continue;
-        }
-        unsigned m = differOrEnd(loadAligned(a + i), load(b + i));
-        if (m) {
-            m = below(m, limit - i);
-            return m ? byteDifference(a, b, i + lowest(m)) : 0;
         }
     }
 }

@@ -271,6 +271,8 @@ TEST(StringCompare, EdgeCases)
         {"\x80", "\x7f", 1, 1, 1},  // unsigned characters
         {"a\xff", "a", 5, 1, 1},
         {"x", "y", 0, -1, 0},
+        {"abc", "abc", static_cast<size_t>(-1), 0, 0},   // a limit at the top of the address space
+        {"abc", "abd", static_cast<size_t>(-3), -1, -1},
     };
     for (auto &c : cases) {
         EXPECT_EQ(sign(lib_strcmp(c.a, c.b)), c.full) << c.a << " vs " << c.b;
