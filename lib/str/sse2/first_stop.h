@@ -28,7 +28,7 @@ inline const char *firstStopInGroups(const char *p, Stops stops)
 
 // The first stop from s, where stops(b) has a 0 byte at each stop of the
 // block b. When the 64 bytes from s lie in its page, they are tested
-// unaligned, 16 and then 48 at a time; otherwise the aligned block that
+// unaligned, 32 at a time; otherwise the aligned block that
 // holds s comes first, then the rest of its 64-byte group in one test.
 // Then whole 64-byte groups follow, whose blocks lie in one page.
 template <class Stops>
@@ -37,15 +37,11 @@ inline const char *firstStop(const char *s, Stops stops)
     const char *g = reinterpret_cast<const char *>(address(s) & ~uintptr_t(63));
     unsigned m;
     if ((address(s) & (kPage - 1)) <= kPage - 64) {
-        // The 64 bytes from s lie in its page: 16 of them, then 48.
-        if ((m = zeros(stops(load(s)))))
+        // The 64 bytes from s lie in its page: 32 of them, then 32.
+        if ((m = zeros(stops(load(s))) | zeros(stops(load(s + 16))) << 16))
             return s + lowest(m);
-        const Block a = stops(load(s + 16)), b = stops(load(s + 32)), c = stops(load(s + 48));
-        if (zeros(smaller(a, smaller(b, c)))) {
-            if ((m = zeros(a) | zeros(b) << 16))
-                return s + 16 + lowest(m);
-            return s + 48 + lowest(zeros(c));
-        }
+        if ((m = zeros(stops(load(s + 32))) | zeros(stops(load(s + 48))) << 16))
+            return s + 32 + lowest(m);
         return firstStopInGroups(g + 64, stops);
     }
     const char *p = blockOf(s);

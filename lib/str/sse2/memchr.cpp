@@ -1,6 +1,8 @@
-// memchr and __strnlen for processors with SSE2. memchr: aligned blocks
-// from the one that holds the start up to the one that holds the last
-// byte, four at a time while all of them lie within the n bytes.
+// memchr and __strnlen for processors with SSE2. memchr: up to 64 bytes
+// unaligned where the 64 bytes from the start lie in its page; otherwise
+// aligned blocks from the one that holds the start up to the one that
+// holds the last byte, four at a time while all of them lie within the n
+// bytes.
 #include "str/sse2/blocks.h"
 
 using namespace corvx0::sse2;
@@ -29,6 +31,17 @@ SSE2_FORM void *memchrSse2(const void *s, int ch, size_t n)
         unsigned m = equal(load(s), c);
         unsigned i = m ? lowest(m) : kBlock;
         return i < n ? const_cast<char *>(static_cast<const char *>(s) + i) : nullptr;
+    }
+    if (n <= 64 && (address(s) & (kPage - 1)) <= kPage - 64) {
+        // The 64 bytes from s lie in its page: 32 of them, then 32.
+        const char *q = static_cast<const char *>(s);
+        unsigned m = equal(load(q), c) | equal(load(q + 16), c) << 16;
+        if (m)
+            return lowest(m) < n ? const_cast<char *>(q + lowest(m)) : nullptr;
+        if (n <= 32)
+            return nullptr;
+        m = equal(load(q + 32), c) | equal(load(q + 48), c) << 16;
+        return m && 32 + lowest(m) < n ? const_cast<char *>(q + 32 + lowest(m)) : nullptr;
     }
     const char *p = blockOf(s);
     const size_t skip = static_cast<size_t>(static_cast<const char *>(s) - p);
