@@ -192,6 +192,10 @@ __LIBC_EXPORT int __libc_ForkDefaultModuleCallback(__LIBC_PFORKMODULE pModule, _
 __LIBC_EXPORT int _atfork_callback(__LIBC_PFORKMODULE pModule, __LIBC_PFORKHANDLE pForkHandle,
                                    __LIBC_FORKOP enmOperation);
 
+/* fork's back end: the child's pid in the parent, 0 in the child, or a
+   negated errno. */
+__LIBC_EXPORT int __libc_Back_processFork(void);
+
 /* The handle of the fork in progress in this process, or NULL. */
 extern __LIBC_PFORKHANDLE g_pForkHandle;
 
