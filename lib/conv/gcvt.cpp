@@ -69,18 +69,7 @@ char *gcvt(double x, int digits, char *buf)
         pch = copyText(pch, pszDigits + 1);
     }
     *pch++ = 'e';
-    *pch++ = iDecExp < 0 ? '-' : '+';
-    unsigned uExp = iDecExp < 0 ? -iDecExp : iDecExp;
-    char achExp[8];
-    int c = 0;
-    do {
-        achExp[c++] = static_cast<char>('0' + uExp % 10);
-        uExp /= 10;
-    } while (uExp);
-    if (c < 2)
-        achExp[c++] = '0';
-    while (c)
-        *pch++ = achExp[--c];
+    pch = corvx0::gdtoa::writeExponent(pch, iDecExp);
     *pch = '\0';
     return buf;
 }

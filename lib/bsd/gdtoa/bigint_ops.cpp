@@ -3,21 +3,13 @@
 
 #include "gdtoaimp.h"
 
-namespace {
+using corvx0::gdtoa::allocWords;
 
-// A record with room for cWords words.
-Bigint *allocWords(int cWords)
-{
-    int k = 0;
-    while ((1 << k) < cWords)
-        ++k;
-    return __Balloc_D2A(k);
-}
+namespace {
 
 void trim(Bigint *b)
 {
-    while (b->wds > 1 && b->x[b->wds - 1] == 0)
-        --b->wds;
+    corvx0::gdtoa::trimWords(b);
 }
 
 // A copy of b with room for cWords words (at least its own).
@@ -36,6 +28,32 @@ Bigint *grow(Bigint *b, int cWords)
 }  // namespace
 
 namespace corvx0::gdtoa {
+
+Bigint *allocWords(int cWords)
+{
+    int k = 0;
+    while ((1 << k) < cWords)
+        ++k;
+    return __Balloc_D2A(k);
+}
+
+void trimWords(Bigint *b)
+{
+    while (b->wds > 1 && b->x[b->wds - 1] == 0)
+        --b->wds;
+}
+
+Bigint *bigintFromWords(const ULong *pWords, int cWords)
+{
+    Bigint *b = allocWords(cWords);
+    if (!b)
+        return nullptr;
+    for (int i = 0; i < cWords; ++i)
+        b->x[i] = pWords[i];
+    b->wds = cWords;
+    trimWords(b);
+    return b;
+}
 
 int bitLength(const Bigint *b)
 {

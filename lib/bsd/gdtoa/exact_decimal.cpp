@@ -8,18 +8,9 @@ namespace corvx0::gdtoa {
 
 namespace {
 
-Bigint *allocWords(int cWords)
-{
-    int k = 0;
-    while ((1 << k) < cWords)
-        ++k;
-    return __Balloc_D2A(k);
-}
-
 void trim(Bigint *b)
 {
-    while (b->wds > 1 && b->x[b->wds - 1] == 0)
-        --b->wds;
+    trimWords(b);
 }
 
 // floor(a / b) with *pfRest telling whether anything remained; consumes a.

@@ -51,6 +51,27 @@ char *formatValue(char *buf, unsigned bufsize, const FPI *fpi, int be, ULong *bi
 
 }  // namespace
 
+namespace corvx0::gdtoa {
+
+char *writeExponent(char *pch, int iExp)
+{
+    *pch++ = iExp < 0 ? '-' : '+';
+    unsigned uExp = iExp < 0 ? 0u - iExp : iExp;
+    char achExp[12];
+    int c = 0;
+    do {
+        achExp[c++] = static_cast<char>('0' + uExp % 10);
+        uExp /= 10;
+    } while (uExp);
+    if (c < 2)
+        achExp[c++] = '0';
+    while (c)
+        *pch++ = achExp[--c];
+    return pch;
+}
+
+}  // namespace corvx0::gdtoa
+
 char *__g__fmt_D2A(char *b, char *s, char *se, int decpt, ULong sign, unsigned blen)
 {
     // The text is built in a scratch area first and copied when it fits.
@@ -69,20 +90,7 @@ char *__g__fmt_D2A(char *b, char *s, char *se, int decpt, ULong sign, unsigned b
                 *p++ = *q;
         }
         *p++ = 'e';
-        int iExp = decpt - 1;
-        *p++ = iExp < 0 ? '-' : '+';
-        if (iExp < 0)
-            iExp = -iExp;
-        char achExp[12];
-        int c = 0;
-        do {
-            achExp[c++] = static_cast<char>('0' + iExp % 10);
-            iExp /= 10;
-        } while (iExp);
-        if (c < 2)
-            achExp[c++] = '0';
-        while (c)
-            *p++ = achExp[--c];
+        p = writeExponent(p, decpt - 1);
     } else if (decpt <= 0) {
         *p++ = chPoint;
         for (int i = decpt; i < 0; ++i)

@@ -46,22 +46,6 @@ Bigint *pow10mult(Bigint *b, int k)
     return __lshift_D2A(__pow5mult_D2A(b, k), k);
 }
 
-Bigint *fromBits(const ULong *bits, int cWords)
-{
-    int k = 0;
-    while ((1 << k) < cWords)
-        ++k;
-    Bigint *b = __Balloc_D2A(k);
-    if (!b)
-        return nullptr;
-    for (int i = 0; i < cWords; ++i)
-        b->x[i] = bits[i];
-    b->wds = cWords;
-    while (b->wds > 1 && b->x[b->wds - 1] == 0)
-        --b->wds;
-    return b;
-}
-
 // a + b compared with c.
 int cmpSum(Bigint *a, Bigint *b, Bigint *c)
 {
@@ -123,7 +107,7 @@ char *generateDigits(const FPI *fpi, int be, ULong *bits, int *kindp, int mode, 
         mode -= 2;
     const int cWords = (fpi->nbits + 31) >> 5;
     Ratio r;
-    r.R = fromBits(bits, cWords);
+    r.R = bigintFromWords(bits, cWords);
     if (!r.R)
         return nullptr;
     const int bl = bitLength(r.R);

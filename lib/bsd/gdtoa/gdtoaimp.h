@@ -79,8 +79,21 @@ namespace corvx0::gdtoa {
 // The library's fixed descriptions.
 extern const FPI kFpiFloat, kFpiDouble, kFpiDoubleNan, kFpiX87, kFpiDoubleDouble, kFpiQuad;
 
-// The value of a Bigint as the bit length of its magnitude.
+// The bit length of a Bigint's magnitude.
 int bitLength(const Bigint *b);
+
+// A record with room for cWords words; null when memory runs out.
+Bigint *allocWords(int cWords);
+
+// Drops the top words that are 0 (one word stays).
+void trimWords(Bigint *b);
+
+// A Bigint of cWords words; null when memory runs out.
+Bigint *bigintFromWords(const ULong *pWords, int cWords);
+
+// The exponent of a text in the %e manner: its sign, then at least two
+// digits; gives the end.
+char *writeExponent(char *pch, int iExp);
 
 // The first character of the locale's decimal point.
 char decimalPoint();

@@ -95,15 +95,9 @@ int __gethex_D2A(const char **sp, const FPI *fpi, Long *exp, Bigint **bp, int si
         return -1;
     if ((rc & STRTOG_Retmask) == STRTOG_Infinite || (rc & STRTOG_Retmask) == STRTOG_Zero)
         return rc;
-    const int cWords = (fpi->nbits + 31) >> 5;
-    Bigint *r = __Balloc_D2A(cWords > 2 ? 2 : cWords > 1 ? 1 : 0);
+    Bigint *r = bigintFromWords(aBits, (fpi->nbits + 31) >> 5);
     if (!r)
         return -1;
-    for (int i = 0; i < cWords; ++i)
-        r->x[i] = aBits[i];
-    r->wds = cWords;
-    while (r->wds > 1 && r->x[r->wds - 1] == 0)
-        --r->wds;
     *bp = r;
     return rc;
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "x87_test.h"
+
 extern "C" {
 double _std_strtod(const char *, char **);
 float _std_strtof(const char *, char **);
@@ -18,7 +20,6 @@ int __strtopd(const char *, char **, double *);
 int __strtord(const char *, char **, int, double *);
 int __strtoId(const char *, char **, double *, double *);
 int __strtopx(const char *, char **, void *);
-unsigned _control87(unsigned, unsigned);
 }
 
 inline uint64_t bitsOf(double d)
@@ -34,22 +35,3 @@ inline uint32_t bitsOf(float f)
     std::memcpy(&u, &f, 4);
     return u;
 }
-
-// An x87 value from its exponent word and significand.
-inline long double x87Bits(uint16_t usSignExp, uint64_t uMant)
-{
-    long double e = 0;
-    std::memcpy(&e, &uMant, 8);
-    std::memcpy(reinterpret_cast<char *>(&e) + 8, &usSignExp, 2);
-    return e;
-}
-
-// Sets the x87 rounding field (0 nearest, 1 down, 2 up, 3 toward zero)
-// for the life of the object.
-class RoundingScope {
-public:
-    explicit RoundingScope(unsigned uField) : m_uOld(_control87(uField << 10, 0x0c00)) {}
-    ~RoundingScope() { _control87(m_uOld, 0x0c00); }
-private:
-    unsigned m_uOld;
-};

@@ -67,16 +67,16 @@ TEST(FpControl, ExamineAndClassify)
     EXPECT_EQ(_fxam(-__builtin_inf()), 7);
     EXPECT_EQ(_fxam(__builtin_nan("")), 1);
     EXPECT_EQ(_fxam(4.9e-324), 4) << "a double denormal is normal in extended";
-    EXPECT_EQ(_fxaml(x87Value(0, 1)), 12);
-    EXPECT_EQ(_fxaml(x87Value(0x3fff, 0x4000000000000000ULL)), 0) << "unnormal: unsupported";
+    EXPECT_EQ(_fxaml(x87Bits(0, 1)), 12);
+    EXPECT_EQ(_fxaml(x87Bits(0x3fff, 0x4000000000000000ULL)), 0) << "unnormal: unsupported";
     EXPECT_EQ(_fxaml(-1.0L), 6);
 
-    EXPECT_EQ(__fpclassifyl(x87Value(0x7fff, 0x8000000000000000ULL)), 1);
-    EXPECT_EQ(__fpclassifyl(x87Value(0x7fff, 0)), 1) << "pseudo-infinity";
-    EXPECT_EQ(__fpclassifyl(x87Value(0x7fff, 0xc000000000000000ULL)), 2);
-    EXPECT_EQ(__fpclassifyl(x87Value(0, 0x8000000000000000ULL)), 8) << "pseudo-denormal";
-    EXPECT_EQ(__fpclassifyl(x87Value(0x3fff, 0x4000000000000000ULL)), 4) << "unnormal";
-    EXPECT_EQ(__fpclassifyl(x87Value(0x8000, 0)), 16);
+    EXPECT_EQ(__fpclassifyl(x87Bits(0x7fff, 0x8000000000000000ULL)), 1);
+    EXPECT_EQ(__fpclassifyl(x87Bits(0x7fff, 0)), 1) << "pseudo-infinity";
+    EXPECT_EQ(__fpclassifyl(x87Bits(0x7fff, 0xc000000000000000ULL)), 2);
+    EXPECT_EQ(__fpclassifyl(x87Bits(0, 0x8000000000000000ULL)), 8) << "pseudo-denormal";
+    EXPECT_EQ(__fpclassifyl(x87Bits(0x3fff, 0x4000000000000000ULL)), 4) << "unnormal";
+    EXPECT_EQ(__fpclassifyl(x87Bits(0x8000, 0)), 16);
     EXPECT_EQ(__fpclassifyd(4.9e-324), 8);
     EXPECT_EQ(__fpclassifyd(-0.0), 16);
     EXPECT_EQ(__fpclassifyd(__builtin_nan("")), 2);
@@ -88,8 +88,8 @@ TEST(FpControl, ExamineAndClassify)
     EXPECT_EQ(isinf(__builtin_inf()), 1);
     EXPECT_EQ(isinf(__builtin_nan("")), 0);
     EXPECT_EQ(__isinff(-__builtin_inff()), -1);
-    EXPECT_EQ(__isinfl(x87Value(0xffff, 0)), -1);
-    EXPECT_EQ(__isinfl(x87Value(0x7fff, 1)), 0);
+    EXPECT_EQ(__isinfl(x87Bits(0xffff, 0)), -1);
+    EXPECT_EQ(__isinfl(x87Bits(0x7fff, 1)), 0);
 }
 
 TEST(FpControl, ConstantBytes)
