@@ -16,19 +16,42 @@ struct DecimalText {
     long long e10;
     ULLong w;       // the first cw digits (at most 19)
     int cw;
-    ULong y9;       // the first min(nd, 9) digits
 };
 
 // Decimal exponents x (the value below 10^x) above the ceiling overflow
 // the format; those below the floor lie under half its smallest subnormal.
 inline int decimalCeiling(const FPI *fpi)
 {
-    return (fpi->emax + fpi->nbits) * 30103 / 100000 + 2;
+    return ((fpi->emax + fpi->nbits) * 78913 >> 18) + 2;     // 78913 / 2^18: log10 2
 }
 
 inline int decimalFloor(const FPI *fpi)
 {
-    return (fpi->emin - 2) * 30103 / 100000 - 2;
+    return ((fpi->emin - 2) * 78913 >> 18) - 2;
+}
+
+// The result of a value far above the largest finite one or far below
+// half the smallest subnormal, or -1 for any other.
+inline int farOutside(const DecimalText &dec, const FPI *fpi, int iMagRound, Long *pExp, ULong *pBits)
+{
+    const long long x = dec.e10 + dec.nd;      // the value lies in [10^(x-1), 10^x)
+    const bool fAbove = x > decimalCeiling(fpi);
+    if (!fAbove && x >= decimalFloor(fpi))
+        return -1;
+    const int cWords = (fpi->nbits + 31) >> 5;
+    for (int i = 0; i < cWords; ++i)
+        pBits[i] = 0;
+    if (fAbove) {
+        *pExp = fpi->emax + 1;
+        return STRTOG_Infinite | STRTOG_Overflow | STRTOG_Inexhi;
+    }
+    // Zero, or that subnormal away from zero.
+    *pExp = fpi->emin;
+    if (iMagRound == kRoundAway) {
+        pBits[0] = 1;
+        return STRTOG_Denormal | STRTOG_Inexhi | STRTOG_Underflow;
+    }
+    return STRTOG_Zero | STRTOG_Inexlo | STRTOG_Underflow;
 }
 
 // The exact conversion, under a magnitude rounding; the class with its
@@ -44,5 +67,8 @@ int exactDecimal(const DecimalText &dec, const FPI *fpi, int iMagRound, Long *pE
 bool hardwareDecimal(const DecimalText &dec, const FPI *fpi, int iRounding, bool fNegative, bool fWantFlags,
                      Long *pExp, ULong *pBits, int *pRc);
 bool wideProduct(const DecimalText &dec, const FPI *fpi, Long *pExp, ULong *pBits, int *pRc);
+// One x87 multiplication with 64 bits, decided when the result lies clear
+// of a halfway point of float or double (to nearest only).
+bool x87Estimate(const DecimalText &dec, const FPI *fpi, Long *pExp, ULong *pBits, int *pRc);
 
 }  // namespace corvx0::gdtoa

@@ -112,34 +112,19 @@ Bigint *divide(Bigint *a, Bigint *b, bool *pfRest)
 int exactDecimal(const DecimalText &dec, const FPI *fpi, int iMagRound, Long *pExp, ULong *pBits)
 {
     const int nbits = fpi->nbits;
-    // The value lies in [10^(x-1), 10^x).
-    const long long x = dec.e10 + dec.nd;
-    const int cWords = (nbits + 31) >> 5;
-    if (x > decimalCeiling(fpi)) {
-        // Far above the largest finite value.
-        for (int i = 0; i < cWords; ++i)
-            pBits[i] = 0;
-        *pExp = fpi->emax + 1;
-        return STRTOG_Infinite | STRTOG_Overflow | STRTOG_Inexhi;
-    }
-    if (x < decimalFloor(fpi)) {
-        // Far below half the smallest subnormal: zero, or that subnormal
-        // away from zero.
-        for (int i = 0; i < cWords; ++i)
-            pBits[i] = 0;
-        *pExp = fpi->emin;
-        if (iMagRound == kRoundAway) {
-            pBits[0] = 1;
-            return STRTOG_Denormal | STRTOG_Inexhi | STRTOG_Underflow;
-        }
-        return STRTOG_Zero | STRTOG_Inexlo | STRTOG_Underflow;
-    }
+    int rc = farOutside(dec, fpi, iMagRound, pExp, pBits);
+    if (rc >= 0)
+        return rc;
     // The most significant digits a rounding boundary of the format has.
     const int cLimit = ((nbits + 1) * 30103 + (1 - fpi->emin) * 69897) / 100000 + 3;
     const int nd = dec.nd < cLimit ? dec.nd : cLimit;
     const bool fSticky = nd < dec.nd;
     const long long e = dec.e10 + (dec.nd - nd);
-    Bigint *D = __s2b_D2A(dec.pszFirst, dec.nd0, nd, dec.y9, 1);
+    // The first nine digits' value, the rest through the text.
+    ULLong w = dec.w;
+    for (int c = dec.cw; c > 9; --c)
+        w /= 10;
+    Bigint *D = __s2b_D2A(dec.pszFirst, dec.nd0, nd, static_cast<ULong>(w), 1);
     if (!D)
         return -1;
     if (e >= 0)

@@ -118,6 +118,75 @@ bool hardwareDecimal(const DecimalText &dec, const FPI *fpi, int iRounding, bool
     return true;
 }
 
+bool x87Estimate(const DecimalText &dec, const FPI *fpi, Long *pExp, ULong *pBits, int *pRc)
+{
+    // Powers of ten as the compiler rounds them to 64 bits: enough for the
+    // whole float range and the middle of the double range.
+    static const long double s_aePow10[] = {
+        1e-64L, 1e-63L, 1e-62L, 1e-61L, 1e-60L, 1e-59L, 1e-58L, 1e-57L, 1e-56L, 1e-55L,
+        1e-54L, 1e-53L, 1e-52L, 1e-51L, 1e-50L, 1e-49L, 1e-48L, 1e-47L, 1e-46L, 1e-45L,
+        1e-44L, 1e-43L, 1e-42L, 1e-41L, 1e-40L, 1e-39L, 1e-38L, 1e-37L, 1e-36L, 1e-35L,
+        1e-34L, 1e-33L, 1e-32L, 1e-31L, 1e-30L, 1e-29L, 1e-28L, 1e-27L, 1e-26L, 1e-25L,
+        1e-24L, 1e-23L, 1e-22L, 1e-21L, 1e-20L, 1e-19L, 1e-18L, 1e-17L, 1e-16L, 1e-15L,
+        1e-14L, 1e-13L, 1e-12L, 1e-11L, 1e-10L, 1e-9L, 1e-8L, 1e-7L, 1e-6L, 1e-5L,
+        1e-4L, 1e-3L, 1e-2L, 1e-1L, 1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L,
+        1e6L, 1e7L, 1e8L, 1e9L, 1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L,
+        1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L,
+        1e26L, 1e27L, 1e28L, 1e29L, 1e30L, 1e31L, 1e32L, 1e33L, 1e34L, 1e35L,
+        1e36L, 1e37L, 1e38L, 1e39L, 1e40L, 1e41L, 1e42L, 1e43L, 1e44L, 1e45L,
+        1e46L, 1e47L, 1e48L, 1e49L, 1e50L, 1e51L, 1e52L, 1e53L, 1e54L, 1e55L,
+        1e56L, 1e57L, 1e58L, 1e59L, 1e60L, 1e61L, 1e62L, 1e63L, 1e64L,
+    };
+    constexpr int kiMinPow = -64, kiMaxPow = 64;
+    const int nbits = fpi->nbits;
+    if ((nbits != 24 && nbits != 53) || dec.w == 0)
+        return false;
+    const long long q = dec.e10 + (dec.nd - dec.cw);
+    if (q < kiMinPow || q > kiMaxPow)
+        return false;
+    // The digits (halved above 2^63, which the x87 cannot load) times the
+    // power, rounded once more: a few units of the 64-bit result at most,
+    // some more when digits were cut off.
+    ULLong w = dec.w;
+    int iHalved = 0;
+    if (w >> 63) {
+        w >>= 1;
+        iHalved = 1;
+    }
+    const long double ePow = s_aePow10[q - kiMinPow];
+    const long double eDigits = static_cast<long double>(static_cast<long long>(w));
+    unsigned short usOld, usNew;
+    __asm__ __volatile__("fnstcw %0" : "=m"(usOld));
+    usNew = static_cast<unsigned short>((usOld & ~0x0f00) | 0x0300);   // 64 bits, to nearest
+    long double eResult;
+    __asm__ __volatile__("fldcw %3\n\tfmul %%st(1), %%st\n\tfldcw %4"
+                         : "=t"(eResult) : "0"(eDigits), "u"(ePow), "m"(usNew), "m"(usOld));
+    unsigned char ab[10];
+    __builtin_memcpy(ab, &eResult, 10);
+    ULLong m;
+    __builtin_memcpy(&m, ab, 8);
+    const int iExp = (ab[8] | ab[9] << 8) & 0x7fff;
+    const int cLow = 64 - nbits;
+    const ULLong low = m & ((1ULL << cLow) - 1), half = 1ULL << (cLow - 1);
+    const ULLong margin = dec.nd > dec.cw || iHalved ? 32 : 4;
+    if (low + margin >= half && low <= half + margin)
+        return false;
+    ULLong mRound = m >> cLow;
+    long long E = static_cast<long long>(iExp) - 16383 - 63 + cLow + iHalved;
+    if (low > half && ++mRound >> nbits) {
+        mRound >>= 1;
+        ++E;
+    }
+    if (E < fpi->emin || E > fpi->emax)
+        return false;
+    pBits[0] = static_cast<ULong>(mRound);
+    if (nbits > 32)
+        pBits[1] = static_cast<ULong>(mRound >> 32);
+    *pExp = static_cast<Long>(E);
+    *pRc = STRTOG_Normal | (low > half ? STRTOG_Inexhi : STRTOG_Inexlo);
+    return true;
+}
+
 bool wideProduct(const DecimalText &dec, const FPI *fpi, Long *pExp, ULong *pBits, int *pRc)
 {
     const int nbits = fpi->nbits;

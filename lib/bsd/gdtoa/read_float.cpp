@@ -42,7 +42,10 @@ unsigned valueOfFour(unsigned v)
     return (v * (100u << 16 | 1)) >> 16 & 0xffffu;
 }
 
-const unsigned kauPow10[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+const ULLong kaullPow10[19] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL,
+                               100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL, 1000000000000ULL,
+                               10000000000000ULL, 100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL,
+                               100000000000000000ULL, 1000000000000000000ULL};
 
 // The decimal number at s: false when there is none (no digit before an
 // 'e' or at all).
@@ -67,29 +70,19 @@ bool scanDecimal(const char *s, DecimalText *pDec, const char **ppszEnd)
             fAnyDigit = true;
         }
     }
-    // The significant digits: the first 19 as they come, nine in y, nine in
-    // z and one in d19; nd ends at the last non-zero one.
+    // The significant digits: the first 19 as they come into w; nd ends at
+    // the last non-zero one.
     const unsigned char *pFirst = static_cast<unsigned>(*p - '0') <= 9 ? p : nullptr;
-    unsigned y = 0, z = 0, d19 = 0;
+    ULLong w = 0;
     int cSig = 0, nd = 0, nd0 = -1;
     for (;;) {
         // Four digits at a time while they stay within the page.
-        while (cSig + 4 <= 18 && ((reinterpret_cast<unsigned long>(p) & 4095) <= 4092)) {
+        while (cSig + 4 <= 19 && ((reinterpret_cast<unsigned long>(p) & 4095) <= 4092)) {
             unsigned v;
             __builtin_memcpy(&v, p, 4);
             if (!fourDigits(v))
                 break;
-            unsigned uValue = valueOfFour(v);
-            if (cSig + 4 <= 9)
-                y = y * 10000 + uValue;
-            else if (cSig >= 9)
-                z = z * 10000 + uValue;
-            else {
-                // Across the boundary of y and z.
-                int cInY = 9 - cSig;
-                y = y * kauPow10[cInY] + uValue / kauPow10[4 - cInY];
-                z = uValue % kauPow10[4 - cInY];
-            }
+            w = w * 10000 + valueOfFour(v);
             unsigned uDigits = v - 0x30303030u;
             cSig += 4;
             if (uDigits)
@@ -98,12 +91,8 @@ bool scanDecimal(const char *s, DecimalText *pDec, const char **ppszEnd)
         }
         unsigned d = static_cast<unsigned>(*p) - '0';
         if (d <= 9) {
-            if (cSig < 9)
-                y = y * 10 + d;
-            else if (cSig < 18)
-                z = z * 10 + d;
-            else if (cSig == 18)
-                d19 = d;
+            if (cSig < 19)
+                w = w * 10 + d;
             ++cSig;
             if (d)
                 nd = cSig;
@@ -154,30 +143,17 @@ bool scanDecimal(const char *s, DecimalText *pDec, const char **ppszEnd)
         return true;
     }
     pDec->pszFirst = reinterpret_cast<const char *>(pFirst);
-    // y, z and d19 may hold zeros after the last non-zero digit.
+    // w may hold zeros after the last non-zero digit.
     const int cw = nd < 19 ? nd : 19;
     const int cRaw = cSig < 19 ? cSig : 19;
-    ULLong w;
-    if (cRaw <= 9) {
-        if (cRaw != cw)
-            y /= kauPow10[cRaw - cw];
-        w = y;
-    } else if (cw >= 9 && cRaw <= 18) {
-        if (cRaw != cw)
-            z /= kauPow10[cRaw - cw];
-        w = static_cast<ULLong>(y) * kauPow10[cw - 9] + z;
-    } else {
-        w = static_cast<ULLong>(y) * kauPow10[cRaw > 18 ? 9 : cRaw - 9] + z;
-        if (cRaw > 18)
-            w = w * 10 + d19;
-        for (int c = cRaw; c > cw; --c)
-            w /= 10;
-        if (cw < 9)
-            y = static_cast<unsigned>(w);
+    if (cRaw != cw) {
+        if (w >> 32)
+            w /= kaullPow10[cRaw - cw];
+        else
+            w = static_cast<unsigned>(w) / static_cast<unsigned>(kaullPow10[cRaw - cw]);
     }
     pDec->w = w;
     pDec->cw = cw;
-    pDec->y9 = cw >= 9 ? y : static_cast<unsigned>(w);
     pDec->nd0 = nd0 < 0 || nd0 > nd ? nd : nd0;
     pDec->e10 = decExp + e - nd;
     return true;
@@ -262,10 +238,17 @@ int readFloat(const char *psz, char **ppszEnd, const FPI *fpi, int iRounding, Lo
         *pExp = fpi->emin;
         return STRTOG_Zero | iNeg;
     }
-    if (!gfExactOnly && dec.e10 + dec.nd <= decimalCeiling(fpi) && dec.e10 + dec.nd >= decimalFloor(fpi)) {
+    rc = farOutside(dec, fpi, magnitudeRounding(iRounding, fNeg), pExp, pBits);
+    if (rc >= 0) {
+        if ((rc & STRTOG_Retmask) == STRTOG_Infinite || (fStrictRange && (rc & STRTOG_Retmask) == STRTOG_Zero))
+            setRangeError();
+        return rc | iNeg;
+    }
+    if (!gfExactOnly) {
         if (hardwareDecimal(dec, fpi, iRounding, fNeg, !fStrictRange, pExp, pBits, &rc))
             return rc | iNeg;
-        if (iRounding == FPI_Round_near && wideProduct(dec, fpi, pExp, pBits, &rc))
+        if (iRounding == FPI_Round_near &&
+            (x87Estimate(dec, fpi, pExp, pBits, &rc) || wideProduct(dec, fpi, pExp, pBits, &rc)))
             return rc | iNeg;
     }
     rc = exactDecimal(dec, fpi, magnitudeRounding(iRounding, fNeg), pExp, pBits);
