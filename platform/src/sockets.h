@@ -18,7 +18,12 @@
 #include <stddef.h>
 #include <stdint.h>
 
+struct pollfd;
+struct sockaddr_un;
+
 namespace os2 {
+
+class PlatformCall;
 
 constexpr int kMaxSocket = 32767;
 
@@ -37,8 +42,8 @@ int privateSocketDescriptor(int fd);
 // no live socket.
 int socketDescriptor(int s, int *err);
 
-// soclose: ends socket s for every holder (shut down first when others
-// hold it). 0, or -1 with *err.
+// soclose: shuts socket s down, which ends it for every holder, and frees
+// its number. 0, or -1 with *err.
 int socketClose(int s, int *err);
 
 // addsockettolist / removesocketfromlist: 1, or 0 with *err.
@@ -62,14 +67,7 @@ bool hostProcessLive(int32_t pid, uint64_t start);
 // for both) in the environment of the first process that used them.
 bool tcpipModuleHidden(int stack);
 
-}  // namespace os2
-
-struct pollfd;
-struct sockaddr_un;
-
-namespace os2 {
-
-class PlatformCall;
+// ---- shared with the named pipes (socket_support.cpp) ----
 
 // The calling thread's socket error of each stack (0 TCPIP32, 1 SO32DLL).
 extern __thread int tSocketError[2];
