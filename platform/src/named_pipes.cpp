@@ -141,6 +141,14 @@ bool putAt(int fd, HFILE h, const PipeEnd &e)
     return r >= 0;
 }
 
+// Waits until an end is ready: false when an event for the thread ended
+// the wait.
+bool waitForEnd(HFILE h, short events, PlatformCall &call)
+{
+    pollfd p{int(h), events, 0};
+    return socketWait(&p, 1, -1, call) >= 0;
+}
+
 void dropRest(PipeEnd &e)
 {
     free(e.rest);
@@ -324,16 +332,16 @@ APIRET namedPipeRead(HFILE h, void *buf, ULONG cb, PULONG pcbActual)
     for (;;) {
         ssize_t n;
         if (!e.message) {
-            n = recv(int(h), buf, cb, 0);
+            n = recv(int(h), buf, cb, MSG_DONTWAIT);
         } else {
             // The whole message's length first: one that does not fit is
             // read whole and handed out in parts.
-            n = recv(int(h), nullptr, 0, MSG_PEEK | MSG_TRUNC);
+            n = recv(int(h), nullptr, 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
             if (n > ssize_t(cb)) {
                 char *whole = static_cast<char *>(malloc(size_t(n)));
                 if (!whole)
                     return ERROR_NOT_ENOUGH_MEMORY;
-                n = recv(int(h), whole, size_t(n), 0);
+                n = recv(int(h), whole, size_t(n), MSG_DONTWAIT);
                 if (n > ssize_t(cb)) {
                     memcpy(buf, whole, cb);
                     e.rest = whole;
@@ -346,7 +354,7 @@ APIRET namedPipeRead(HFILE h, void *buf, ULONG cb, PULONG pcbActual)
                     memcpy(buf, whole, size_t(n));
                 free(whole);
             } else if (n >= 0) {
-                n = recv(int(h), buf, cb, 0);
+                n = recv(int(h), buf, cb, MSG_DONTWAIT);
             }
         }
         if (n >= 0) {
@@ -354,8 +362,14 @@ APIRET namedPipeRead(HFILE h, void *buf, ULONG cb, PULONG pcbActual)
             return NO_ERROR;
         }
         switch (errno) {
-        case EINTR:      continue;
-        case EAGAIN:     return ERROR_NO_DATA;
+        case EINTR:
+            continue;
+        case EAGAIN:
+            if (e.noWait)
+                return ERROR_NO_DATA;
+            if (!waitForEnd(h, POLLIN, call))
+                return ERROR_INTERRUPT;
+            continue;
         case ENOTCONN:   return ERROR_PIPE_NOT_CONNECTED;
         case ECONNRESET: return NO_ERROR;  // the other end went: end of file
         default:         return apiretFromErrno(errno);
@@ -373,22 +387,30 @@ APIRET namedPipeWrite(HFILE h, const void *buf, ULONG cb, PULONG pcbActual)
         return ERROR_PIPE_NOT_CONNECTED;
     const char *p = static_cast<const char *>(buf);
     ULONG done = 0;
-    do {
-        ssize_t n = send(int(h), p + done, cb - done, MSG_NOSIGNAL);
+    for (;;) {
+        ssize_t n = send(int(h), p + done, cb - done, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n >= 0) {
             done += ULONG(n);
+            if (done == cb || e.message)
+                break;
             continue;
         }
         *pcbActual = done;
         switch (errno) {
-        case EINTR:      continue;
-        case EAGAIN:     return NO_ERROR;
+        case EINTR:
+            continue;
+        case EAGAIN:
+            if (e.noWait)
+                return NO_ERROR;
+            if (!waitForEnd(h, POLLOUT, call))
+                return done ? NO_ERROR : ERROR_INTERRUPT;
+            continue;
         case ENOTCONN:   return done ? NO_ERROR : ERROR_PIPE_NOT_CONNECTED;
         case EPIPE:
         case ECONNRESET: return done ? NO_ERROR : ERROR_BROKEN_PIPE;
         default:         return done ? NO_ERROR : apiretFromErrno(errno);
         }
-    } while (done < cb && !e.message);
+    }
     *pcbActual = done;
     return NO_ERROR;
 }

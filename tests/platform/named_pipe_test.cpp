@@ -212,9 +212,11 @@ TEST(NamedPipes, InstancesNoWaitModeAndBytePipes)
 
 namespace {
 
+enum class PipeWait { Connect, WaitNPipe, Read };
+
 struct Waiting {
     HPIPE pipe;
-    bool connect;  // else DosWaitNPipe
+    PipeWait call;
     std::atomic<int> ready{0};
     std::atomic<int> handlerRan{0};
     std::atomic<int> handlerRanAtReturn{-1};
@@ -235,8 +237,13 @@ void APIENTRY waitOnPipe(ULONG)
     EXCEPTIONREGISTRATIONRECORD reg{nullptr, continueAfterKill};
     DosSetExceptionHandler(&reg);
     gWaiting->ready = 1;
-    gWaiting->rc = gWaiting->connect ? DosConnectNPipe(gWaiting->pipe)
-                                     : DosWaitNPipe("\\PIPE\\CORVX0\\WAITED", NP_INDEFINITE_WAIT);
+    char buf[16];
+    ULONG n;
+    switch (gWaiting->call) {
+    case PipeWait::Connect:   gWaiting->rc = DosConnectNPipe(gWaiting->pipe); break;
+    case PipeWait::WaitNPipe: gWaiting->rc = DosWaitNPipe("\\PIPE\\CORVX0\\WAITED", NP_INDEFINITE_WAIT); break;
+    case PipeWait::Read:      gWaiting->rc = DosRead(gWaiting->pipe, buf, sizeof(buf), &n); break;
+    }
     gWaiting->handlerRanAtReturn = gWaiting->handlerRan.load();
     DosUnsetExceptionHandler(&reg);
 }
@@ -245,14 +252,30 @@ void APIENTRY waitOnPipe(ULONG)
 
 TEST(NamedPipes, DosKillThreadEndsTheWaitsWithInterrupt)
 {
-    HPIPE s;
+    HPIPE s, r;
     ASSERT_EQ(DosCreateNPipe("\\PIPE\\CORVX0\\WAITED", &s, NP_ACCESS_DUPLEX, NP_TYPE_MESSAGE | 1, 0, 0, 0),
               NO_ERROR);
-    for (bool connect : {true, false}) {
-        SCOPED_TRACE(connect ? "DosConnectNPipe" : "DosWaitNPipe");
+    // A connected server end whose reads wait.
+    const char *readName = "\\PIPE\\CORVX0\\READ";
+    ASSERT_EQ(DosCreateNPipe(readName, &r, NP_ACCESS_DUPLEX, NP_NOWAIT | NP_TYPE_MESSAGE | 1, 0, 0, 0), NO_ERROR);
+    ASSERT_EQ(DosConnectNPipe(r), ERROR_PIPE_NOT_CONNECTED);
+    APIRET rc;
+    HFILE client = openPipe(readName, &rc);
+    ASSERT_EQ(rc, NO_ERROR);
+    ASSERT_EQ(DosConnectNPipe(r), NO_ERROR);
+    ASSERT_EQ(DosSetNPHState(r, NP_READMODE_MESSAGE), NO_ERROR);
+    struct {
+        const char *what;
+        PipeWait call;
+        HPIPE pipe;
+    } cases[] = {{"DosConnectNPipe", PipeWait::Connect, s},
+                 {"DosWaitNPipe", PipeWait::WaitNPipe, s},
+                 {"DosRead", PipeWait::Read, r}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
         Waiting w;
-        w.pipe = s;
-        w.connect = connect;
+        w.pipe = c.pipe;
+        w.call = c.call;
         gWaiting = &w;
         TID t;
         ASSERT_EQ(DosCreateThread(&t, waitOnPipe, 0, 0, 0x10000), NO_ERROR);
@@ -262,10 +285,17 @@ TEST(NamedPipes, DosKillThreadEndsTheWaitsWithInterrupt)
         DosWaitThread(&t, DCWW_WAIT);
         EXPECT_EQ(w.rc.load(), ULONG(ERROR_INTERRUPT));
         EXPECT_EQ(w.handlerRanAtReturn.load(), 1);
-        if (connect)
+        if (c.call == PipeWait::Connect)
             ASSERT_EQ(DosDisConnectNPipe(s), NO_ERROR);  // it listened: back to disconnected for the wait
     }
-    EXPECT_EQ(DosClose(s), NO_ERROR);
+    // The read that was ended took nothing away.
+    ULONG n;
+    ASSERT_EQ(DosWrite(client, "late", 4, &n), NO_ERROR);
+    char buf[8] = {};
+    EXPECT_EQ(DosRead(r, buf, sizeof(buf), &n), NO_ERROR);
+    EXPECT_STREQ(buf, "late");
+    for (HFILE h : {client, HFILE(r), HFILE(s)})
+        EXPECT_EQ(DosClose(h), NO_ERROR);
 }
 
 namespace {
