@@ -160,7 +160,8 @@ OS2API APIRET APIENTRY DosCreatePipe(PHFILE phfRead, PHFILE phfWrite, ULONG cb);
    DosWaitNPipe: NO_ERROR once an instance listens, ERROR_FILE_NOT_FOUND
    for an unknown name, ERROR_PIPE_BUSY when the time-out passes first
    (NP_DEFAULT_WAIT: the pipe's own time-out), ERROR_INTERRUPT when an event
-   for the thread ends the wait. The buffer sizes are hints. */
+   for the thread ends the wait; so do DosConnectNPipe and the reads and
+   writes of a pipe that wait. The buffer sizes are hints. */
 #define NP_ACCESS_INBOUND       0x0000
 #define NP_ACCESS_OUTBOUND      0x0001
 #define NP_ACCESS_DUPLEX        0x0002
