@@ -18,19 +18,34 @@ namespace os2 {
 
 __thread int tSocketError[2];
 
+// The first millisecond of a wait goes through the host's fast system-call
+// gate: most waits for a peer end within it. An event that lands between
+// the look at the thread's interrupted flag and that poll ends the wait at
+// the end of the millisecond at the latest; the rest of the wait goes
+// through the interruptible form, which is the kernel's slow gate.
+constexpr int kFastSliceMs = 1;
+
 int socketWait(struct pollfd *fds, unsigned count, int timeoutMs, PlatformCall &call)
 {
-    // What is ready already needs no wait: the interruptible form of the
-    // system call is the slow gate of the kernel, kept for real waits.
-    int ready = poll(fds, count, 0);
-    if (ready > 0 || timeoutMs == 0)
-        return ready < 0 ? 0 : ready;
     uint64_t deadline = timeoutMs < 0 ? kWaitForever : monotonicMs() + uint64_t(timeoutMs);
+    if (takeInterrupt()) {
+        call.markInterrupted();
+        return -1;
+    }
+    int ready = poll(fds, count, timeoutMs >= 0 && timeoutMs < kFastSliceMs ? timeoutMs : kFastSliceMs);
+    if (ready > 0)
+        return ready;
+    if (ready < 0 && errno == EINTR && takeInterrupt()) {
+        call.markInterrupted();
+        return -1;
+    }
     for (;;) {
         int left = -1;
         if (deadline != kWaitForever) {
             uint64_t now = monotonicMs();
-            left = now >= deadline ? 0 : int(deadline - now);
+            if (now >= deadline)
+                return 0;
+            left = int(deadline - now);
         }
         long r = interruptibleSyscall(SYS_poll, reinterpret_cast<long>(fds), long(count), left, 0);
         if (r >= 0)
