@@ -723,6 +723,12 @@ TEST(SocketSelect, DosKillThreadEndsABlockingCallWithTheInterruptError)
         queued.push_back(os2Tcpip44_socket(OS2_AF_INET, OS2_SOCK_STREAM, 0));
         ASSERT_EQ(os2Tcpip44_ioctl(queued.back(), OS2_FIONBIO, &on), 0);
         os2Tcpip44_connect(queued.back(), rec, 16);
+        if (i == 0) {
+            // Once the first is connected, the listener's queue is full.
+            List w{queued[0]};
+            os2_timeval limit{20, 0};
+            ASSERT_EQ(os2Tcpip44_select(2, nullptr, w.get(), nullptr, &limit), 1);
+        }
     }
     for (const BlockedCall &c : calls) {
         SCOPED_TRACE(c.what);
