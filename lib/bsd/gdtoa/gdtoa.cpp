@@ -10,34 +10,42 @@ namespace corvx0::gdtoa {
 
 namespace {
 
-// The state of one generation; every member is null after a failure.
+// The state of one generation; every member is null after a failure. The
+// two margins are one record while they are equal.
 struct Ratio {
     Bigint *R = nullptr;    // the remainder
     Bigint *S = nullptr;    // the scale
     Bigint *Mlo = nullptr;  // the margin below
     Bigint *Mhi = nullptr;  // the margin above
+    bool fShared = false;
 
     void release()
     {
         __Bfree_D2A(R);
         __Bfree_D2A(S);
-        __Bfree_D2A(Mlo);
+        if (!fShared)
+            __Bfree_D2A(Mlo);
         __Bfree_D2A(Mhi);
         R = S = Mlo = Mhi = nullptr;
     }
     bool ok() const { return R && S && Mlo && Mhi; }
+    // Applies one operation that consumes its operand to both margins.
+    template <typename F>
+    void margins(F f)
+    {
+        Mhi = f(Mhi);
+        Mlo = fShared ? Mhi : f(Mlo);
+    }
     void times10()
     {
         R = __multadd_D2A(R, 10, 0);
-        Mlo = __multadd_D2A(Mlo, 10, 0);
-        Mhi = __multadd_D2A(Mhi, 10, 0);
+        margins([](Bigint *b) { return __multadd_D2A(b, 10, 0); });
     }
     void shiftAll(int n)
     {
         R = __lshift_D2A(R, n);
         S = __lshift_D2A(S, n);
-        Mlo = __lshift_D2A(Mlo, n);
-        Mhi = __lshift_D2A(Mhi, n);
+        margins([n](Bigint *b) { return __lshift_D2A(b, n); });
     }
 };
 
@@ -46,15 +54,34 @@ Bigint *pow10mult(Bigint *b, int k)
     return __lshift_D2A(__pow5mult_D2A(b, k), k);
 }
 
-// a + b compared with c.
+// a + b compared with c; -2 when memory ran out.
 int cmpSum(Bigint *a, Bigint *b, Bigint *c)
 {
-    Bigint *s = __sum_D2A(a, b);
-    if (!s)
-        return -2;
-    int r = __cmp_D2A(s, c);
-    __Bfree_D2A(s);
-    return r;
+    constexpr int kcStackWords = 128;
+    const int n = (a->wds > b->wds ? a->wds : b->wds) + 1;
+    if (n > kcStackWords) {
+        Bigint *s = __sum_D2A(a, b);
+        if (!s)
+            return -2;
+        int r = __cmp_D2A(s, c);
+        __Bfree_D2A(s);
+        return r;
+    }
+    // The sum in a record of the stack.
+    union {
+        Bigint b;
+        ULong aul[kcStackWords + 6];
+    } u;
+    Bigint *s = &u.b;
+    ULLong carry = 0;
+    for (int i = 0; i < n; ++i) {
+        carry += static_cast<ULLong>(i < a->wds ? a->x[i] : 0) + (i < b->wds ? b->x[i] : 0);
+        s->x[i] = static_cast<ULong>(carry);
+        carry >>= 32;
+    }
+    s->wds = n;
+    trimWords(s);
+    return __cmp_D2A(s, c);
 }
 
 // Adds one to the last of the digits from psz to pch (exclusive), carrying;
@@ -124,11 +151,11 @@ char *generateDigits(const FPI *fpi, int be, ULong *bits, int *kindp, int mode, 
     r.R = __lshift_D2A(r.R, bePlus + 2);
     r.S = __lshift_D2A(__i2b_D2A(1), beMinus + 2);
     r.Mhi = __lshift_D2A(__i2b_D2A(1), bePlus + 1);
-    r.Mlo = __lshift_D2A(__i2b_D2A(1), bePlus + (fPowerOfTwo ? 0 : 1));
+    r.fShared = !fPowerOfTwo;
+    r.Mlo = r.fShared ? r.Mhi : __lshift_D2A(__i2b_D2A(1), bePlus);
     if (iMag != kRoundNearest) {
         // The directed shortest modes measure whole units.
-        r.Mhi = __lshift_D2A(r.Mhi, 1);
-        r.Mlo = __lshift_D2A(r.Mlo, 1);
+        r.margins([](Bigint *b) { return __lshift_D2A(b, 1); });
     }
     // 10^(k-1) <= value < 10^k, from an estimate that may be one low.
     int k = static_cast<int>(__builtin_floor((bl - 1 + be) * 0.30102999566398119521)) + 1;
@@ -136,8 +163,7 @@ char *generateDigits(const FPI *fpi, int be, ULong *bits, int *kindp, int mode, 
         r.S = pow10mult(r.S, k);
     } else {
         r.R = pow10mult(r.R, -k);
-        r.Mlo = pow10mult(r.Mlo, -k);
-        r.Mhi = pow10mult(r.Mhi, -k);
+        r.margins([k](Bigint *b) { return pow10mult(b, -k); });
     }
     if (!r.ok()) {
         r.release();
