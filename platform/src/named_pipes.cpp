@@ -20,6 +20,7 @@
 #include <strings.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@
 #include "layout.h"
 #include "named_pipes.h"
 #include "sockets.h"
+#include "threadblock.h"
 
 namespace os2 {
 
@@ -139,6 +141,25 @@ bool putAt(int fd, HFILE h, const PipeEnd &e)
     if (r >= 0 && e.noWait)
         fcntl(int(h), F_SETFL, fcntl(int(h), F_GETFL) | O_NONBLOCK);
     return r >= 0;
+}
+
+// A read or write that would wait first waits in the host call itself, for
+// at most the first millisecond (the socket's time-outs), and only then in
+// the interruptible wait: most answers come within it. An event that lands
+// just before such a call ends the wait when the millisecond is over.
+void limitHostWaits(int fd)
+{
+    struct timeval slice = {0, 1000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &slice, sizeof(slice));
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &slice, sizeof(slice));
+}
+
+// Whether the first host call may wait its millisecond: not in no-wait
+// mode, nor when an event already waits to end the call.
+int firstCallFlags(const PipeEnd &e)
+{
+    bool interrupted = __atomic_load_n(&currentThreadBlock()->events.interrupted, __ATOMIC_ACQUIRE) != 0;
+    return e.noWait || interrupted ? MSG_DONTWAIT : 0;
 }
 
 // Waits until an end is ready: false when an event for the thread ended
@@ -296,6 +317,7 @@ APIRET namedPipeOpen(const char *name, PHFILE phf, PULONG pulAction, ULONG openM
         close(fd);
         return ERROR_PIPE_BUSY;  // the server went in the meantime
     }
+    limitHostWaits(fd);
     APIRET rc = adoptHandle(fd, openMode);
     if (rc != NO_ERROR)
         return rc;
@@ -329,14 +351,14 @@ APIRET namedPipeRead(HFILE h, void *buf, ULONG cb, PULONG pcbActual)
             dropRest(e);
         return more && e.readMessage ? ERROR_MORE_DATA : NO_ERROR;
     }
-    for (;;) {
+    for (int first = firstCallFlags(e);; first = MSG_DONTWAIT) {
         ssize_t n;
         if (!e.message) {
-            n = recv(int(h), buf, cb, MSG_DONTWAIT);
+            n = recv(int(h), buf, cb, first);
         } else {
             // The whole message's length first: one that does not fit is
             // read whole and handed out in parts.
-            n = recv(int(h), nullptr, 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
+            n = recv(int(h), nullptr, 0, MSG_PEEK | MSG_TRUNC | first);
             if (n > ssize_t(cb)) {
                 char *whole = static_cast<char *>(malloc(size_t(n)));
                 if (!whole)
@@ -387,8 +409,8 @@ APIRET namedPipeWrite(HFILE h, const void *buf, ULONG cb, PULONG pcbActual)
         return ERROR_PIPE_NOT_CONNECTED;
     const char *p = static_cast<const char *>(buf);
     ULONG done = 0;
-    for (;;) {
-        ssize_t n = send(int(h), p + done, cb - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    for (int first = firstCallFlags(e);; first = MSG_DONTWAIT) {
+        ssize_t n = send(int(h), p + done, cb - done, MSG_NOSIGNAL | first);
         if (n >= 0) {
             done += ULONG(n);
             if (done == cb || e.message)
@@ -537,6 +559,7 @@ OS2API APIRET APIENTRY DosConnectNPipe(HPIPE hpipe)
     for (;;) {
         int fd = accept4(e->listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0) {
+            limitHostWaits(fd);
             if (!putAt(fd, hpipe, *e))
                 return apiretFromErrno(errno);
             e->connected = 1;
