@@ -8,9 +8,11 @@
 // took (counter child_cpu_us, which a loaded machine disturbs less).
 //
 // This program is itself a process of the platform, so the programs it
-// starts join its instance; a program started from a shell with no other
-// process in its instance also creates the instance (see `farm-bench --vs`
-// for that case).
+// starts join its instance; a program of the runtime stays in the instance
+// meanwhile (session_holder), as the shell of a session would, so that they
+// also find the library's shared areas in place. A program started from a
+// shell with nothing in its instance also sets those up (see
+// `farm-bench --vs` for that case).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <os2.h>
@@ -65,6 +67,46 @@ private:
 const std::string kHello = OS2_BIN_DIR "/hello.exe";
 const std::string kOs2run = OS2_BIN_DIR "/os2run";
 const std::string kNative = NATIVE_HELLO;
+const std::string kHolder = SESSION_HOLDER;
+
+// The session's program, alive while it is in scope.
+class SessionHolder {
+public:
+    SessionHolder()
+    {
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        char *argv[] = {const_cast<char *>(kOs2run.c_str()), const_cast<char *>(kHolder.c_str()), nullptr};
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        input_ = in[1];
+        char ready[6];
+        ssize_t n = pid_ > 0 ? read(out[0], ready, sizeof(ready)) : -1;  // its start is done
+        (void)n;
+        close(out[0]);
+    }
+    ~SessionHolder()
+    {
+        close(input_);
+        if (pid_ > 0)
+            while (waitpid(pid_, nullptr, 0) < 0) {
+            }
+    }
+    SessionHolder(const SessionHolder &) = delete;
+    SessionHolder &operator=(const SessionHolder &) = delete;
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+};
 
 // Standard output of the children goes nowhere.
 class QuietOutput {
@@ -159,7 +201,10 @@ int main(int argc, char **argv)
         ->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     RunTimes times;
-    benchmark::RunSpecifiedBenchmarks(&times);
+    {
+        SessionHolder session;
+        benchmark::RunSpecifiedBenchmarks(&times);
+    }
     for (const Pair &p : kPairs) {
         double r = times.ratio(p.platform, p.native);
         if (r > 0)

@@ -114,6 +114,22 @@ const char *loadedHostModule(const char *name, bool *isLoader)
     return look.path;
 }
 
+// A host library this process has not loaded, in the folder of the host's
+// C library that it has (where the host keeps the libraries of this
+// architecture, which its loader finds by its defaults).
+bool findBesideHostLibrary(const char *name, char *out, size_t cbOut)
+{
+    bool isLoader = false;
+    const char *libc = loadedHostModule("libc.so.6", &isLoader);
+    const char *slash = libc ? strrchr(libc, '/') : nullptr;
+    if (!slash || size_t(slash - libc) + 1 + strlen(name) >= cbOut)
+        return false;
+    size_t n = size_t(slash - libc) + 1;
+    memcpy(out, libc, n);
+    strcpy(out + n, name);
+    return access(out, F_OK) == 0;
+}
+
 // The first folder of the library path that holds the name, as the host
 // loader looks (the exact name).
 bool findInLibraryPath(const char *libraryPath, const char *name, char *out, size_t cbOut)
@@ -160,9 +176,10 @@ bool resolvePreloads(int imageFd, const char *libraryPath, char *out, size_t cbO
             const char *host = loadedHostModule(name, &isLoader);
             if (isLoader)
                 continue;  // the loader itself is always there
-            if (!host || strlen(host) >= sizeof(path))
+            if (host && strlen(host) < sizeof(path))
+                strcpy(path, host);
+            else if (!findBesideHostLibrary(name, path, sizeof(path)))
                 return false;
-            strcpy(path, host);
         }
         size_t n = strlen(path);
         if (strchr(path, ':') || strchr(path, ' ') || used + n + 2 > cbOut)

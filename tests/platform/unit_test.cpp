@@ -1,14 +1,20 @@
-// Pure parts of the platform: composing command lines, block lengths and
-// the executable format.
+// Pure parts of the platform: composing command lines, block lengths, the
+// executable format and the modules a program is started with.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include <os2/errors.h>
+
 #include "commandline.h"
 #include "exeformat.h"
 #include "hostutil.h"
+#include "launch.h"
+#include "module_preload.h"
 
 using namespace os2;
 
@@ -85,4 +91,58 @@ TEST(ExeFormat, WhatIsNotAProgram)
     EXPECT_EQ(classifyExe(h, sizeof(h), kExeHeaderSize).kind, ExeKind::BadFormat);  // image cut off
     const unsigned char elf[] = "\x7F" "ELF....";
     EXPECT_EQ(classifyExe(elf, 8, 8).kind, ExeKind::PlainElf);
+}
+
+namespace {
+
+std::vector<std::string> splitPaths(const char *list)
+{
+    std::vector<std::string> out;
+    for (const char *p = list; *p;) {
+        const char *end = strchr(p, ':');
+        out.emplace_back(p, end ? size_t(end - p) : strlen(p));
+        p = end ? end + 1 : p + strlen(p);
+    }
+    return out;
+}
+
+}  // namespace
+
+// The modules a program needs come by path in the host loader's own order
+// (breadth first): the program's own first, the host's C library after the
+// platform module that needs it, each once and each a file that exists.
+TEST(ModulePreload, ThePathsOfWhatAProgramNeedsInLoadOrder)
+{
+    PreparedProgram prog;
+    ASSERT_EQ(prepareProgram(OS2_BIN_DIR "/hello.exe", &prog), NO_ERROR);
+    char list[8192];
+    ASSERT_TRUE(resolvePreloads(prog.imageFd, OS2_BIN_DIR ":" OS2_DLL_DIR, list, sizeof(list)));
+    close(prog.imageFd);
+    std::vector<std::string> paths = splitPaths(list);
+    ASSERT_GE(paths.size(), 3u) << list;
+    EXPECT_EQ(paths[0], OS2_DLL_DIR "/corvx0.dll");
+    EXPECT_EQ(paths[1], OS2_DLL_DIR "/libos2platform.so");
+    size_t libc = paths.size();
+    for (size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(paths[i][0], '/') << paths[i];
+        EXPECT_EQ(access(paths[i].c_str(), F_OK), 0) << paths[i];
+        for (size_t k = 0; k < i; ++k)
+            EXPECT_NE(paths[i], paths[k]);
+        if (paths[i].size() > 10 && paths[i].compare(paths[i].size() - 10, 10, "/libc.so.6") == 0)
+            libc = i;
+    }
+    EXPECT_LT(libc, paths.size()) << list;
+    EXPECT_GT(libc, 1u);
+}
+
+// A module found nowhere leaves the search to the loader: nothing is given.
+TEST(ModulePreload, AModuleFoundNowhereGivesNothing)
+{
+    int fd = open(OS2_TEST_MODULE_DIR "/modneeds.dll", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    char list[8192] = "untouched";
+    EXPECT_FALSE(resolvePreloads(fd, OS2_TEST_MODULE_DIR, list, sizeof(list)));
+    ASSERT_TRUE(resolvePreloads(fd, OS2_TEST_MODULE_DIR ":" OS2_TEST_MISSING_DIR, list, sizeof(list)));
+    EXPECT_EQ(splitPaths(list)[0], OS2_TEST_MISSING_DIR "/modgone.dll") << list;
+    close(fd);
 }
