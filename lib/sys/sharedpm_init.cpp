@@ -88,15 +88,22 @@ APIRET mapArea()
         gpSPMHdr = pHdr;
         if (!pHdr->cSigMaxActive)
             pHdr->cSigMaxActive = kSignalsMaxActive;
-        if (!pHdr->hevNotify) {
-            HEV hev = 0;
-            rc = DosCreateEventSem(nullptr, &hev, DC_SEM_SHARED, FALSE);
-            if (rc == NO_ERROR)
-                pHdr->hevNotify = hev;
-        } else {
+        // The event lives only while some process has it open, the area
+        // while some process maps it: the last process of an area that
+        // ended after this one mapped it took the event along, and nobody
+        // can be waiting on it. Such an event is made anew.
+        if (pHdr->hevNotify) {
             HEV hev = pHdr->hevNotify;
             rc = DosOpenEventSem(nullptr, &hev);
+            if (rc != ERROR_INVALID_HANDLE)
+                return rc;
+            SPM_LOG("The notification event %#lx is gone; making a new one\n", pHdr->hevNotify);
+            pHdr->hevNotify = 0;
         }
+        HEV hev = 0;
+        rc = DosCreateEventSem(nullptr, &hev, DC_SEM_SHARED, FALSE);
+        if (rc == NO_ERROR)
+            pHdr->hevNotify = hev;
         return rc;
     }
 
