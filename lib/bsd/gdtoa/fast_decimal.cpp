@@ -46,6 +46,71 @@ struct FastLimits {
     int iMaxPow;        // the largest power of ten held exactly
 };
 
+// The significand and exponent of a float or double value in the normal
+// range.
+bool splitStored(ULLong u, const FPI *fpi, Long *pExp, ULong *pBits)
+{
+    const int cFraction = fpi->nbits - 1;
+    const int iField = static_cast<int>(u >> cFraction) & (fpi->nbits == 24 ? 0xff : 0x7ff);
+    if (iField == 0 || iField == (fpi->nbits == 24 ? 0xff : 0x7ff))
+        return false;
+    ULLong m = (u & ((1ULL << cFraction) - 1)) | 1ULL << cFraction;
+    pBits[0] = static_cast<ULong>(m);
+    if (fpi->nbits > 32)
+        pBits[1] = static_cast<ULong>(m >> 32);
+    *pExp = iField - (fpi->nbits == 24 ? 127 : 1023) - cFraction;
+    return true;
+}
+
+// The digits times 10^e with the x87 as it stands (64 bits, the rounding
+// asked for): a product of at most 64 bits is exact and rounds once when
+// stored in the format; a quotient (to nearest only) is kept when it lies
+// clear of a halfway point (it cannot be one: the digits are too short).
+bool quickDecimal(ULLong uDigits, int e, long double eDigits, long double ePow, const FPI *fpi, int iRounding,
+                  Long *pExp, ULong *pBits)
+{
+    static const ULLong s_aullPow5[28] = {
+        1ULL, 5ULL, 25ULL, 125ULL, 625ULL, 3125ULL, 15625ULL, 78125ULL, 390625ULL, 1953125ULL, 9765625ULL,
+        48828125ULL, 244140625ULL, 1220703125ULL, 6103515625ULL, 30517578125ULL, 152587890625ULL,
+        762939453125ULL, 3814697265625ULL, 19073486328125ULL, 95367431640625ULL, 476837158203125ULL,
+        2384185791015625ULL, 11920928955078125ULL, 59604644775390625ULL, 298023223876953125ULL,
+        1490116119384765625ULL, 7450580596923828125ULL};
+    long double eResult;
+    if (e >= 0) {
+        if (uDigits > ~0ULL / s_aullPow5[e])
+            return false;
+        __asm__("fmul %%st(1), %%st" : "=t"(eResult) : "0"(eDigits), "u"(ePow));
+        if (fpi->nbits == 64) {
+            splitX87(eResult < 0 ? -eResult : eResult, fpi, pExp, pBits);
+            return true;
+        }
+    } else {
+        if (fpi->nbits == 64 || iRounding != FPI_Round_near)
+            return false;
+        __asm__("fdiv %%st(1), %%st" : "=t"(eResult) : "0"(eDigits), "u"(ePow));
+        unsigned char ab[10];
+        __builtin_memcpy(ab, &eResult, 10);
+        ULLong m;
+        __builtin_memcpy(&m, ab, 8);
+        const int cLow = 64 - fpi->nbits;
+        const ULLong low = m & ((1ULL << cLow) - 1), half = 1ULL << (cLow - 1);
+        if (low + 1 >= half && low <= half + 1)
+            return false;
+    }
+    if (fpi->nbits == 24) {
+        float f;
+        __asm__("fstps %0" : "=m"(f) : "t"(eResult) : "st");
+        unsigned u;
+        __builtin_memcpy(&u, &f, 4);
+        return splitStored(u & 0x7fffffff, fpi, pExp, pBits);
+    }
+    double d;
+    __asm__("fstpl %0" : "=m"(d) : "t"(eResult) : "st");
+    ULLong u;
+    __builtin_memcpy(&u, &d, 8);
+    return splitStored(u & 0x7fffffffffffffffULL, fpi, pExp, pBits);
+}
+
 }  // namespace
 
 bool hardwareDecimal(const DecimalText &dec, const FPI *fpi, int iRounding, bool fNegative, bool fWantFlags,
@@ -83,6 +148,12 @@ bool hardwareDecimal(const DecimalText &dec, const FPI *fpi, int iRounding, bool
     // One operation under the format's precision and the rounding asked
     // for, the control word restored at once.
     long double eResult;
+    if (!fWantFlags && (usOld & 0x0f00) == (0x0300 | s_ausRounding[iRounding & 3]) &&
+        quickDecimal(static_cast<ULLong>(llDigits), static_cast<int>(e), eDigits, ePow, fpi, iRounding, pExp, pBits)) {
+        // Under the control word as it is: 64 bits and the rounding asked for.
+        *pRc = STRTOG_Normal;
+        return true;
+    }
     if (!fWantFlags) {
         if (e >= 0)
             __asm__ __volatile__("fldcw %3\n\tfmul %%st(1), %%st\n\tfldcw %4"
