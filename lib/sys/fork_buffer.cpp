@@ -19,6 +19,7 @@ __LIBC_PFORKHANDLE g_pForkHandle;
 namespace {
 
 constexpr unsigned kTimeout = 30000;
+constexpr unsigned kPeerCheckMs = 100;
 constexpr unsigned kBufferAlign = 32;
 constexpr unsigned kHandleGranularity = 0x10000;
 
@@ -151,11 +152,40 @@ int forkBufGive(__LIBC_PFORKHANDLE h, ForkSide enmSide)
     return 0;
 }
 
+// Waits for an event or the mutex of the exchange in slices, so that a
+// peer that is gone ends the wait at once rather than after the time-out.
+template <typename Wait>
+APIRET waitForPeer(__LIBC_PFORKHANDLE h, ForkSide enmSide, Wait wait)
+{
+    for (unsigned cmsLeft = h->cmsecTimeout;;) {
+        unsigned cmsSlice = cmsLeft < kPeerCheckMs ? cmsLeft : kPeerCheckMs;
+        APIRET rc = wait(cmsSlice);
+        if (rc != ERROR_TIMEOUT && rc != ERROR_SEM_TIMEOUT)
+            return rc;
+        // The parent watches the pid it started (the child clears pidChild
+        // when it gives up), or the one the child stored.
+        int pidStarted = int(h->auReserved[kForkReservedChildPid]);
+        int pidPeer = enmSide == ForkSide::Child ? h->pidParent : pidStarted > 0 ? pidStarted : h->pidChild;
+        if (pidPeer > 0 && DosVerifyPidTid(PID(pidPeer), 1) == ERROR_INVALID_PROCID) {
+            FORK_LOG("The other side (pid %#x) is gone\n", pidPeer);
+            return ERROR_INVALID_PROCID;
+        }
+        cmsLeft -= cmsSlice;
+        if (!cmsLeft)
+            return rc;
+    }
+}
+
 int forkBufWait(__LIBC_PFORKHANDLE h, ForkSide enmSide)
 {
-    APIRET rc = DosWaitEventSem(ownEvent(h, enmSide), h->cmsecTimeout);
-    if (rc == NO_ERROR)
-        rc = DosRequestMutexSem(h->hmtx, h->cmsecTimeout);
+    HEV hev = ownEvent(h, enmSide);
+    APIRET rc = waitForPeer(h, enmSide, [hev](unsigned cms) { return DosWaitEventSem(hev, cms); });
+    if (rc == NO_ERROR) {
+        HMTX hmtx = h->hmtx;
+        rc = waitForPeer(h, enmSide, [hmtx](unsigned cms) { return DosRequestMutexSem(hmtx, cms); });
+    }
+    if (rc == ERROR_INVALID_PROCID)
+        return -ESRCH;
     if (rc != NO_ERROR) {
         FORK_LOG("waiting for the buffer failed rc=%d\n", rc);
         return semError(rc);

@@ -8,6 +8,10 @@
 constexpr unsigned kForkGroup = __LIBC_LOG_GRP_FORK;
 constexpr unsigned kForkPacketMin = 16;  // END and NEXT
 constexpr unsigned kForkPage = 4096;
+// Reserved words of the handle the engine uses: the parent's exception
+// chain head at the fork, and the pid of the child the parent started.
+constexpr unsigned kForkReservedChain = 0;
+constexpr unsigned kForkReservedChildPid = 1;
 
 #define FORK_LOG(...) __libc_LogMsg(__LIBC_LOG_NO_TS, nullptr, kForkGroup, __func__, __VA_ARGS__)
 #define FORK_ASSERTM(expr, ...) __LIBC_ASSERTM(kForkGroup, expr, __VA_ARGS__)

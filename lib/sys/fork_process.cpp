@@ -33,9 +33,6 @@ namespace {
 constexpr unsigned kMinHandle = 0x80000;
 constexpr unsigned kLowLimit = 0x200000;
 constexpr unsigned kHighLimit = 0x800000;
-// The handle's reserved word that carries the parent's exception chain
-// head at the fork, which the child's resumed frames expect.
-constexpr unsigned kChainWord = 0;
 
 int gfHaveFXSR = -1;
 
@@ -118,8 +115,8 @@ struct ParentArgs {
 
 int forkDoFork(__LIBC_PFORKHANDLE h, __LIBC_PFORKMODULE pModule, int fExecutable);
 
-// Tells a started child that the fork failed, or ends it.
-void abortChild(__LIBC_PFORKHANDLE h, int rc)
+// A batch of one ABORT packet with the result.
+void writeAbort(__LIBC_PFORKHANDLE h, int rc)
 {
     forkBufReset(h);
     __LIBC_PFORKPKGHDR pHdr = forkBufPacket(h, __LIBC_FORK_HDR_TYPE_ABORT, 20);
@@ -127,11 +124,27 @@ void abortChild(__LIBC_PFORKHANDLE h, int rc)
     h->pBufCur = static_cast<char *>(h->pBufCur) + 20;
     h->cbBufLeft -= 20;
     forkBufEnd(h);
-    if ((forkBufGive(h, ForkSide::Parent) || forkBufWait(h, ForkSide::Parent)) && h->pidChild > 0)
-        DosKillProcess(DKP_PROCESS, PID(h->pidChild));
+}
+
+// Tells a started child that the fork failed, or ends it.
+void abortChild(__LIBC_PFORKHANDLE h, int rc)
+{
+    PID pidChild = PID(h->auReserved[kForkReservedChildPid]);
+    PID pidOwner;
+    TID tidOwner;
+    ULONG cRequests;
+    bool fOwner = DosQueryMutexSem(h->hmtx, &pidOwner, &tidOwner, &cRequests) == NO_ERROR &&
+                  pidOwner == ownPib()->pib_ulpid;
+    bool fTold = false;
+    if (fOwner) {
+        writeAbort(h, rc);
+        fTold = !forkBufGive(h, ForkSide::Parent) && !forkBufWait(h, ForkSide::Parent);
+    }
+    if (!fTold && pidChild)
+        DosKillProcess(DKP_PROCESS, pidChild);
     RESULTCODES res;
     PID pid;
-    DosWaitChild(DCWA_PROCESS, DCWW_NOWAIT, &res, &pid, PID(h->pidChild > 0 ? h->pidChild : 0));
+    DosWaitChild(DCWA_PROCESS, DCWW_NOWAIT, &res, &pid, pidChild);
 }
 
 int parentWork(void *pvStackRet, void *pvForkRet, void *pvUser)
@@ -162,7 +175,7 @@ int parentWork(void *pvStackRet, void *pvForkRet, void *pvUser)
     h->pvStackRet = pvStackRet;
     h->pvForkRet = pvForkRet;
     h->pfnDoFork = forkDoFork;
-    h->auReserved[kChainWord] = unsigned(uintptr_t(pTib->tib_pexchain));
+    h->auReserved[kForkReservedChain] = unsigned(uintptr_t(pTib->tib_pexchain));
     g_pForkHandle = h;
 
     int rc = __libc_back_forkModulesRun(h, __LIBC_FORK_OP_EXEC_PARENT);
@@ -203,6 +216,7 @@ int parentWork(void *pvStackRet, void *pvForkRet, void *pvUser)
     int iExpected = -1;
     __atomic_compare_exchange_n(&pEmbryo->pid, &iExpected, int(pidChild), false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
     pArgs->pidChild = pidChild;
+    h->auReserved[kForkReservedChildPid] = pidChild;
     h->fFlushable = 1;
     FORK_LOG("DosExecPgm created process 0x%04x (%d); pidChild=0x%04x\n", pidChild, pidChild, h->pidChild);
 
@@ -258,12 +272,7 @@ __attribute__((noreturn)) void childFatal(__LIBC_PFORKHANDLE h, int rc)
     ULONG c;
     if ((DosQueryMutexSem(h->hmtx, &pid, &tid, &c) == NO_ERROR && pid == ownPib()->pib_ulpid) ||
         DosRequestMutexSem(h->hmtx, 50) == NO_ERROR) {
-        forkBufReset(h);
-        __LIBC_PFORKPKGHDR pHdr = forkBufPacket(h, __LIBC_FORK_HDR_TYPE_ABORT, 20);
-        pHdr->u.Abort.err = rc;
-        h->pBufCur = static_cast<char *>(h->pBufCur) + 20;
-        h->cbBufLeft -= 20;
-        forkBufEnd(h);
+        writeAbort(h, rc);
         forkBufGive(h, ForkSide::Child);
         DosSleep(1);
         FORK_LOG("Abort packet sent.\n");
@@ -296,7 +305,7 @@ void *childRest(void *pvArg)
     __libc_back_forkCompletionRun(h, 0);
     gResume.pvStackRet = h->pvStackRet;
     gResume.pvForkRet = h->pvForkRet;
-    void *pvChain = reinterpret_cast<void *>(uintptr_t(h->auReserved[kChainWord]));
+    void *pvChain = reinterpret_cast<void *>(uintptr_t(h->auReserved[kForkReservedChain]));
     if (__libc_back_forkHandleNext(h))
         FORK_LOG("the last word to the parent failed\n");
     __libc_back_forkHandleClose(h);

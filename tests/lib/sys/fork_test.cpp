@@ -13,7 +13,10 @@ TEST(Fork, ReturnsTwiceWithTheParentsMemory)
         EXPECT_LT(number(r.out, "pid"), 0x10000u);
         EXPECT_EQ(number(r.out, "wait"), 0u);
         EXPECT_EQ(number(r.out, "child_term"), 0u);
-        EXPECT_EQ(number(r.out, "child_result"), 0x1Fu) << "data, bss, heap, a local and a 64 KiB array";
+        // Data, bss, heap, a local, a 64 KiB array; its own pid, one thread
+        // (the parent runs three), a sound heap, the environment, its
+        // record in the shared process manager.
+        EXPECT_EQ(number(r.out, "child_result"), 0x3FFu) << r.out;
         EXPECT_EQ(number(r.out, "data_kept"), 1u) << "the child's writes stay in the child";
         EXPECT_EQ(number(r.out, "check"), 0u);
         EXPECT_EQ(number(r.out, "embryos"), 0u);
@@ -27,4 +30,43 @@ TEST(Fork, WithoutTheForkFlagItFailsWithENOSYS)
     EXPECT_EQ(number(r.out, "errno"), 78u);
     EXPECT_EQ(number(r.out, "check"), 0u);
     EXPECT_EQ(number(r.out, "embryos"), 0u);
+}
+
+TEST(Fork, AChildCallbackFailingInExecChildFailsTheFork)
+{
+    diag::ChildRun r = diag::run("fork_e2e", "fail-exec-child", {});
+    EXPECT_EQ(number(r.out, "pid"), 0xFFFFFFFFu) << r.out << r.err;
+    EXPECT_EQ(number(r.out, "errno"), 13u) << "the callback's errno";
+    EXPECT_EQ(number(r.out, "check"), 0u);
+    EXPECT_EQ(number(r.out, "embryos"), 0u);
+}
+
+TEST(Fork, AChildThatEndsMidExchangeFailsTheForkAtOnce)
+{
+    diag::ChildRun r = diag::run("fork_e2e", "exit-in-child", {});
+    EXPECT_EQ(number(r.out, "pid"), 0xFFFFFFFFu) << r.out << r.err;
+    EXPECT_NE(number(r.out, "errno"), 0u);
+    EXPECT_LT(number(r.out, "elapsed"), 1000u) << "no wait for the time-out";
+    EXPECT_EQ(number(r.out, "check"), 0u);
+    EXPECT_EQ(number(r.out, "embryos"), 0u);
+}
+
+TEST(Fork, AHandlerRegisteredBeforeForkCatchesAFaultInTheChild)
+{
+    diag::ChildRun r = diag::run("fork_e2e", "handler", {});
+    EXPECT_EQ(number(r.out, "child_result"), 77u) << r.out << r.err;
+}
+
+TEST(Fork, WithTheLogOnEachSideWritesItsOwnLog)
+{
+    diag::ChildRun r = diag::run("fork_e2e", "", {"LIBC_LOGGING=ALL"});
+    EXPECT_EQ(number(r.out, "child_result"), 0x3FFu) << r.out << r.err;
+    PID pidChild = PID(number(r.out, "pid"));
+    std::string parentLog = diag::readFile(diag::logName(r.pid));
+    std::string childLog = diag::readFile(diag::logName(pidChild));
+    EXPECT_NE(parentLog.find("DosExecPgm created process"), std::string::npos) << parentLog.substr(0, 2000);
+    EXPECT_FALSE(childLog.empty()) << "the child's own log";
+    for (const std::string *log : {&parentLog, &childLog})
+        for (const diag::LogLine &l : diag::reportLines(*log))
+            EXPECT_NE(l.type, "Asrt") << l.text;
 }

@@ -1,10 +1,16 @@
 // fork end to end in a program of the runtime: the child reports by its
 // exit code which of the parent's values it found, the parent by
-// "key=hex" lines. With the word "noflag" the program's fork record loses
-// its fork flag first.
+// "key=hex" lines. The first word of the command tail:
+//   (none)          the memory checks, with a few owners' state
+//   noflag          the program's fork record loses its fork flag first
+//   fail-exec-child a child callback of the program fails in EXEC_CHILD
+//   exit-in-child   the child ends in the middle of the exchange
+//   handler         a handler registered before fork catches the child's fault
 #include <errno.h>
+#include <malloc.h>
 #include <os2.h>
 #include <PellanLIBC/fork.h>
+#include <PellanLIBC/linkset.h>
 #include <PellanLIBC/sharedpm.h>
 #include <stdlib.h>
 #include <string.h>
@@ -30,7 +36,43 @@ ULONG countEmbryos()
     return c;
 }
 
+// The program's own child callback, for the failure modes.
+int programForkChild(__LIBC_PFORKHANDLE, __LIBC_FORKOP enmOperation)
+{
+    if (enmOperation == __LIBC_FORK_OP_EXEC_CHILD && commandIs("fail-exec-child"))
+        return -13;
+    if (enmOperation == __LIBC_FORK_OP_FORK_CHILD && commandIs("exit-in-child"))
+        DosExit(EXIT_PROCESS, 9);
+    return 0;
+}
+
+ULONG APIENTRY exitOnFault(PEXCEPTIONREPORTRECORD pReport, PEXCEPTIONREGISTRATIONRECORD, PCONTEXTRECORD, PVOID)
+{
+    if (pReport->ExceptionNum == XCPT_ACCESS_VIOLATION)
+        DosExit(EXIT_PROCESS, 77);
+    return XCPT_CONTINUE_SEARCH;
+}
+
+volatile int gfThreadsReady;
+
+void APIENTRY idleThread(ULONG)
+{
+    __atomic_add_fetch(&gfThreadsReady, 1, __ATOMIC_SEQ_CST);
+    for (;;)
+        DosSleep(1000);
+}
+
+PID ownPid()
+{
+    PTIB tib;
+    PPIB pib;
+    DosGetInfoBlocks(&tib, &pib);
+    return pib->pib_ulpid;
+}
+
 }  // namespace
+
+__LIBC_FORK_CHILD1(programForkChild, 0x1000);
 
 extern "C" char __program_data_head[];
 
@@ -38,12 +80,23 @@ int main()
 {
     if (commandIs("noflag"))
         reinterpret_cast<__LIBC_PFORKMODULE>(__program_data_head + 8)->fFlags &= ~__LIBC_FORKMODULE_FLAGS_EXECUTABLE;
+    EXCEPTIONREGISTRATIONRECORD reg = {nullptr, exitOnFault};
+    if (commandIs("handler"))
+        DosSetExceptionHandler(&reg);
+    TID tid;
+    DosCreateThread(&tid, idleThread, 0, 0, 0x10000);
+    DosCreateThread(&tid, idleThread, 0, 0, 0x10000);
+    while (gfThreadsReady < 2)
+        DosSleep(1);
+    setenv("FORK_TEST", "before", 1);
+    const PID pidParent = ownPid();
     gBss = 0x5678;
     char *pHeap = static_cast<char *>(malloc(100));
     strcpy(pHeap, "heap text");
     volatile int iLocal = 0x4242;
     static char achBig[65536];
     achBig[65535] = 'z';
+    ULONG ulStart = os2MsCount();
     int pid = fork();
     if (pid == 0) {
         ULONG uResult = 0;
@@ -52,11 +105,26 @@ int main()
         uResult |= strcmp(pHeap, "heap text") == 0 ? 4 : 0;
         uResult |= iLocal == 0x4242 ? 8 : 0;
         uResult |= achBig[65535] == 'z' ? 16 : 0;
+        // A process of its own, with one thread, its heap and environment.
+        PTIB tib;
+        PPIB pib;
+        DosGetInfoBlocks(&tib, &pib);
+        uResult |= pib->pib_ulpid != pidParent && pib->pib_ulppid == pidParent ? 32 : 0;
+        uResult |= DosVerifyPidTid(pib->pib_ulpid, 2) != NO_ERROR ? 64 : 0;
+        char *pMore = static_cast<char *>(malloc(5000));
+        uResult |= pMore && _heapchk() == 0 ? 128 : 0;
+        const char *pszEnv = getenv("FORK_TEST");
+        uResult |= pszEnv && !strcmp(pszEnv, "before") ? 256 : 0;
+        __LIBC_PSPMPROCESS pSelf = __libc_spmSelf();
+        uResult |= pSelf && pSelf->pid == int(pib->pib_ulpid) && pSelf->pidParent == int(pidParent) ? 512 : 0;
         gData = 1;
+        if (commandIs("handler"))
+            *reinterpret_cast<volatile int *>(0) = 1;
         DosExit(EXIT_PROCESS, uResult);
     }
     outKey("pid", ULONG(pid));
     outKey("errno", ULONG(pid < 0 ? errno : 0));
+    outKey("elapsed", os2MsCount() - ulStart);
     if (pid > 0) {
         RESULTCODES rc = {};
         PID pidEnded;
