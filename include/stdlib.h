@@ -12,6 +12,7 @@
 #define EXIT_SUCCESS 0
 #define EXIT_FAILURE 1
 
+
 __BEGIN_DECLS
 
 /* Number conversion. */
@@ -59,6 +60,10 @@ __LIBC_EXPORT __attribute__((__noreturn__)) void _exit(int) __asm__("_std__exit"
 /* Environment: environ holds "NAME=value" strings and ends with NULL. */
 extern __LIBC_EXPORT char **environ __asm__("_std_environ");
 __LIBC_STD(char *, getenv, (const char *));
+
+/* The most bytes of a multibyte character in the current locale. */
+extern __LIBC_EXPORT int __mb_cur_max;
+#define MB_CUR_MAX ((size_t)__mb_cur_max)
 __LIBC_STD(int, putenv, (char *));
 __LIBC_STD(int, setenv, (const char *, const char *, int));
 __LIBC_STD(int, unsetenv, (const char *));

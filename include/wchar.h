@@ -62,6 +62,10 @@ __LIBC_STD(wchar_t *, wcstok, (wchar_t *__restrict, const wchar_t *__restrict, w
 /* Collation order in the current locale. */
 __LIBC_STD(int, wcscoll, (const wchar_t *, const wchar_t *));
 
+/* Display width of a character: 0 for NUL and marks, 2 for full-width
+   characters, -1 when it is not printable. */
+__LIBC_STD(int, wcwidth, (wchar_t));
+
 /* Display width of at most n units: -1 when one of them is not printable. */
 __LIBC_STD(int, wcswidth, (const wchar_t *, size_t));
 

@@ -13,6 +13,7 @@
 #include <locale.h>
 #include <os2/unicode.h>
 #include <sys/cdefs.h>
+#include <sys/smutex.h>
 #include <wchar.h>
 
 __BEGIN_DECLS
@@ -112,6 +113,48 @@ typedef struct __libc_localeLconv {
 extern __LIBC_EXPORT __libc_localeLconv __libc_gLocaleLconv;
 extern __LIBC_EXPORT const __libc_localeLconv __libc_gLocaleLconvDefault;
 
+/* ---- LC_TIME ------------------------------------------------------------- */
+
+/* The names and formats of dates and times; all strings static when
+   fConsts is set. */
+typedef struct __libc_LocaleTime {
+    char *smonths[12];                      /* "Jan" .. "Dec" */
+    char *lmonths[12];                      /* "January" .. "December" */
+    char *swdays[7];                        /* "Sun" .. "Sat" */
+    char *lwdays[7];                        /* "Sunday" .. "Saturday" */
+    char *date_time_fmt;
+    char *date_fmt;
+    char *time_fmt;
+    char *am;
+    char *pm;
+    char *ampm_fmt;
+    char *era;
+    char *era_date_fmt;
+    char *era_date_time_fmt;
+    char *era_time_fmt;
+    char *alt_digits;
+    char *datesep;
+    char *timesep;
+    char *listsep;
+    int   fConsts;
+} __libc_LocaleTime;
+
+extern __LIBC_EXPORT __libc_LocaleTime __libc_gLocaleTime;
+extern __LIBC_EXPORT const __libc_LocaleTime __libc_gLocaleTimeDefault;
+
+/* ---- LC_MESSAGES --------------------------------------------------------- */
+
+typedef struct __libc_localeMsg {
+    char *pszYesExpr;
+    char *pszNoExpr;
+    char *pszYesStr;
+    char *pszNoStr;
+    int   fConsts;                          /* all four strings static */
+} __libc_localeMsg;
+
+extern __LIBC_EXPORT __libc_localeMsg __libc_gLocaleMsg;
+extern __LIBC_EXPORT const __libc_localeMsg __libc_gLocaleMsgDefault;
+
 /* ---- Wide characters ----------------------------------------------------- */
 
 /* The wide character tables: a character wc is looked up here when
@@ -128,18 +171,81 @@ extern __LIBC_EXPORT __libc_localeWCType __libc_GLocaleWCtype;
 /* The largest number of bytes of a multibyte character (MB_CUR_MAX). */
 extern __LIBC_EXPORT int __mb_cur_max;
 
-/* The class word of a character outside the wide tables. */
+/* The class word, upper and lower case of a character outside the wide
+   tables, from the Unicode API. */
 __LIBC_EXPORT unsigned ___wctype(unsigned wc);
+__LIBC_EXPORT unsigned ___towupper(unsigned wc);
+__LIBC_EXPORT unsigned ___towlower(unsigned wc);
 
 /* ---- The codec of the C locale ------------------------------------------- */
 
 /* Every byte is the character of the same value and every wide character
    below 256 the byte of the same value. */
-int __libc_locale_none_mbsinit(const mbstate_t *ps);
-size_t __libc_locale_none_mbrtowc(wchar_t *pwc, const char *s, size_t n, mbstate_t *ps);
-size_t __libc_locale_none_mbsnrtowcs(wchar_t *dst, const char **src, size_t nms, size_t len, mbstate_t *ps);
-size_t __libc_locale_none_wcrtomb(char *s, wchar_t wc, mbstate_t *ps);
-size_t __libc_locale_none_wcsnrtombs(char *dst, const wchar_t **src, size_t nwc, size_t len, mbstate_t *ps);
+__LIBC_EXPORT int __libc_locale_none_mbsinit(const mbstate_t *ps);
+__LIBC_EXPORT size_t __libc_locale_none_mbrtowc(wchar_t *pwc, const char *s, size_t n, mbstate_t *ps);
+__LIBC_EXPORT size_t __libc_locale_none_mbsnrtowcs(wchar_t *dst, const char **src, size_t nms, size_t len, mbstate_t *ps);
+__LIBC_EXPORT size_t __libc_locale_none_wcrtomb(char *s, wchar_t wc, mbstate_t *ps);
+__LIBC_EXPORT size_t __libc_locale_none_wcsnrtombs(char *dst, const wchar_t **src, size_t nwc, size_t len, mbstate_t *ps);
+
+/* ---- The codec over the Unicode API and the UTF-8 codec -------------------- */
+
+__LIBC_EXPORT int libuni_mbsinit(const mbstate_t *ps);
+__LIBC_EXPORT size_t libuni_mbrtowc(wchar_t *pwc, const char *s, size_t n, mbstate_t *ps);
+__LIBC_EXPORT size_t libuni_mbsnrtowcs(wchar_t *dst, const char **src, size_t nms, size_t len, mbstate_t *ps);
+__LIBC_EXPORT size_t libuni_wcrtomb(char *s, wchar_t wc, mbstate_t *ps);
+__LIBC_EXPORT size_t libuni_wcsnrtombs(char *dst, const wchar_t **src, size_t nwc, size_t len, mbstate_t *ps);
+
+__LIBC_EXPORT int _UTF8_mbsinit(const mbstate_t *ps);
+__LIBC_EXPORT size_t _UTF8_mbrtowc(wchar_t *pwc, const char *s, size_t n, mbstate_t *ps);
+__LIBC_EXPORT size_t _UTF8_mbsnrtowcs(wchar_t *dst, const char **src, size_t nms, size_t len, mbstate_t *ps);
+__LIBC_EXPORT size_t _UTF8_wcrtomb(char *s, wchar_t wc, mbstate_t *ps);
+__LIBC_EXPORT size_t _UTF8_wcsnrtombs(char *dst, const wchar_t **src, size_t nwc, size_t len, mbstate_t *ps);
+
+/* Store the codec of a kind of code page into a ctype record's table. */
+__LIBC_EXPORT void __libc_localeFuncsDefault(__libc_localeCTypeFuncs *pFuncs);
+__LIBC_EXPORT void __libc_localeFuncsSBCS(__libc_localeCTypeFuncs *pFuncs);
+__LIBC_EXPORT void __libc_localeFuncsDBCS(__libc_localeCTypeFuncs *pFuncs);
+__LIBC_EXPORT void __libc_localeFuncsMBCS(__libc_localeCTypeFuncs *pFuncs);
+__LIBC_EXPORT void __libc_localeFuncsUCS2(__libc_localeCTypeFuncs *pFuncs);
+__LIBC_EXPORT void __libc_localeFuncsUTF8(__libc_localeCTypeFuncs *pFuncs);
+
+/* ---- setlocale's state and building blocks ------------------------------- */
+
+/* The names in force, indexed by category + 1 (entry 0: LC_ALL), and the
+   lock of the exchange. */
+typedef struct __libc_LocaleGlobal {
+    char *apszNames[7];
+    _smutex lock;
+} __libc_LocaleGlobal;
+
+/* What setlocale builds before it installs it, and afterwards what it
+   replaced. */
+typedef struct __libc_LocaleTemp {
+    int afProcessed[6];                     /* indexed by category */
+    char *apszNames[7];                     /* indexed by category + 1 */
+    __libc_LocaleCollate Collate;
+    __libc_LocaleCtype Ctype;
+    __libc_LocaleTime Time;
+    __libc_localeLconv Lconv;
+    __libc_localeMsg Msg;
+} __libc_LocaleTemp;
+
+/* Creates the locale object of pszLocale and the conversion object of
+   pszCodepage (the locale's default code page when null or empty); the
+   name of the code page used goes to pszCodepageActual (64 bytes) when
+   given. 0 or a negated errno value. */
+__LIBC_EXPORT int __libc_localeCreateObjects(const char *pszLocale, const char *pszCodepage,
+                                             char *pszCodepageActual, LocaleObject *plobj, UconvObject *puobj);
+
+/* Writes the Unicode API name of a code set into cucBuf units at pucBuf:
+   0, or -1 when it does not fit. */
+__LIBC_EXPORT int __libc_TranslateCodepage(const char *pszCodepage, UniChar *pucBuf, size_t cucBuf);
+
+/* The collation order of two characters (pattern ranges); not reentrant. */
+__LIBC_EXPORT int __collate_range_cmp(int c1, int c2);
+
+/* The negated errno value of a Unicode API result of setlocale's calls. */
+int __libc_localeErrno(int rc);
 
 /* ---- Conversions over a conversion object -------------------------------- */
 

@@ -1,10 +1,20 @@
-// ___wctype: the class word of a wide character that the tables do not
-// hold. In the C locale, the only one so far, such a character (U+0080 and
-// above) has no class; the locale subsystem will answer for the other
-// locales from the Unicode API.
+// ___wctype, ___towupper, ___towlower: the class word and the case maps of
+// a wide character from the Unicode API, for the characters outside the
+// wide tables. Only the low 16 bits of wc are a character.
 #include "locale/class_words.h"
 
 unsigned ___wctype(unsigned wc)
 {
-    return 0;
+    const UniChar uc = static_cast<UniChar>(wc);
+    return corvx0::unicodeClass(UniQueryCharType(uc), uc);
+}
+
+unsigned ___towupper(unsigned wc)
+{
+    return UniToupper(static_cast<UniChar>(wc));
+}
+
+unsigned ___towlower(unsigned wc)
+{
+    return UniTolower(static_cast<UniChar>(wc));
 }

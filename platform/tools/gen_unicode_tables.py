@@ -8,8 +8,9 @@ The build does not run this script; its output is committed. The layout of
 the tables is described in platform/src/unicode_char_tables.h.
 
 What is derived here:
-  * the type of each character (UniCType: itype bits and the ideograph bit
-    of extend), from its general category and the POSIX-like rules below;
+  * the type of each character (UniCType: itype bits and the ideograph,
+    non-spacing and full-width bits of extend), from its general category,
+    its East Asian width and the POSIX-like rules below;
   * the numeric value of digits and numbers (an int, or none);
   * the simple upper-case and lower-case maps;
   * the collation elements of the national locales: a primary weight (the
@@ -33,7 +34,7 @@ CT_UPPER, CT_LOWER, CT_DIGIT, CT_SPACE = 0x0001, 0x0002, 0x0004, 0x0008
 CT_PUNCT, CT_CNTRL, CT_BLANK, CT_XDIGIT = 0x0010, 0x0020, 0x0040, 0x0080
 CT_ALPHA, CT_ALNUM, CT_GRAPH, CT_PRINT = 0x0100, 0x0200, 0x0400, 0x0800
 CT_NUMBER, CT_SYMBOL, CT_ASCII = 0x1000, 0x2000, 0x8000
-C3_IDEOGRAPH = 0x0100
+C3_NONSPACING, C3_FULLWIDTH, C3_IDEOGRAPH = 0x0001, 0x0080, 0x0100
 
 NO_BREAK_SPACES = {0x00A0, 0x2007, 0x202F}
 # The Ideographic property in the BMP (PropList.txt).
@@ -101,11 +102,30 @@ def itype(c):
     return bits
 
 
+# The format characters that are shown: the soft hyphen and the prepended
+# concatenation marks of the BMP (PropList.txt).
+VISIBLE_FORMATS = {0x00AD, 0x0600, 0x0601, 0x0602, 0x0603, 0x0604, 0x0605, 0x06DD, 0x070F,
+                   0x0890, 0x0891, 0x08E2}
+
+
+def extend(c):
+    """The C3_ bits: ideographs; characters that take no column of their own
+    (enclosing and non-spacing marks, and format characters other than the
+    visible ones); characters that take two (East Asian width W or F)."""
+    cat = category(c)
+    bits = C3_IDEOGRAPH if ideographic(c) else 0
+    if cat in ("Mn", "Me") or (cat == "Cf" and c not in VISIBLE_FORMATS):
+        bits |= C3_NONSPACING
+    elif ud.east_asian_width(chr(c)) in ("W", "F"):
+        bits |= C3_FULLWIDTH
+    return bits
+
+
 def char_type(c):
     """(itype, extend), or None for an unassigned code point."""
     if not assigned(c):
         return None
-    return itype(c), C3_IDEOGRAPH if ideographic(c) else 0
+    return itype(c), extend(c)
 
 
 # ---- Numeric values ---------------------------------------------------------

@@ -63,19 +63,22 @@ TEST(UnicodeChar, TypesOfCharacters)
         {0x00C9, CT_UPPER | kLetter, 0},
         {0x0178, CT_UPPER | kLetter, 0},                    // Y diaeresis
         {0x01C5, kLetter, 0},                               // title case Dz caron
-        {0x0301, kPunct, 0},                                // combining acute
+        {0x0301, kPunct, C3_NONSPACING},                                // combining acute
         {0x0663, CT_NUMBER | kLetter, 0},                   // Arabic-Indic three: alnum, no CT_DIGIT
         {0x2028, CT_CNTRL | CT_SPACE, 0},                   // line separator
-        {0x3000, CT_SPACE | CT_BLANK | CT_PRINT, 0},        // ideographic space
+        {0x3000, CT_SPACE | CT_BLANK | CT_PRINT, C3_FULLWIDTH},        // ideographic space
         {0x20AC, kSymbol, 0},                               // euro sign
-        {0x3042, kLetter, 0},                               // hiragana a
-        {0x4E00, kLetter, C3_IDEOGRAPH},                    // one
-        {0x9FA5, kLetter, C3_IDEOGRAPH},
-        {0xF900, kLetter, C3_IDEOGRAPH},                    // compatibility ideograph
-        {0x3007, CT_NUMBER | kPunct, C3_IDEOGRAPH},         // ideographic number zero
-        {0xAC00, kLetter, 0},                               // Hangul syllable
-        {0xFF21, CT_UPPER | kLetter, 0},                    // fullwidth A: no ASCII hex digit
+        {0x3042, kLetter, C3_FULLWIDTH},                               // hiragana a
+        {0x4E00, kLetter, C3_IDEOGRAPH | C3_FULLWIDTH},                    // one
+        {0x9FA5, kLetter, C3_IDEOGRAPH | C3_FULLWIDTH},
+        {0xF900, kLetter, C3_IDEOGRAPH | C3_FULLWIDTH},                    // compatibility ideograph
+        {0x3007, CT_NUMBER | kPunct, C3_IDEOGRAPH | C3_FULLWIDTH},         // ideographic number zero
+        {0xAC00, kLetter, C3_FULLWIDTH},                               // Hangul syllable
+        {0xFF21, CT_UPPER | kLetter, C3_FULLWIDTH},                    // fullwidth A: no ASCII hex digit
         {0xE000, kPunct, 0},                                // private use
+        {0x200B, kPunct, C3_NONSPACING},                    // zero width space: a hidden format character
+        {0x20DD, kPunct, C3_NONSPACING},                    // combining enclosing circle
+        {0xFF71, kLetter, 0},                               // halfwidth katakana a: one column
         {0xD800, 0, 0},                                     // a surrogate half: no class
     };
     for (const auto &c : cases) {

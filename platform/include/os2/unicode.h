@@ -147,6 +147,8 @@ OS2API int APIENTRY UniFreeMem(void *memory);
 #define CT_ASCII        0x8000
 
 /* UniCType.extend bits. */
+#define C3_NONSPACING   0x0001  /* takes no column: a non-spacing or enclosing mark, a hidden format character */
+#define C3_FULLWIDTH    0x0080  /* takes two columns: East Asian width W or F */
 #define C3_IDEOGRAPH    0x0100
 
 typedef struct _UniCType {

@@ -69,10 +69,17 @@ TEST(CLocaleWide, StartsInTheCLocale)
     }
 }
 
-TEST(CLocaleWide, CharactersBeyondTheTablesHaveNoClass)
+// The slow path is the Unicode API's class word, whatever the locale; the
+// C locale's rule (no class from U+0080 up) belongs to the routines that
+// look at the mask.
+TEST(CLocaleWide, TheSlowPathAnswersFromTheUnicodeApi)
 {
-    for (unsigned wc : {0x80u, 0xE9u, 0xFFu, 0x100u, 0x4E00u, 0xFFFFu})
-        EXPECT_EQ(lib_wctype_slow(wc), 0u) << "wc=" << wc;
+    EXPECT_EQ(lib_wctype_slow(0xE9) & 0x90200u, 0x90200u);             // lower, alpha, print
+    EXPECT_EQ(lib_wctype_slow(0x4E00) & 0xC0400000u, kWidth2 | 0x400000u);  // ideogram, two columns
+    EXPECT_EQ(lib_wctype_slow(0x0301) & 0xE0000000u, kWidthGiven);     // a mark, no column
+    EXPECT_EQ(lib_wctype_slow(0xFFFF), 0u);                            // no character
+    EXPECT_EQ(lib_wctype_slow(0x10000 | 'a'), lib_wctype_slow('a'));   // the low 16 bits
+    EXPECT_EQ(lib_wcswidth(u"\u00E9\u4E00", 2), -1);                   // the C locale has no class there
 }
 
 TEST(WideWidth, CLocaleTable)
@@ -127,12 +134,14 @@ TEST_F(WideTablesTest, TheMaskDecidesWhoseClassWordCounts)
     lib_GLocaleWCtype.uMask = 0xFFFFFF00;
     EXPECT_EQ(lib_wcswidth(u"\u00E9", 1), 2);
     EXPECT_EQ(lib_wcswidth(u"a\u00E9b", 3), 4);
-    // Beyond U+00FF the slow path answers whatever the mask says.
-    EXPECT_EQ(lib_wcswidth(u"\u0100", 1), -1);
-    lib_GLocaleWCtype.uMask = 0;
-    EXPECT_EQ(lib_wcswidth(u"\u0100", 1), -1);
-    // A mask that admits an ASCII character no longer sends it to the table.
+    // Beyond U+00FF the Unicode API answers: a letter, an ideograph.
+    EXPECT_EQ(lib_wcswidth(u"\u0100\u4E00", 2), 3);
+    // A mask that keeps an ASCII character out of the table sends it to
+    // the Unicode API.
+    lib_GLocaleWCtype.aufType['a'] = kWidth2 | kPrint;
+    lib_GLocaleWCtype.uMask = 0xFFFFFF80;
+    EXPECT_EQ(lib_wcswidth(u"a", 1), 2);
     lib_GLocaleWCtype.uMask = 0xFFFFFF80 | 0x40;
-    EXPECT_EQ(lib_wcswidth(u"a", 1), -1);
+    EXPECT_EQ(lib_wcswidth(u"a", 1), 1);
     EXPECT_EQ(lib_wcswidth(u"1", 1), 1);
 }

@@ -1,0 +1,149 @@
+// The UTF-8 codec with 16-bit wide characters. Sequences of up to six
+// bytes are read (the old forms of five and six bytes included); a value
+// above U+FFFF is stored as 0xFFFF, a value below the least of its length
+// (an overlong form) is an illegal sequence. Wide characters are written
+// in at most three bytes; surrogate units are written like any other.
+//
+// The state holds a sequence cut off at the end of the input: its value so
+// far, the bytes still wanted and the least value of its length, each in
+// 32 bits, so that a sequence split anywhere is judged as a whole one.
+#include <errno.h>
+
+#include "locale/codec_loops.h"
+
+namespace {
+
+using corvx0::kCodecError;
+using corvx0::kCodecIncomplete;
+
+constexpr unsigned kMaxWanted = 6;
+
+struct State {
+    unsigned uValue;
+    unsigned cWanted;
+    unsigned uLowest;
+};
+static_assert(sizeof(State) <= sizeof(mbstate_t), "the state fits the record");
+
+mbstate_t gmbsMbrtowc, gmbsWcrtomb;
+
+inline State *state(mbstate_t *ps, mbstate_t *pDefault)
+{
+    return reinterpret_cast<State *>(ps ? ps : pDefault);
+}
+
+inline size_t illegal(State *pState)
+{
+    *pState = State{};
+    errno = EILSEQ;
+    return kCodecError;
+}
+
+inline bool ascii(mbstate_t *ps, unsigned char b, wchar_t *pwc)
+{
+    if (b >= 0x80 || reinterpret_cast<State *>(ps)->cWanted)
+        return false;
+    *pwc = b;
+    return true;
+}
+
+}  // namespace
+
+int _UTF8_mbsinit(const mbstate_t *ps)
+{
+    return !ps || reinterpret_cast<const State *>(ps)->cWanted == 0;
+}
+
+size_t _UTF8_mbrtowc(wchar_t *pwc, const char *s, size_t n, mbstate_t *ps)
+{
+    State *pState = state(ps, &gmbsMbrtowc);
+    if (pState->cWanted > kMaxWanted) {
+        errno = EINVAL;
+        return kCodecError;
+    }
+    if (!s) {
+        s = "";
+        n = 1;
+        pwc = nullptr;
+    } else if (n == 0)
+        return kCodecIncomplete;
+
+    const auto *p = reinterpret_cast<const unsigned char *>(s);
+    size_t cbUsed = 0;
+    unsigned uValue = pState->uValue, cWanted = pState->cWanted, uLowest = pState->uLowest;
+    if (!cWanted) {
+        const unsigned b = p[0];
+        if (b < 0x80) {
+            if (pwc)
+                *pwc = static_cast<wchar_t>(b);
+            return b ? 1 : 0;
+        }
+        if (b >= 0xc0 && b <= 0xdf)
+            uValue = b & 0x1f, cWanted = 1, uLowest = 0x80;
+        else if (b >= 0xe0 && b <= 0xef)
+            uValue = b & 0x0f, cWanted = 2, uLowest = 0x800;
+        else if (b >= 0xf0 && b <= 0xf7)
+            uValue = b & 0x07, cWanted = 3, uLowest = 0x10000;
+        else if (b >= 0xf8 && b <= 0xfb)
+            uValue = b & 0x03, cWanted = 4, uLowest = 0x200000;
+        else if (b >= 0xfc && b <= 0xfd)
+            uValue = b & 0x01, cWanted = 5, uLowest = 0x4000000;
+        else
+            return illegal(pState);
+        cbUsed = 1;
+    }
+    for (; cWanted && cbUsed < n; --cWanted, ++cbUsed) {
+        const unsigned b = p[cbUsed];
+        if ((b & 0xc0) != 0x80)
+            return illegal(pState);
+        uValue = (uValue << 6) | (b & 0x3f);
+    }
+    if (cWanted) {
+        *pState = State{uValue, cWanted, uLowest};
+        return kCodecIncomplete;
+    }
+    *pState = State{};
+    if (uValue < uLowest) {
+        errno = EILSEQ;
+        return kCodecError;
+    }
+    if (pwc)
+        *pwc = static_cast<wchar_t>(uValue > 0xffff ? 0xffff : uValue);
+    return uValue ? cbUsed : 0;
+}
+
+size_t _UTF8_mbsnrtowcs(wchar_t *dst, const char **src, size_t nms, size_t len, mbstate_t *ps)
+{
+    return corvx0::mbsnrtowcsLoop(dst, src, nms, len, ps ? ps : &gmbsMbrtowc, ascii, _UTF8_mbrtowc);
+}
+
+size_t _UTF8_wcrtomb(char *s, wchar_t wc, mbstate_t *ps)
+{
+    State *pState = state(ps, &gmbsWcrtomb);
+    if (pState->cWanted) {
+        errno = EINVAL;
+        return kCodecError;
+    }
+    if (!s)
+        return 1;
+    const unsigned u = static_cast<unsigned short>(wc);
+    auto *p = reinterpret_cast<unsigned char *>(s);
+    if (u < 0x80) {
+        p[0] = static_cast<unsigned char>(u);
+        return 1;
+    }
+    if (u < 0x800) {
+        p[0] = static_cast<unsigned char>(0xc0 | (u >> 6));
+        p[1] = static_cast<unsigned char>(0x80 | (u & 0x3f));
+        return 2;
+    }
+    p[0] = static_cast<unsigned char>(0xe0 | (u >> 12));
+    p[1] = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3f));
+    p[2] = static_cast<unsigned char>(0x80 | (u & 0x3f));
+    return 3;
+}
+
+size_t _UTF8_wcsnrtombs(char *dst, const wchar_t **src, size_t nwc, size_t len, mbstate_t *ps)
+{
+    return corvx0::wcsnrtombsLoop(dst, src, nwc, len, ps ? ps : &gmbsWcrtomb, 3, _UTF8_wcrtomb);
+}
