@@ -76,7 +76,23 @@ bool scanDecimal(const char *s, DecimalText *pDec, const char **ppszEnd)
     ULLong w = 0;
     int cSig = 0, nd = 0, nd0 = -1;
     for (;;) {
-        // Four digits at a time while they stay within the page.
+        // Eight and then four digits at a time while they stay within the
+        // page.
+        while (cSig + 8 <= 19 && ((reinterpret_cast<unsigned long>(p) & 4095) <= 4088)) {
+            unsigned v1, v2;
+            __builtin_memcpy(&v1, p, 4);
+            __builtin_memcpy(&v2, p + 4, 4);
+            if (!fourDigits(v1) || !fourDigits(v2))
+                break;
+            w = w * 100000000u + (valueOfFour(v1) * 10000u + valueOfFour(v2));
+            unsigned uDigits1 = v1 - 0x30303030u, uDigits2 = v2 - 0x30303030u;
+            cSig += 8;
+            if (uDigits2)
+                nd = cSig - (__builtin_clz(uDigits2) >> 3);
+            else if (uDigits1)
+                nd = cSig - 4 - (__builtin_clz(uDigits1) >> 3);
+            p += 8;
+        }
         while (cSig + 4 <= 19 && ((reinterpret_cast<unsigned long>(p) & 4095) <= 4092)) {
             unsigned v;
             __builtin_memcpy(&v, p, 4);
