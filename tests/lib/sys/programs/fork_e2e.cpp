@@ -6,6 +6,8 @@
 //   fail-exec-child a child callback of the program fails in EXEC_CHILD
 //   exit-in-child   the child ends in the middle of the exchange
 //   handler         a handler registered before fork catches the child's fault
+//   bench N         N rounds of fork, the child's DosExit and DosWaitChild
+//                   with 1 MiB of touched heap; the microseconds per round
 #include <errno.h>
 #include <malloc.h>
 #include <os2.h>
@@ -76,8 +78,39 @@ __LIBC_FORK_CHILD1(programForkChild, 0x1000);
 
 extern "C" char __program_data_head[];
 
+void benchLoop()
+{
+    const char *p = commandTail();
+    while (*p == ' ')
+        ++p;
+    ULONG cRounds = parseNumber(p + 5);
+    char *pHeap = static_cast<char *>(malloc(1 << 20));
+    memset(pHeap, 1, 1 << 20);
+    ULONG ulStart = os2MsCount();
+    ULONG cFailed = 0;
+    for (ULONG i = 0; i < cRounds; ++i) {
+        int pid = fork();
+        if (pid == 0)
+            DosExit(EXIT_PROCESS, 0);
+        if (pid < 0) {
+            ++cFailed;
+            continue;
+        }
+        RESULTCODES rc;
+        PID pidEnded;
+        DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &rc, &pidEnded, PID(pid));
+    }
+    ULONG cMs = os2MsCount() - ulStart;
+    outKey("failed", cFailed);
+    outKey("us_per_round", cRounds ? cMs * 1000 / cRounds : 0);
+}
+
 int main()
 {
+    if (commandIs("bench")) {
+        benchLoop();
+        return 0;
+    }
     if (commandIs("noflag"))
         reinterpret_cast<__LIBC_PFORKMODULE>(__program_data_head + 8)->fFlags &= ~__LIBC_FORKMODULE_FLAGS_EXECUTABLE;
     EXCEPTIONREGISTRATIONRECORD reg = {nullptr, exitOnFault};
