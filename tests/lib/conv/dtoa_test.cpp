@@ -21,6 +21,8 @@ char *__g_dfmt(char *, double *, int, unsigned);
 char *__g_ffmt(char *, float *, int, unsigned);
 char *__g_xfmt(char *, void *, int, unsigned);
 char *__g_Qfmt(char *, void *, int, unsigned);
+char *__g_xLfmt(char *, void *, int, unsigned);
+char *__g_ddfmt(char *, double *, int, unsigned);
 int __strtopQ(const char *, char **, void *);
 }
 
@@ -285,4 +287,22 @@ TEST(Gfmt, TextsAndShortBuffers)
     long double x = x87Bits(0x0000, 0x8000000000000000ULL);   // a pseudo-denormal: 2^-16382
     ASSERT_NE(__g_xfmt(buf, &x, 5, 40), nullptr);
     EXPECT_STREQ(buf, "3.3621e-4932");
+    // The other layouts: quadruple 0.1, x87 1.5 in three words, pairs.
+    unsigned long q[4];
+    __strtopQ("0.1", nullptr, q);
+    ASSERT_NE(__g_Qfmt(buf, q, 0, 48), nullptr);
+    EXPECT_STREQ(buf, ".1");
+    EXPECT_EQ(__g_Qfmt(buf, q, 0, 47), nullptr);
+    unsigned long xl[3] = {0, 0xc0000000u, 0x3fffu << 16};
+    ASSERT_NE(__g_xLfmt(buf, xl, 0, 32), nullptr);
+    EXPECT_STREQ(buf, "1.5");
+    double pair[2] = {-2.0, 0.0};
+    ASSERT_NE(__g_ddfmt(buf, pair, 0, 40), nullptr);
+    EXPECT_STREQ(buf, "-2");
+    double pair2[2] = {1.0, 0x1p-60};
+    ASSERT_NE(__g_ddfmt(buf, pair2, 20, 40), nullptr);
+    EXPECT_STREQ(buf, "1.0000000000000000009") << "1 + 2^-60 to 20 digits";
+    double pair3[2] = {__builtin_inf(), 0.0};
+    ASSERT_NE(__g_ddfmt(buf, pair3, 0, 40), nullptr);
+    EXPECT_STREQ(buf, "Infinity");
 }
