@@ -70,3 +70,12 @@ TEST(Fork, WithTheLogOnEachSideWritesItsOwnLog)
         for (const diag::LogLine &l : diag::reportLines(*log))
             EXPECT_NE(l.type, "Asrt") << l.text;
 }
+
+TEST(Fork, TrackedObjectsArriveInTheChild)
+{
+    diag::ChildRun r = diag::run("fork_e2e", "registry", {});
+    // The bytes of an OBJ_FORK object, an event's two posts, a mutex owned
+    // twice (and released twice).
+    EXPECT_EQ(number(r.out, "child_result"), 0xFu) << r.out << r.err;
+    EXPECT_EQ(number(r.out, "check"), 0u);
+}

@@ -6,11 +6,14 @@
 //   fail-exec-child a child callback of the program fails in EXEC_CHILD
 //   exit-in-child   the child ends in the middle of the exchange
 //   handler         a handler registered before fork catches the child's fault
+//   registry        tracked objects: memory of OBJ_FORK, an event posted
+//                   twice, a mutex owned twice
 //   bench N         N rounds of fork, the child's DosExit and DosWaitChild
 //                   with 1 MiB of touched heap; the microseconds per round
 #include <errno.h>
 #include <malloc.h>
 #include <os2.h>
+#include <PellanLIBC/dosex.h>
 #include <PellanLIBC/fork.h>
 #include <PellanLIBC/linkset.h>
 #include <PellanLIBC/sharedpm.h>
@@ -78,6 +81,48 @@ __LIBC_FORK_CHILD1(programForkChild, 0x1000);
 
 extern "C" char __program_data_head[];
 
+// The child's view of objects the registry tracks: a bit for each that
+// it finds as the parent left it.
+void registry()
+{
+    char *pMem = nullptr;
+    DosAllocMemEx(reinterpret_cast<PPVOID>(&pMem), 0x3000, PAG_READ | PAG_WRITE | PAG_COMMIT | OBJ_FORK);
+    strcpy(pMem + 0x2000, "forked object");
+    HEV hev = 0;
+    DosCreateEventSemEx(nullptr, &hev, 0, FALSE);
+    DosPostEventSem(hev);
+    DosPostEventSem(hev);
+    HMTX hmtx = 0;
+    DosCreateMutexSemEx(nullptr, &hmtx, 0, FALSE);
+    DosRequestMutexSem(hmtx, SEM_INDEFINITE_WAIT);
+    DosRequestMutexSem(hmtx, SEM_INDEFINITE_WAIT);
+    int pid = fork();
+    if (pid == 0) {
+        ULONG uResult = 0;
+        uResult |= !strcmp(pMem + 0x2000, "forked object") ? 1 : 0;
+        ULONG cPosts = 0;
+        uResult |= DosQueryEventSem(hev, &cPosts) == NO_ERROR && cPosts == 2 ? 2 : 0;
+        PID pidOwner;
+        TID tidOwner;
+        ULONG cRequests = 0;
+        PTIB tib;
+        PPIB pib;
+        DosGetInfoBlocks(&tib, &pib);
+        uResult |= DosQueryMutexSem(hmtx, &pidOwner, &tidOwner, &cRequests) == NO_ERROR && cRequests == 2 &&
+                           pidOwner == pib->pib_ulpid && tidOwner == 1
+                       ? 4
+                       : 0;
+        uResult |= DosReleaseMutexSem(hmtx) == NO_ERROR && DosReleaseMutexSem(hmtx) == NO_ERROR ? 8 : 0;
+        DosExit(EXIT_PROCESS, uResult);
+    }
+    RESULTCODES rc = {};
+    PID pidEnded;
+    DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &rc, &pidEnded, PID(pid));
+    outKey("pid", ULONG(pid));
+    outKey("child_result", rc.codeResult);
+    outKey("check", ULONG(__libc_SpmCheck(0, 0)));
+}
+
 void benchLoop()
 {
     const char *p = commandTail();
@@ -109,6 +154,10 @@ int main()
 {
     if (commandIs("bench")) {
         benchLoop();
+        return 0;
+    }
+    if (commandIs("registry")) {
+        registry();
         return 0;
     }
     if (commandIs("noflag"))
