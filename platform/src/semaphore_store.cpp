@@ -105,7 +105,9 @@ bool normalName(PCSZ name, char *out)
 {
     size_t n = 0;
     for (;; ++n) {
-        if (n > kMaxNameLength || !probeRead(name + n, 1))
+        // One probe a page: a page one byte of which reads, reads whole.
+        bool newPage = n == 0 || (reinterpret_cast<uintptr_t>(name + n) & 0xFFF) == 0;
+        if (n > kMaxNameLength || (newPage && !probeRead(name + n, 1)))
             return false;
         char c = name[n];
         if (!c)
