@@ -1,10 +1,25 @@
-/* POSIX process services. */
+/* POSIX services. */
 #ifndef _UNISTD_H_
 #define _UNISTD_H_
 
 #include <sys/cdefs.h>
+#include <sys/types.h>
+
+#define STDIN_FILENO    0
+#define STDOUT_FILENO   1
+#define STDERR_FILENO   2
+
+#ifndef SEEK_SET
+#define SEEK_SET        0
+#define SEEK_CUR        1
+#define SEEK_END        2
+#endif
 
 __BEGIN_DECLS
+
+__LIBC_STD(ssize_t, read, (int, void *, size_t));
+__LIBC_STD(ssize_t, write, (int, const void *, size_t));
+__LIBC_STD(int, close, (int));
 
 /* A child that continues from this call with a copy of the caller's
    memory: its pid in the parent, 0 in the child, -1 with errno. */

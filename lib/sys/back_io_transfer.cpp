@@ -1,0 +1,138 @@
+// The raw transfers __read and __write: the buffer goes unchanged to the
+// handle kind's operations, or to DosRead/DosWrite for plain files,
+// devices and pipes. Device drivers cannot address memory above the
+// 512 MB line, so device transfers from there go through a low buffer.
+#include <errno.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+#include <PellanLIBC/error_mapping.h>
+#include <PellanLIBC/filehandles.h>
+#include <PellanLIBC/os2calls.h>
+
+namespace {
+
+constexpr uintptr_t kHighLine = 0x20000000;
+constexpr size_t kStackCopy = 256;
+
+// System code may change the FPU control word; the caller keeps its own.
+class KeepFpuControlWord {
+public:
+    KeepFpuControlWord() { __asm__ __volatile__("fnstcw %0" : "=m"(cw_)); }
+    ~KeepFpuControlWord() { __asm__ __volatile__("fldcw %0" : : "m"(cw_)); }
+
+private:
+    unsigned short cw_;
+};
+
+bool needsBounce(__LIBC_PFH pFH, const void *pv)
+{
+    return (pFH->fFlags & __LIBC_FH_TYPEMASK) == F_DEV && uintptr_t(pv) >= kHighLine;
+}
+
+// errno of a failed transfer in the direction fAccessNeeded excludes.
+ssize_t fail(__LIBC_PFH pFH, int rc, unsigned fExcluded)
+{
+    if (rc > 0) {
+        if (rc == ERROR_ACCESS_DENIED && (pFH->fFlags & O_ACCMODE) == fExcluded)
+            errno = EBADF;
+        else
+            errno = __libc_native2errno(unsigned(rc));
+    } else {
+        errno = -rc;
+    }
+    return -1;
+}
+
+}  // namespace
+
+extern "C" {
+
+ssize_t __libc_back_ioRead(__LIBC_PFH pFH, int fd, void *pvBuf, size_t cbToRead)
+{
+    int rc;
+    size_t cbRead = 0;
+    if (pFH->pOps) {
+        rc = pFH->pOps->pfnRead(pFH, fd, pvBuf, cbToRead, &cbRead);
+    } else {
+        KeepFpuControlWord keep;
+        ULONG cbActual = 0;
+        if (needsBounce(pFH, pvBuf) && cbToRead) {
+            void *pvLow = _lmalloc(cbToRead);
+            if (!pvLow) {
+                errno = ENOMEM;
+                return -1;
+            }
+            memcpy(pvLow, pvBuf, cbToRead);
+            rc = int(DosRead(HFILE(fd), pvLow, cbToRead, &cbActual));
+            memcpy(pvBuf, pvLow, cbToRead);
+            free(pvLow);
+        } else {
+            rc = int(DosRead(HFILE(fd), pvBuf, cbToRead, &cbActual));
+        }
+        cbRead = cbActual;
+    }
+    if (rc == 0)
+        return ssize_t(cbRead);
+    if (rc == ERROR_PIPE_NOT_CONNECTED)
+        return 0;
+    return fail(pFH, rc, O_WRONLY);
+}
+
+ssize_t __libc_back_ioWrite(__LIBC_PFH pFH, int fd, const void *pvBuf, size_t cbToWrite)
+{
+    int rc;
+    size_t cbWritten = 0;
+    if (pFH->pOps) {
+        rc = pFH->pOps->pfnWrite(pFH, fd, pvBuf, cbToWrite, &cbWritten);
+    } else {
+        KeepFpuControlWord keep;
+        ULONG cbActual = 0;
+        if (needsBounce(pFH, pvBuf) && cbToWrite) {
+            char achStack[kStackCopy];
+            void *pvLow = cbToWrite <= kStackCopy ? achStack : _lmalloc(cbToWrite);
+            if (!pvLow) {
+                errno = ENOMEM;
+                return -1;
+            }
+            memcpy(pvLow, pvBuf, cbToWrite);
+            rc = int(DosWrite(HFILE(fd), pvLow, cbToWrite, &cbActual));
+            if (pvLow != achStack)
+                free(pvLow);
+        } else {
+            rc = int(DosWrite(HFILE(fd), pvBuf, cbToWrite, &cbActual));
+        }
+        cbWritten = cbActual;
+    }
+    if (rc == 0)
+        return ssize_t(cbWritten);
+    return fail(pFH, rc, O_RDONLY);
+}
+
+ssize_t __read(int fd, void *pvBuf, size_t cbToRead)
+{
+    __LIBC_PFH pFH;
+    if (int rc = __libc_FHUse(fd, &pFH); rc != 0) {
+        errno = -rc;
+        return -1;
+    }
+    ssize_t cb = __libc_back_ioRead(pFH, fd, pvBuf, cbToRead);
+    __libc_FHUnuse(pFH);
+    return cb;
+}
+
+ssize_t __write(int fd, const void *pvBuf, size_t cbToWrite)
+{
+    __LIBC_PFH pFH;
+    if (int rc = __libc_FHUse(fd, &pFH); rc != 0) {
+        errno = -rc;
+        return -1;
+    }
+    ssize_t cb = __libc_back_ioWrite(pFH, fd, pvBuf, cbToWrite);
+    __libc_FHUnuse(pFH);
+    return cb;
+}
+
+}  // extern "C"
