@@ -13,7 +13,7 @@ off_t __libc_Back_ioSeek(int fh, off_t off, int iMethod)
     if (int rc = __libc_FHUse(fh, &pFH); rc != 0)
         return rc;
     off_t result;
-    if (pFH->pOps || (pFH->fFlags & __LIBC_FH_TYPEMASK) != F_FILE) {
+    if ((pFH->fFlags & __LIBC_FH_TYPEMASK) != F_FILE) {
         result = -ESPIPE;
     } else {
         LONGLONG llNew = 0;
@@ -34,7 +34,8 @@ int __libc_Back_ioFileSizeSet(int fh, off_t cbFile, int fZero)
     __LIBC_PFH pFH;
     if (int rc = __libc_FHUse(fh, &pFH); rc != 0)
         return rc;
-    APIRET rc = pFH->pOps ? APIRET(ERROR_INVALID_HANDLE) : DosSetFileSizeL(HFILE(fh), cbFile);
+    APIRET rc = (pFH->fFlags & __LIBC_FH_TYPEMASK) != F_FILE ? APIRET(ERROR_INVALID_HANDLE)
+                                                                 : DosSetFileSizeL(HFILE(fh), cbFile);
     __libc_FHUnuse(pFH);
     return rc == NO_ERROR ? 0 : -__libc_native2errno(rc);
 }

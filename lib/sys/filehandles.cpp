@@ -15,6 +15,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/fmutex.h>
+#include <unistd.h>
 #include <PellanLIBC/error_mapping.h>
 #include <PellanLIBC/filehandles.h>
 #include <PellanLIBC/fsinfo.h>
