@@ -18,10 +18,11 @@ constexpr size_t kChunk = 1024;
 constexpr unsigned char kCtrlZ = 0x1A;
 
 // A write into a closed pipe or socket. The process has no signal engine
-// yet, so the signal's default action ends it.
+// yet, so the signal's default action ends it, as a kill does.
 void raiseSigpipe()
 {
     DosKillProcess(DKP_PROCESS, __libc_GpFIBPIB->pib_ulpid);
+    DosExit(EXIT_PROCESS, 128 + 13);
 }
 
 // The caller bytes among the first cbWritten bytes of a chunk made from
