@@ -47,7 +47,7 @@ void check(int ov)
 int estimateExponent(const X87 &v)
 {
     int bits = 64 - __builtin_clzll(v.m);
-    return static_cast<int>(__builtin_floor((bits - 1 + v.be) * 0.30102999566398));
+    return corvx0::conv::floorLog10Pow2(bits - 1 + v.be);
 }
 
 // The number of digits asked for by a style.
@@ -148,21 +148,26 @@ void exactDigits(const X87 &v, int ndigits, int fmt, char *buf, int *pk, int *pq
     *pq = q;
 }
 
+// (hi * 2^32 + lo) / d for hi below d: one division instruction.
+unsigned divideWord(unsigned hi, unsigned lo, unsigned d, unsigned *pr)
+{
+    unsigned q;
+    __asm__("divl %4" : "=a"(q), "=d"(*pr) : "0"(lo), "1"(hi), "rm"(d));
+    return q;
+}
+
 // The digits of a number below 10^21 held in 128 bits, q of them.
 void writeDigits(U128 n, char *pch, int q)
 {
     // Nine digits at a time from the bottom.
     for (int iEnd = q; iEnd > 0; iEnd -= 9) {
-        unsigned long long r = 0;
+        unsigned r = 0;
         unsigned long long parts[4] = {n.hi >> 32, n.hi & 0xffffffffu, n.lo >> 32, n.lo & 0xffffffffu};
-        for (int i = 0; i < 4; ++i) {
-            unsigned long long t = r << 32 | parts[i];
-            parts[i] = t / 1000000000u;
-            r = t % 1000000000u;
-        }
+        for (int i = 0; i < 4; ++i)
+            parts[i] = divideWord(r, static_cast<unsigned>(parts[i]), 1000000000u, &r);
         n.hi = parts[0] << 32 | parts[1];
         n.lo = parts[2] << 32 | parts[3];
-        unsigned chunk = static_cast<unsigned>(r);
+        unsigned chunk = r;
         for (int i = iEnd - 1; i >= 0 && i >= iEnd - 9; --i) {
             pch[i] = static_cast<char>('0' + chunk % 10);
             chunk /= 10;
@@ -175,16 +180,23 @@ bool lessU128(const U128 &a, const U128 &b)
     return a.hi < b.hi || (a.hi == b.hi && a.lo < b.lo);
 }
 
-U128 pow10U128(int n)
+// 10^n in 128 bits, n up to 21.
+const U128 &pow10U128(int n)
 {
-    U128 r = {0, 1};
-    for (int i = 0; i < n; ++i) {
-        unsigned long long lo = r.lo * 10;
-        unsigned long long carry = corvx0::conv::mul64(r.lo, 10).hi;
-        r.hi = r.hi * 10 + carry;
-        r.lo = lo;
-    }
-    return r;
+    static constexpr struct Table {
+        U128 a[kcMaxDigits + 1];
+        constexpr Table() : a()
+        {
+            a[0] = {0, 1};
+            for (int i = 1; i <= kcMaxDigits; ++i) {
+                // Times ten as eight plus two.
+                U128 p = a[i - 1];
+                U128 p8 = {p.hi << 3 | p.lo >> 61, p.lo << 3}, p2 = {p.hi << 1 | p.lo >> 63, p.lo << 1};
+                a[i] = {p8.hi + p2.hi + (p8.lo + p2.lo < p8.lo ? 1 : 0), p8.lo + p2.lo};
+            }
+        }
+    } s_table;
+    return s_table.a[n];
 }
 
 // The rounded q-digit integer of value * 10^(q - 1 - k) from the 128-bit

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include "gdtoaimp.h"
+#include "wide_product.h"
 
 namespace corvx0::gdtoa {
 
@@ -158,7 +159,7 @@ char *generateDigits(const FPI *fpi, int be, ULong *bits, int *kindp, int mode, 
         r.margins([](Bigint *b) { return __lshift_D2A(b, 1); });
     }
     // 10^(k-1) <= value < 10^k, from an estimate that may be one low.
-    int k = static_cast<int>(__builtin_floor((bl - 1 + be) * 0.30102999566398119521)) + 1;
+    int k = conv::floorLog10Pow2(bl - 1 + be) + 1;
     if (k >= 0) {
         r.S = pow10mult(r.S, k);
     } else {

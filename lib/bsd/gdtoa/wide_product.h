@@ -17,6 +17,13 @@ constexpr int kPow10Min = -342;
 constexpr int kPow10Max = 308;
 extern const Pow10Entry kaPow10[kPow10Max - kPow10Min + 1];
 
+// floor(x * log10 2), exactly or one low, for |x| below 20000 (78913 and
+// 78914 over 2^18 lie just below and just above log10 2).
+inline int floorLog10Pow2(int x)
+{
+    return x >= 0 ? (x * 78913) >> 18 : (x * 78914) >> 18;
+}
+
 struct U128 {
     ULLong hi, lo;
 };

@@ -88,6 +88,17 @@ TEST(Dtoa, ShortestReadsBackAndNothingShorterDoes)
             continue;
         Digits r = dtoa(d, 0, 0);
         ASSERT_EQ(readBack(r.s, r.decpt), bitsOf(d)) << r.s << " e" << r.decpt;
+        // Of the texts that short, the nearest: the correctly rounded one
+        // whenever that reads back.
+        uint64_t u = bitsOf(d);
+        int ex = int(u >> 52), decpt;
+        std::string exact = model::exactDigits((u & 0xfffffffffffffULL) | (ex ? 1ULL << 52 : 0), (ex ? ex : 1) - 1075,
+                                               &decpt);
+        std::string rounded = model::roundDigits(exact, int(r.s.size()), &decpt);
+        if (readBack(rounded, decpt) == bitsOf(d)) {
+            EXPECT_EQ(r.s, rounded);
+            EXPECT_EQ(r.decpt, decpt);
+        }
         if (r.s.size() > 1) {
             std::string t = r.s.substr(0, r.s.size() - 1);
             int decpt = r.decpt;
