@@ -37,3 +37,4 @@ TEST(CharacterClasses, BytesAndWideCharactersPerLocale) { expectGroup("classes")
 TEST(Codecs, Utf8SplitAnywhereDecodesAsAWhole) { expectGroup("utf8"); }
 TEST(Codecs, UnicodeApiCodecConvertsWithoutSubstitution) { expectGroup("codecs"); }
 TEST(Codecs, TwoThreadsShareTheConversionObject) { expectGroup("threads"); }
+TEST(Setlocale, ForkChildConvertsAndCollatesAsItsParent) { expectGroup("fork"); }

@@ -8,6 +8,7 @@
 //   classes    byte and wide classes and case maps
 //   codecs     the UTF-8, Unicode-API and none codecs
 //   threads    two threads converting through one conversion object
+//   fork       a forked child converting and collating as its parent did
 // The process code page is IBM-850: there ä is 0x84, Ä 0x8E, ÿ 0x98, ß 0xE1,
 // ² 0xFD and Ú 0xE9. In IBM-943 0x82 is a lead byte and 0xB1 is ｱ.
 #include <ctype.h>
@@ -17,6 +18,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <wchar.h>
+#include <unistd.h>
 #include <wctype.h>
 
 #include <os2.h>
@@ -507,11 +509,56 @@ void checkThreads()
     CHECK_EQ(gcMismatches, 0u);
 }
 
+// ---- Fork -------------------------------------------------------------
+
+// The Japanese text through the conversion object, character by
+// character, and the order of words that differ in accents and case.
+struct Results {
+    wchar_t awc[32];
+    size_t cwc;
+    int aiOrder[6];
+};
+
+Results convertAndCollate()
+{
+    Results r{};
+    mbstate_t st{};
+    for (const char *psz = kJapanese; *psz && r.cwc < 32;) {
+        const size_t cb = libuni_mbrtowc(&r.awc[r.cwc++], psz, 8, &st);
+        if (cb == kError || cb == kIncomplete)
+            break;
+        psz += cb;
+    }
+    static const char *const s_apszWords[] = {"\xC3\xA4pfel", "Apfel", "apfel", "Zebra", "\xC3\xA9t\xC3\xA9", "ete"};
+    for (int i = 0; i < 6; ++i)
+        r.aiOrder[i] = sign(strcoll(s_apszWords[i], s_apszWords[(i + 1) % 6]));
+    return r;
+}
+
+void checkFork()
+{
+    CHECK(setlocale(LC_ALL, "LC_CTYPE=ja_JP.IBM-943;LC_COLLATE=de_DE.UTF-8;") != nullptr);
+    CHECK(__libc_GLocaleCtype.uobj != nullptr && __libc_gLocaleCollate.lobj != nullptr);
+    const Results want = convertAndCollate();
+    CHECK_EQ(want.cwc, 14u);
+    const int pid = fork();
+    if (pid == 0) {
+        const Results got = convertAndCollate();
+        DosExit(EXIT_PROCESS, memcmp(&got, &want, sizeof got) == 0 ? 0 : 1);
+    }
+    CHECK(pid > 0);
+    RESULTCODES rc = {};
+    PID pidEnded;
+    CHECK_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &rc, &pidEnded, PID(pid)), 0u);
+    CHECK_EQ(rc.codeTerminate, ULONG(TC_EXIT));
+    CHECK_EQ(rc.codeResult, 0u);
+}
+
 const CheckGroup kGroups[] = {
     {"names", checkNames},         {"translate", checkTranslate}, {"env-numeric", checkEnvNumeric},
     {"env-all-empty", checkEnvAllEmpty}, {"oldstyle", checkOldStyle}, {"values", checkValues},
     {"classes", checkByteClasses}, {"utf8", checkUtf8},           {"codecs", checkCodecs},
-    {"threads", checkThreads},
+    {"threads", checkThreads},     {"fork", checkFork},
 };
 
 }  // namespace
