@@ -112,9 +112,61 @@ size_t _UTF8_mbrtowc(wchar_t *pwc, const char *s, size_t n, mbstate_t *ps)
     return uValue ? cbUsed : 0;
 }
 
+// The common forms of one, two and three bytes read in place, at least
+// three bytes from the end of the input: the bytes used, or 0 for
+// anything else (which goes to _UTF8_mbrtowc).
+inline size_t shortForm(const unsigned char *p, wchar_t *pwc)
+{
+    const unsigned b0 = p[0];
+    if (b0 < 0x80) {
+        *pwc = static_cast<wchar_t>(b0);
+        return 1;
+    }
+    const unsigned b1 = p[1];
+    if (b0 >= 0xc2 && b0 <= 0xdf && (b1 & 0xc0) == 0x80) {
+        *pwc = static_cast<wchar_t>(((b0 & 0x1f) << 6) | (b1 & 0x3f));
+        return 2;
+    }
+    const unsigned b2 = p[2];
+    if ((b0 & 0xf0) == 0xe0 && (b1 & 0xc0) == 0x80 && (b2 & 0xc0) == 0x80) {
+        const unsigned u = ((b0 & 0x0f) << 12) | ((b1 & 0x3f) << 6) | (b2 & 0x3f);
+        if (u >= 0x800) {
+            *pwc = static_cast<wchar_t>(u);
+            return 3;
+        }
+    }
+    return 0;
+}
+
 size_t _UTF8_mbsnrtowcs(wchar_t *dst, const char **src, size_t nms, size_t len, mbstate_t *ps)
 {
-    return corvx0::mbsnrtowcsLoop(dst, src, nms, len, ps ? ps : &gmbsMbrtowc, ascii, _UTF8_mbrtowc);
+    if (!ps)
+        ps = &gmbsMbrtowc;
+    const State *pState = reinterpret_cast<const State *>(ps);
+    if (pState->cWanted || !dst || nms < 3)
+        return corvx0::mbsnrtowcsLoop(dst, src, nms, len, ps, ascii, _UTF8_mbrtowc);
+    // Straight through while three bytes are left and nothing is pending.
+    const auto *p = reinterpret_cast<const unsigned char *>(*src);
+    size_t count = 0;
+    while (count < len && nms >= 3) {
+        wchar_t wc;
+        size_t cb = shortForm(p, &wc);
+        if (!cb)
+            break;
+        dst[count] = wc;
+        if (!wc) {
+            *src = nullptr;
+            return count;
+        }
+        p += cb;
+        nms -= cb;
+        ++count;
+    }
+    *src = reinterpret_cast<const char *>(p);
+    if (count == len)
+        return count;
+    const size_t cRest = corvx0::mbsnrtowcsLoop(dst + count, src, nms, len - count, ps, ascii, _UTF8_mbrtowc);
+    return cRest == kCodecError ? kCodecError : count + cRest;
 }
 
 size_t _UTF8_wcrtomb(char *s, wchar_t wc, mbstate_t *ps)
@@ -145,5 +197,28 @@ size_t _UTF8_wcrtomb(char *s, wchar_t wc, mbstate_t *ps)
 
 size_t _UTF8_wcsnrtombs(char *dst, const wchar_t **src, size_t nwc, size_t len, mbstate_t *ps)
 {
-    return corvx0::wcsnrtombsLoop(dst, src, nwc, len, ps ? ps : &gmbsWcrtomb, 3, _UTF8_wcrtomb);
+    if (!ps)
+        ps = &gmbsWcrtomb;
+    if (reinterpret_cast<const State *>(ps)->cWanted || !dst)
+        return corvx0::wcsnrtombsLoop(dst, src, nwc, len, ps, 3, _UTF8_wcrtomb);
+    // Straight into dst while a character of three bytes still fits.
+    const wchar_t *s = *src;
+    size_t cb = 0;
+    for (; nwc > 0 && len - cb > 3; --nwc, ++s) {
+        const unsigned u = static_cast<unsigned short>(*s);
+        if (u < 0x80) {
+            dst[cb] = static_cast<char>(u);
+            if (!u) {
+                *src = nullptr;
+                return cb;
+            }
+            ++cb;
+        } else
+            cb += _UTF8_wcrtomb(dst + cb, static_cast<wchar_t>(u), ps);
+    }
+    *src = s;
+    if (!nwc)
+        return cb;
+    const size_t cbRest = corvx0::wcsnrtombsLoop(dst + cb, src, nwc, len - cb, ps, 3, _UTF8_wcrtomb);
+    return cbRest == kCodecError ? kCodecError : cb + cbRest;
 }
