@@ -73,8 +73,22 @@ bool scanDecimal(const char *s, DecimalText *pDec, const char **ppszEnd)
     // The significant digits: the first 19 as they come into w; nd ends at
     // the last non-zero one.
     const unsigned char *pFirst = static_cast<unsigned>(*p - '0') <= 9 ? p : nullptr;
+    // The digits gather in 32 bits while nine or fewer, then in 64.
+    unsigned wSmall = 0;
     ULLong w = 0;
+    bool fWide = false;
     int cSig = 0, nd = 0, nd0 = -1;
+    auto addDigits = [&](unsigned uValue, unsigned uScale, int cDigits) {
+        if (!fWide && cSig + cDigits <= 9) {
+            wSmall = wSmall * uScale + uValue;
+            return;
+        }
+        if (!fWide) {
+            w = wSmall;
+            fWide = true;
+        }
+        w = w * uScale + uValue;
+    };
     for (;;) {
         // Eight and then four digits at a time while they stay within the
         // page.
@@ -84,7 +98,7 @@ bool scanDecimal(const char *s, DecimalText *pDec, const char **ppszEnd)
             __builtin_memcpy(&v2, p + 4, 4);
             if (!fourDigits(v1) || !fourDigits(v2))
                 break;
-            w = w * 100000000u + (valueOfFour(v1) * 10000u + valueOfFour(v2));
+            addDigits(valueOfFour(v1) * 10000u + valueOfFour(v2), 100000000u, 8);
             unsigned uDigits1 = v1 - 0x30303030u, uDigits2 = v2 - 0x30303030u;
             cSig += 8;
             if (uDigits2)
@@ -98,7 +112,7 @@ bool scanDecimal(const char *s, DecimalText *pDec, const char **ppszEnd)
             __builtin_memcpy(&v, p, 4);
             if (!fourDigits(v))
                 break;
-            w = w * 10000 + valueOfFour(v);
+            addDigits(valueOfFour(v), 10000u, 4);
             unsigned uDigits = v - 0x30303030u;
             cSig += 4;
             if (uDigits)
@@ -108,7 +122,7 @@ bool scanDecimal(const char *s, DecimalText *pDec, const char **ppszEnd)
         unsigned d = static_cast<unsigned>(*p) - '0';
         if (d <= 9) {
             if (cSig < 19)
-                w = w * 10 + d;
+                addDigits(d, 10u, 1);
             ++cSig;
             if (d)
                 nd = cSig;
@@ -123,6 +137,8 @@ bool scanDecimal(const char *s, DecimalText *pDec, const char **ppszEnd)
         }
         break;
     }
+    if (!fWide)
+        w = wSmall;
     if (cSig)
         fAnyDigit = true;
     if (!fAnyDigit)
