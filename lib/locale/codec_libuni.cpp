@@ -150,12 +150,84 @@ size_t libuni_mbrtowc(wchar_t *pwc, const char *s, size_t n, mbstate_t *ps)
     return kCodecError;
 }
 
+// Converts the cb bytes at s (no NUL among them) into at most cwc units
+// at pwc in one call: the units stored, with *pcbUsed the bytes they took
+// (0 when the first character needs the one-character step).
+size_t toUcsRun(UconvObject uobj, State *pState, const char *s, size_t cb, wchar_t *pwc, size_t cwc,
+                size_t *pcbUsed)
+{
+    void *pvIn = const_cast<char *>(s);
+    size_t cbLeft = cb;
+    UniChar *pucOut = reinterpret_cast<UniChar *>(pwc);
+    size_t cucLeft = cwc;
+    size_t cSubst = 0;
+    prepare(uobj, pState->bShift, kOptionsToUcs);
+    UniUconvToUcs(uobj, &pvIn, &cbLeft, &pucOut, &cucLeft, &cSubst);
+    const unsigned char bShift = finish(uobj);
+    *pcbUsed = cb - cbLeft;
+    const size_t cwcDone = cwc - cucLeft;
+    if (*pcbUsed)
+        pState->bShift = bShift;
+    for (size_t i = 0; i < cwcDone; ++i)
+        if (pwc[i] == 0xfffd)
+            pwc[i] = 0xffff;
+    return cwcDone;
+}
+
 size_t libuni_mbsnrtowcs(wchar_t *dst, const char **src, size_t nms, size_t len, mbstate_t *ps)
 {
-    State *pState = state(ps, &gmbsMbrtowc);
-    return corvx0::mbsnrtowcsLoop(
-        dst, src, nms, len, ps ? ps : &gmbsMbrtowc,
-        [pState](mbstate_t *, unsigned char b, wchar_t *pwc) { return fromTable(pState, b, pwc); }, libuni_mbrtowc);
+    if (!ps)
+        ps = &gmbsMbrtowc;
+    State *pState = reinterpret_cast<State *>(ps);
+    const UconvObject uobj = __libc_GLocaleCtype.uobj;
+    if (!dst || !uobj)
+        return corvx0::mbsnrtowcsLoop(
+            dst, src, nms, len, ps, [pState](mbstate_t *, unsigned char b, wchar_t *pwc) { return fromTable(pState, b, pwc); },
+            libuni_mbrtowc);
+    // Single bytes from the tables; runs of other characters, up to the
+    // next NUL, through the conversion object in one call; a character cut
+    // off at the end, or one the run stops at, in the one-character step.
+    const char *s = *src;
+    size_t count = 0;
+    while (count < len && nms > 0) {
+        wchar_t wc;
+        size_t cb;
+        if (fromTable(pState, static_cast<unsigned char>(*s), &wc))
+            cb = wc ? 1 : 0;
+        else {
+            if (!pState->cbPending) {
+                const void *pvNul = memchr(s, 0, nms < kMaxInput ? nms : kMaxInput);
+                const size_t cbRun = pvNul ? static_cast<const char *>(pvNul) - s : (nms < kMaxInput ? nms : kMaxInput);
+                size_t cbUsed;
+                const size_t cwc = toUcsRun(uobj, pState, s, cbRun, dst + count, len - count, &cbUsed);
+                if (cbUsed) {
+                    s += cbUsed;
+                    nms -= cbUsed;
+                    count += cwc;
+                    continue;
+                }
+            }
+            cb = libuni_mbrtowc(&wc, s, nms, ps);
+            if (cb == kCodecError) {
+                *src = s;
+                return kCodecError;
+            }
+            if (cb == kCodecIncomplete) {
+                *src = s + nms;
+                return count;
+            }
+        }
+        dst[count] = wc;
+        if (cb == 0) {
+            *src = nullptr;
+            return count;
+        }
+        s += cb;
+        nms -= cb;
+        ++count;
+    }
+    *src = s;
+    return count;
 }
 
 size_t libuni_wcrtomb(char *s, wchar_t wc, mbstate_t *ps)
@@ -212,6 +284,51 @@ size_t libuni_wcrtomb(char *s, wchar_t wc, mbstate_t *ps)
 
 size_t libuni_wcsnrtombs(char *dst, const wchar_t **src, size_t nwc, size_t len, mbstate_t *ps)
 {
-    return corvx0::wcsnrtombsLoop(dst, src, nwc, len, ps ? ps : &gmbsWcrtomb, static_cast<size_t>(__mb_cur_max),
-                                  libuni_wcrtomb);
+    if (!ps)
+        ps = &gmbsWcrtomb;
+    State *pState = reinterpret_cast<State *>(ps);
+    const UconvObject uobj = __libc_GLocaleCtype.uobj;
+    if (!dst || !uobj)
+        return corvx0::wcsnrtombsLoop(dst, src, nwc, len, ps, static_cast<size_t>(__mb_cur_max), libuni_wcrtomb);
+    // Runs up to the next NUL through the conversion object in one call,
+    // without substitution; it stops on whole characters.
+    const wchar_t *s = *src;
+    size_t cb = 0;
+    while (nwc > 0) {
+        size_t cwcRun = 0;
+        while (cwcRun < nwc && s[cwcRun])
+            ++cwcRun;
+        if (!cwcRun) {
+            if (cb == len)
+                break;
+            dst[cb] = '\0';
+            *src = nullptr;
+            return cb;
+        }
+        UniChar *pucIn = reinterpret_cast<UniChar *>(const_cast<wchar_t *>(s));
+        size_t cucLeft = cwcRun;
+        void *pvOut = dst + cb;
+        size_t cbLeft = len - cb;
+        size_t cSubst = 0;
+        prepare(uobj, pState->bShift, 0);
+        int rc = UniUconvFromUcs(uobj, &pucIn, &cucLeft, &pvOut, &cbLeft, &cSubst);
+        const unsigned char bShift = finish(uobj);
+        const size_t cwcDone = cwcRun - cucLeft;
+        s += cwcDone;
+        nwc -= cwcDone;
+        cb = len - cbLeft;
+        if (cwcDone)
+            pState->bShift = bShift;
+        if (rc == ULS_SUCCESS && cSubst)
+            rc = ULS_ILLEGALSEQUENCE;
+        if (rc == ULS_BUFFERFULL)
+            break;
+        if (rc != ULS_SUCCESS) {
+            *src = s;
+            libuni_errno(rc);
+            return kCodecError;
+        }
+    }
+    *src = s;
+    return cb;
 }

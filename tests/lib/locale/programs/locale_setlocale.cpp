@@ -445,6 +445,18 @@ void checkCodecs()
     char out[16];
     CHECK_EQ(toBytes(out, awc, sizeof out), 5u);
     CHECK_STR(out, kText);
+    // A run cut inside its last character keeps that character's first byte.
+    const char *psz = kText;
+    mbstate_t stRun{};
+    CHECK_EQ(codec().pfnmbsnrtowcs(awc, &psz, 3, 8, &stRun), 1u);
+    CHECK(psz == kText + 3 && !codec().pfnmbsinit(&stRun));
+    CHECK_EQ(codec().pfnmbsnrtowcs(awc + 1, &psz, 2, 8, &stRun), 2u);
+    CHECK(awc[0] == 0x4E00 && awc[1] == 0x3042 && awc[2] == 'z' && psz == kText + 5);
+    // Only whole characters at the end of the output.
+    const wchar_t *pwcOut = awc;
+    mbstate_t stOut{};
+    CHECK_EQ(codec().pfnwcsnrtombs(out, &pwcOut, 3, 3, &stOut), 2u);
+    CHECK(pwcOut == awc + 1);
     // A character the code page lacks fails; nothing is substituted.
     errno = 0;
     CHECK_EQ(codec().pfnwcrtomb(out, 0x00E4, nullptr), kError);
