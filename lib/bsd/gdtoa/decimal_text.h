@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gdtoaimp.h"
+#include "wide_product.h"
 
 namespace corvx0::gdtoa {
 
@@ -18,16 +19,18 @@ struct DecimalText {
     int cw;
 };
 
-// Decimal exponents x (the value below 10^x) above the ceiling overflow
-// the format; those below the floor lie under half its smallest subnormal.
+// Decimal exponents x (the value at least 10^(x-1), below 10^x) above the
+// ceiling overflow the format (10^ceiling is above 2^(emax + nbits)); those
+// at or below the floor lie under half its smallest subnormal (10^floor is
+// at most 2^(emin - 1)).
 inline int decimalCeiling(const FPI *fpi)
 {
-    return ((fpi->emax + fpi->nbits) * 78913 >> 18) + 2;     // 78913 / 2^18: log10 2
+    return conv::floorLog10Pow2(fpi->emax + fpi->nbits) + 1;
 }
 
 inline int decimalFloor(const FPI *fpi)
 {
-    return ((fpi->emin - 2) * 78913 >> 18) - 2;
+    return conv::floorLog10Pow2(fpi->emin - 1);
 }
 
 // The result of a value far above the largest finite one or far below
@@ -36,7 +39,7 @@ inline int farOutside(const DecimalText &dec, const FPI *fpi, int iMagRound, Lon
 {
     const long long x = dec.e10 + dec.nd;      // the value lies in [10^(x-1), 10^x)
     const bool fAbove = x > decimalCeiling(fpi);
-    if (!fAbove && x >= decimalFloor(fpi))
+    if (!fAbove && x > decimalFloor(fpi))
         return -1;
     const int cWords = (fpi->nbits + 31) >> 5;
     for (int i = 0; i < cWords; ++i)

@@ -230,31 +230,51 @@ bool x87Estimate(const DecimalText &dec, const FPI *fpi, Long *pExp, ULong *pBit
     __asm__ __volatile__("fnstcw %0" : "=m"(usOld));
     usNew = static_cast<unsigned short>((usOld & ~0x0f00) | 0x0300);   // 64 bits, to nearest
     long double eResult;
-    __asm__ __volatile__("fldcw %3\n\tfmul %%st(1), %%st\n\tfldcw %4"
-                         : "=t"(eResult) : "0"(eDigits), "u"(ePow), "m"(usNew), "m"(usOld));
+    if (usNew == usOld)
+        __asm__("fmul %%st(1), %%st" : "=t"(eResult) : "0"(eDigits), "u"(ePow));
+    else
+        __asm__ __volatile__("fldcw %3\n\tfmul %%st(1), %%st\n\tfldcw %4"
+                             : "=t"(eResult) : "0"(eDigits), "u"(ePow), "m"(usNew), "m"(usOld));
     unsigned char ab[10];
     __builtin_memcpy(ab, &eResult, 10);
     ULLong m;
     __builtin_memcpy(&m, ab, 8);
     const int iExp = (ab[8] | ab[9] << 8) & 0x7fff;
-    const int cLow = 64 - nbits;
+    // The bits below the format's last place: those below its significand,
+    // or more below the smallest normal.
+    const long long eLsb = static_cast<long long>(iExp) - 16383 - 63 + iHalved;
+    long long E = eLsb + 64 - nbits;
+    if (E < fpi->emin)
+        E = fpi->emin;
+    const int cLow = static_cast<int>(E - eLsb);
+    if (cLow > 62)
+        return false;
     const ULLong low = m & ((1ULL << cLow) - 1), half = 1ULL << (cLow - 1);
     const ULLong margin = dec.nd > dec.cw || iHalved ? 32 : 4;
     if (low + margin >= half && low <= half + margin)
         return false;
     ULLong mRound = m >> cLow;
-    long long E = static_cast<long long>(iExp) - 16383 - 63 + cLow + iHalved;
-    if (low > half && ++mRound >> nbits) {
+    const bool fUp = low > half;
+    if (fUp && ++mRound >> nbits) {
         mRound >>= 1;
         ++E;
     }
-    if (E < fpi->emin || E > fpi->emax)
+    if (mRound == 0)
         return false;
+    if (E > fpi->emax) {
+        pBits[0] = 0;
+        if (nbits > 32)
+            pBits[1] = 0;
+        *pExp = fpi->emax + 1;
+        *pRc = STRTOG_Infinite | STRTOG_Overflow | STRTOG_Inexhi;
+        return true;
+    }
     pBits[0] = static_cast<ULong>(mRound);
     if (nbits > 32)
         pBits[1] = static_cast<ULong>(mRound >> 32);
     *pExp = static_cast<Long>(E);
-    *pRc = STRTOG_Normal | (low > half ? STRTOG_Inexhi : STRTOG_Inexlo);
+    const bool fNormal = mRound >> (nbits - 1);
+    *pRc = (fNormal ? STRTOG_Normal : STRTOG_Denormal | STRTOG_Underflow) | (fUp ? STRTOG_Inexhi : STRTOG_Inexlo);
     return true;
 }
 

@@ -279,8 +279,12 @@ int readFloat(const char *psz, char **ppszEnd, const FPI *fpi, int iRounding, Lo
     if (!gfExactOnly) {
         if (hardwareDecimal(dec, fpi, iRounding, fNeg, !fStrictRange, pExp, pBits, &rc))
             return rc | iNeg;
-        if (iRounding == FPI_Round_near &&
-            (x87Estimate(dec, fpi, pExp, pBits, &rc) || wideProduct(dec, fpi, pExp, pBits, &rc)))
+        if (iRounding == FPI_Round_near && x87Estimate(dec, fpi, pExp, pBits, &rc)) {
+            if ((rc & STRTOG_Retmask) == STRTOG_Infinite)
+                setRangeError();
+            return rc | iNeg;
+        }
+        if (iRounding == FPI_Round_near && wideProduct(dec, fpi, pExp, pBits, &rc))
             return rc | iNeg;
     }
     rc = exactDecimal(dec, fpi, magnitudeRounding(iRounding, fNeg), pExp, pBits);
