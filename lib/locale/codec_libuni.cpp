@@ -10,6 +10,9 @@
 // pending bytes}.
 #include <errno.h>
 
+#include <PellanLIBC/fork.h>
+#include <PellanLIBC/linkset.h>
+
 #include "locale/codec_loops.h"
 
 namespace {
@@ -35,6 +38,14 @@ mbstate_t gmbsMbrtowc, gmbsWcrtomb;
 inline State *state(mbstate_t *ps, mbstate_t *pDefault)
 {
     return reinterpret_cast<State *>(ps ? ps : pDefault);
+}
+
+// A fork child has only the forking thread: nobody holds the lock there.
+int libuniForkChild1(__LIBC_PFORKHANDLE, __LIBC_FORKOP enmOperation)
+{
+    if (enmOperation == __LIBC_FORK_OP_FORK_CHILD)
+        gLock = 0;
+    return 0;
 }
 
 // Sets the object for one conversion and returns with the lock taken.
@@ -78,6 +89,8 @@ inline bool fromTable(const State *pState, unsigned char b, wchar_t *pwc)
 }
 
 }  // namespace
+
+__LIBC_FORK_CHILD1(libuniForkChild1, 0xFFFFFF00U);
 
 int libuni_mbsinit(const mbstate_t *ps)
 {
