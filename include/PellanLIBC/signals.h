@@ -8,6 +8,11 @@
 struct _EXCEPTIONREPORTRECORD;
 struct _EXCEPTIONREGISTRATIONRECORD;
 struct _CONTEXT;
+struct __libc_thread;
+struct __siginfo;
+
+/* SIGCHLD. */
+#define __LIBC_SIGCHLD 20
 
 __BEGIN_DECLS
 
@@ -29,6 +34,15 @@ __LIBC_EXPORT void __libc_Back_signalLostPoke(void);
 /* At process end (the shared process manager's exit-list routine): stops
    the interval timer's worker thread; nothing to do without one. */
 void __libc_back_signalTimerNotifyTerm(void);
+
+/* The process's signal semaphore: 0 or a negated errno; the release. */
+int __libc_back_signalSemRequest(void);
+void __libc_back_signalSemRelease(void);
+
+/* Raises a signal in the calling process for the thread, with the signal
+   semaphore held: 0 or a negated errno. */
+int __libc_back_signalRaiseInternal(struct __libc_thread *pThrd, int iSignalNo, struct __siginfo *pSigInfo,
+                                    void *pvQueued, unsigned fFlags);
 
 __END_DECLS
 

@@ -18,6 +18,7 @@
 #include <PellanLIBC/error_mapping.h>
 #include <PellanLIBC/initterm.h>
 #include <PellanLIBC/panic.h>
+#include <PellanLIBC/process_wait.h>
 #include <PellanLIBC/sharedpm.h>
 #include <stdint.h>
 #include <string.h>
@@ -253,6 +254,7 @@ int parentWork(void *pvStackRet, void *pvForkRet, void *pvUser)
     }
     __libc_back_forkCompletionRun(h, 0);
     __libc_back_forkHandleClose(h);
+    __libc_back_processWaitNotifyExec(int(pidChild));
     return int(pidChild);
 }
 

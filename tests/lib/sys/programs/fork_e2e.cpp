@@ -19,6 +19,7 @@
 #include <PellanLIBC/sharedpm.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "../../../platform/programs/out.h"
@@ -208,11 +209,11 @@ int main()
     outKey("errno", ULONG(pid < 0 ? errno : 0));
     outKey("elapsed", os2MsCount() - ulStart);
     if (pid > 0) {
-        RESULTCODES rc = {};
-        PID pidEnded;
-        outKey("wait", DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &rc, &pidEnded, PID(pid)));
-        outKey("child_term", rc.codeTerminate);
-        outKey("child_result", rc.codeResult);
+        // The wait thread collects the child: its status comes from waitpid.
+        int iStatus = -1;
+        outKey("wait", waitpid(pid, &iStatus, 0) == pid ? 0 : ULONG(errno));
+        outKey("child_term", !WIFEXITED(iStatus));
+        outKey("child_result", WEXITSTATUS(iStatus));
     }
     outKey("data_kept", gData == 0x1234);
     outKey("check", ULONG(__libc_SpmCheck(0, 0)));
