@@ -427,12 +427,14 @@ bool canStillCome(idtype_t enmIdType, int id)
     default:
         if (!__libc_spmValidPGrp(id, 1))
             return true;
-        // A child of the group that ended but is not queued yet is no
-        // longer alive in the manager, and still comes.
+        // A child that has ended but is not queued yet is no longer alive
+        // in the manager: its record tells its group while it is there,
+        // and one whose record is gone is queued in a moment, after which
+        // the question is asked again.
         for (WAITCHILD *p = gpChildrenHead; p; p = p->pNext) {
             __LIBC_PSPMPROCESS pProcess = __libc_spmQueryProcess(p->pid);
             if (!pProcess)
-                continue;
+                return true;
             bool fInGroup = pProcess->pgrp == id;
             __libc_spmRelease(pProcess);
             if (fInGroup)
