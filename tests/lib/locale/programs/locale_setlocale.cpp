@@ -17,6 +17,7 @@
 #include <locale.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/wait.h>
 #include <wchar.h>
 #include <unistd.h>
 #include <wctype.h>
@@ -559,11 +560,11 @@ void checkFork()
         DosExit(EXIT_PROCESS, memcmp(&got, &want, sizeof got) == 0 ? 0 : 1);
     }
     CHECK(pid > 0);
-    RESULTCODES rc = {};
-    PID pidEnded;
-    CHECK_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &rc, &pidEnded, PID(pid)), 0u);
-    CHECK_EQ(rc.codeTerminate, ULONG(TC_EXIT));
-    CHECK_EQ(rc.codeResult, 0u);
+    // The wait thread collects the forked child.
+    int iStatus = -1;
+    CHECK_EQ(waitpid(pid, &iStatus, 0), pid);
+    CHECK(WIFEXITED(iStatus));
+    CHECK_EQ(WEXITSTATUS(iStatus), 0);
 }
 
 const CheckGroup kGroups[] = {

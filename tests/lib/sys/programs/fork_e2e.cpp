@@ -8,7 +8,7 @@
 //   handler         a handler registered before fork catches the child's fault
 //   registry        tracked objects: memory of OBJ_FORK, an event posted
 //                   twice, a mutex owned twice
-//   bench N         N rounds of fork, the child's DosExit and DosWaitChild
+//   bench N         N rounds of fork, the child's DosExit and the wait
 //                   with 1 MiB of touched heap; the microseconds per round
 #include <errno.h>
 #include <malloc.h>
@@ -25,6 +25,16 @@
 #include "../../../platform/programs/out.h"
 
 namespace {
+
+// The wait thread collects every forked child: its end (with the full
+// 16-bit result of an exit) comes from waitid.
+siginfo_t reap(int pid)
+{
+    siginfo_t si = {};
+    if (waitid(P_PID, pid, &si, WEXITED))
+        si.si_pid = -1;
+    return si;
+}
 
 int gData = 0x1234;
 int gBss;
@@ -116,11 +126,9 @@ void registry()
         uResult |= DosReleaseMutexSem(hmtx) == NO_ERROR && DosReleaseMutexSem(hmtx) == NO_ERROR ? 8 : 0;
         DosExit(EXIT_PROCESS, uResult);
     }
-    RESULTCODES rc = {};
-    PID pidEnded;
-    DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &rc, &pidEnded, PID(pid));
+    siginfo_t si = reap(pid);
     outKey("pid", ULONG(pid));
-    outKey("child_result", rc.codeResult);
+    outKey("child_result", ULONG(si.si_status));
     outKey("check", ULONG(__libc_SpmCheck(0, 0)));
 }
 
@@ -142,9 +150,7 @@ void benchLoop()
             ++cFailed;
             continue;
         }
-        RESULTCODES rc;
-        PID pidEnded;
-        DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &rc, &pidEnded, PID(pid));
+        reap(pid);
     }
     ULONG cMs = os2MsCount() - ulStart;
     outKey("failed", cFailed);
@@ -209,11 +215,10 @@ int main()
     outKey("errno", ULONG(pid < 0 ? errno : 0));
     outKey("elapsed", os2MsCount() - ulStart);
     if (pid > 0) {
-        // The wait thread collects the child: its status comes from waitpid.
-        int iStatus = -1;
-        outKey("wait", waitpid(pid, &iStatus, 0) == pid ? 0 : ULONG(errno));
-        outKey("child_term", !WIFEXITED(iStatus));
-        outKey("child_result", WEXITSTATUS(iStatus));
+        siginfo_t si = reap(pid);
+        outKey("wait", si.si_pid == pid ? 0 : ULONG(errno));
+        outKey("child_term", si.si_code != CLD_EXITED);
+        outKey("child_result", ULONG(si.si_status));
     }
     outKey("data_kept", gData == 0x1234);
     outKey("check", ULONG(__libc_SpmCheck(0, 0)));
