@@ -30,7 +30,8 @@ inline unsigned classWord(unsigned wc)
         return t.aufType[wc];
     if (cLocaleHasNone(wc, t))
         return 0;
-    return ___wctype(wc);
+    const UniChar uc = static_cast<UniChar>(wc);   // ___wctype, in place
+    return corvx0::unicodeClass(UniQueryCharType(uc), uc);
 }
 
 }  // namespace
@@ -52,7 +53,7 @@ wint_t __towupper(wint_t wc)
         return t.awcUpper[wc];
     if (cLocaleHasNone(wc, t))
         return wc & 0xffff;
-    return ___towupper(wc) & 0xffff;
+    return UniToupper(static_cast<UniChar>(wc));   // ___towupper, in place
 }
 
 wint_t __towlower(wint_t wc)
@@ -62,7 +63,7 @@ wint_t __towlower(wint_t wc)
         return t.awcLower[wc];
     if (cLocaleHasNone(wc, t))
         return wc & 0xffff;
-    return ___towlower(wc) & 0xffff;
+    return UniTolower(static_cast<UniChar>(wc));   // ___towlower, in place
 }
 
 int __wcwidth(wint_t wc)
