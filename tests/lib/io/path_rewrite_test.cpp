@@ -145,3 +145,39 @@ TEST(PathRewrite, RemovingAnAbsentRuleChangesNothing)
 }
 
 }  // namespace
+
+extern "C" {
+extern char __libc_gszUnixRoot[260];
+extern unsigned __libc_gcchUnixRoot;
+extern int __libc_gfInUnixTree;
+extern unsigned __libc_gfsUMask;
+int __libc_back_fsInheritPack(void **ppFS, unsigned *pcbFS, void **ppFS2, unsigned *pcbFS2);
+void _std_free(void *);
+}
+
+namespace {
+
+TEST(FsInherit, PacksBothRecordsByteForByte)
+{
+    void *pFS = reinterpret_cast<void *>(1), *pFS2 = nullptr;
+    unsigned cbFS = 1, cbFS2 = 0;
+    ASSERT_EQ(__libc_back_fsInheritPack(&pFS, &cbFS, &pFS2, &cbFS2), 0);
+    EXPECT_EQ(pFS, nullptr) << "no chroot, no root record";
+    EXPECT_EQ(cbFS, 0u);
+    ASSERT_EQ(cbFS2, 8u);
+    EXPECT_EQ(std::string(static_cast<char *>(pFS2), 8), std::string("\x08\0\0\0\x12\0\0\0", 8));
+    _std_free(pFS2);
+
+    strcpy(__libc_gszUnixRoot, "D:/root");
+    __libc_gcchUnixRoot = 7;
+    __libc_gfInUnixTree = 1;
+    __libc_gfsUMask = 077;
+    ASSERT_EQ(__libc_back_fsInheritPack(&pFS, &cbFS, &pFS2, &cbFS2), 0);
+    ASSERT_EQ(cbFS, 19u);
+    EXPECT_EQ(std::string(static_cast<char *>(pFS), 16), std::string("\x01\0\0\0\x07\0\0\0D:/root\0", 16));
+    EXPECT_EQ(std::string(static_cast<char *>(pFS2), 8), std::string("\x08\0\0\0\x3f\0\0\0", 8));
+    _std_free(pFS);
+    _std_free(pFS2);
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// The file-system layer's state after start-up, in a program of the
+// runtime: "key=value" lines for the Unix root, the chroot, the "/@" rules,
+// the large-file switch and the Unix attribute overrides.
+#include <os2.h>
+#include <PellanLIBC/fs_state.h>
+#include <PellanLIBC/pathrewrite.h>
+
+#include "../../../platform/programs/out.h"
+
+namespace {
+
+void outText(const char *pszKey, const char *pszValue)
+{
+    out(pszKey);
+    out("=");
+    out(pszValue);
+    out("\n");
+}
+
+void outRewrite(const char *pszKey, const char *pszPath)
+{
+    char szBuf[600];
+    int cb = __libc_PathRewrite(pszPath, szBuf, sizeof(szBuf));
+    outText(pszKey, cb > 0 ? szBuf : cb == 0 ? "=" : "!");
+}
+
+}  // namespace
+
+int main()
+{
+    outText("root", __libc_gszUnixRoot);
+    outKey("cch", __libc_gcchUnixRoot);
+    outKey("intree", ULONG(__libc_gfInUnixTree));
+    outKey("umask", __libc_gfsUMask);
+    outRewrite("unixroot", "/@unixroot");
+    outRewrite("unixroot_etc", "/@unixroot/etc");
+    outRewrite("exec", "/@executable_path");
+    outRewrite("tmp", "/@tmpdir");
+    outRewrite("sysdrive", "/@system_drive");
+    outRewrite("sysroot", "/@system_root");
+    outKey("lfs", ULONG(__libc_gfHaveLFS));
+    char szEAs[27];
+    for (int i = 0; i < 26; i++)
+        szEAs[i] = g_achUnixEAsOverrides[i] > 0 ? '+' : g_achUnixEAsOverrides[i] < 0 ? '-' : '.';
+    szEAs[26] = '\0';
+    outText("eas", szEAs);
+    char szName[16];
+    outKey("filesys", ULONG(_filesys("C:", szName, sizeof(szName))));
+    outText("filesys_name", szName);
+    return 0;
+}
