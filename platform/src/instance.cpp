@@ -20,7 +20,7 @@ namespace os2 {
 namespace {
 
 constexpr uint32_t kMagic = 0x3253494F;        // "OIS2"
-constexpr uint32_t kVersion = 2;
+constexpr uint32_t kVersion = 3;
 constexpr uint32_t kInstanceSize = 64u << 20;  // sparse; pages appear as they are used
 // Host space reserved when the instance is created: the header and the
 // sections the services carve, so that a full host folder is reported then

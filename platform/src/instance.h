@@ -28,6 +28,8 @@ struct ProcessSlot {
     uint32_t  termCode;         // TC_*
     uint32_t  result;           // the full exit code
     uint32_t  sessionId;
+    uint32_t  priorityPending;  // a DosSetPriority from another process, kept until the target can take it
+    uint8_t   priorityReady;    // the target takes such requests by hostSignalPriority()
 };
 
 struct InstanceSettings {

@@ -15,7 +15,11 @@ inline int hostSignalThreadEvent() { return SIGRTMIN + 1; }
 inline int hostSignalProcessFlag() { return SIGRTMIN + 2; }
 // Reserved for the timer service.
 inline int hostSignalTimer()       { return SIGRTMIN + 3; }
+// DosSetPriority of another process: the request is in the signal's value.
+inline int hostSignalPriority()    { return SIGRTMIN + 4; }
 
 void installProcessSignals();
+// Starts taking priority requests of other processes (thread_priority.cpp).
+void installPrioritySignal();
 
 }  // namespace os2

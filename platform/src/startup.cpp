@@ -228,6 +228,7 @@ void platformStart(int argc, char **argv, char **envp)
     installProcessSignals();
     processEndStart();
     threadServicesStart();
+    installPrioritySignal();
     {
         // What processes that died without ending left in the services goes
         // before this one uses them.

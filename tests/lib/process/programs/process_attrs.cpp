@@ -1,0 +1,163 @@
+// Ids, credentials and priorities of a process of the library, chosen by
+// the first word of the command tail; every result is a "key=hex" line.
+//   root-setuid     setuid(100) as the super-user, then setuid(0)
+//   saved-uid       real 5, saved 7: effective 7, then 9
+//   sessions        getsid and getpgrp of the caller and of the parent
+//   nice            the priority tables, nice, setpriority clamps and the
+//                   super-user rule, and the invalid requests
+//   child-priority  sets the priority of a child it started, which waits
+//                   for the change and reports it; and of its own parent
+//   wait-priority   (the child) waits until its thread 1 runs at the
+//                   priority of nice 7 and ends with its nice value + 100
+#include <errno.h>
+#include <os2.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <PellanLIBC/back_process.h>
+#include <PellanLIBC/sharedpm.h>
+
+#include "../../../platform/programs/out.h"
+
+namespace {
+
+ULONG threadPriority() { return os2CurrentTib()->tib_ptib2->tib2_ulpri; }
+
+void rootSetuid()
+{
+    outKey("setuid100", ULONG(__libc_Back_processSetUid(100)));
+    outKey("uid", ULONG(__libc_Back_processGetUid()));
+    outKey("euid", ULONG(__libc_Back_processGetEffUid()));
+    outKey("setuid0", ULONG(__libc_Back_processSetUid(0)));
+    outKey("setall0", ULONG(__libc_Back_processSetUidAll(ULONG(-1), 0, ULONG(-1))));
+    outKey("euid_after", ULONG(__libc_Back_processGetEffUid()));
+    outKey("setgid30", ULONG(__libc_Back_processSetGid(30)));  // no longer privileged
+}
+
+void savedUid()
+{
+    outKey("setall", ULONG(__libc_Back_processSetUidAll(5, 5, 7)));
+    outKey("seteuid7", ULONG(__libc_Back_processSetUid(7)));
+    outKey("eff_saved", ULONG(__libc_Back_processGetEffUid()));
+    outKey("seteuid9", ULONG(__libc_Back_processSetUidAll(ULONG(-1), 9, ULONG(-1))));
+    outKey("euid_after", ULONG(__libc_Back_processGetEffUid()));
+    outKey("uid", ULONG(__libc_Back_processGetUid()));
+    outKey("gidall", ULONG(__libc_Back_processSetGidAll(ULONG(-1), 4, ULONG(-1))));
+}
+
+void sessions()
+{
+    outKey("sid0", ULONG(__libc_Back_processGetSid(0)));
+    outKey("sidself", ULONG(__libc_Back_processGetSid(getpid())));
+    outKey("sidparent", ULONG(__libc_Back_processGetSid(getppid())));
+    outKey("pgrp0", ULONG(__libc_Back_processGetPGrp(0)));
+    outKey("pgrpparent", ULONG(__libc_Back_processGetPGrp(getppid())));
+    outKey("pid", ULONG(getpid()));
+    PTIB tib;
+    PPIB pib;
+    DosGetInfoBlocks(&tib, &pib);
+    outKey("info_id", pib->pib_ulpid);
+    outKey("info_parent", pib->pib_ulppid);
+    outKey("ppid", ULONG(getppid()));
+}
+
+void report(const char *key, int rc)
+{
+    outKey(key, ULONG(rc));
+    if (rc == -1) {
+        char k[32] = "errno_";
+        ULONG n = 6;
+        for (ULONG i = 0; key[i] && n < sizeof(k) - 1; ++i)
+            k[n++] = key[i];
+        k[n] = 0;
+        outKey(k, ULONG(errno));
+    }
+}
+
+void niceCalls()
+{
+    ULONG roundTrip = 0;
+    for (int n = -20; n <= 20; ++n)
+        if (__libc_back_priorityUnixFromOS2(__libc_back_priorityOS2FromUnix(n)) != n)
+            ++roundTrip;
+    outKey("roundtrip_bad", roundTrip);
+    report("nice0", nice(0));
+    report("nice5", nice(5));
+    outKey("pri5", threadPriority());
+    report("get5", getpriority(PRIO_PROCESS, 0));
+    report("set25", setpriority(PRIO_PROCESS, 0, 25));
+    report("get25", getpriority(PRIO_PROCESS, 0));
+    outKey("pri25", threadPriority());
+    report("setm30", setpriority(PRIO_PROCESS, getpid(), -30));
+    report("getm30", getpriority(PRIO_PROCESS, 0));
+    outKey("prim30", threadPriority());
+    report("which3", getpriority(3, 0));
+    report("user33", getpriority(PRIO_USER, id_t(1) << 32));
+    report("proc33", setpriority(PRIO_PROCESS, id_t(1) << 32, 0));
+    report("pgrp_empty", getpriority(PRIO_PGRP, 0x7FF0));
+    report("pgrp_own", getpriority(PRIO_PGRP, 0));
+    report("user_own", getpriority(PRIO_USER, 0));
+    outKey("setuid", ULONG(__libc_Back_processSetUid(100)));
+    report("nice_up", nice(3));        // less favoured: allowed
+    report("nice_down", nice(-10));    // more favoured: the super-user only
+    report("after", getpriority(PRIO_PROCESS, 0));
+}
+
+void childPriority()
+{
+    char exe[260];
+    PTIB tib;
+    PPIB pib;
+    DosGetInfoBlocks(&tib, &pib);
+    DosQueryModuleName(pib->pib_hmte, sizeof(exe), exe);
+    static const char args[] = "process_attrs\0wait-priority\0";
+    RESULTCODES rc;
+    char fail[64];
+    APIRET arc = DosExecPgm(fail, sizeof(fail), EXEC_ASYNCRESULT, args, nullptr, &rc, exe);
+    outKey("exec", arc);
+    if (arc)
+        return;
+    PID child = rc.codeTerminate;
+    // The child makes its record of the library as it starts: wait for it,
+    // so that the change goes through the record and not to the bare process.
+    __LIBC_PSPMPROCESS p;
+    while (!(p = __libc_spmQueryProcessInState(int(child), __LIBC_PROCSTATE_ALIVE)))
+        DosSleep(1);
+    __libc_spmRelease(p);
+    report("setchild", setpriority(PRIO_PROCESS, child, 7));
+    report("getchild", getpriority(PRIO_PROCESS, child));
+    PID ended;
+    outKey("wait", DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &rc, &ended, child));
+    outKey("child_result", rc.codeResult);
+    report("setparent", setpriority(PRIO_PROCESS, getppid(), 3));
+}
+
+int waitPriority()
+{
+    // The change arrives from the parent at some moment: wait for it.
+    const ULONG wanted = ULONG(__libc_back_priorityOS2FromUnix(7));
+    while (threadPriority() != wanted)
+        DosSleep(1);
+    return getpriority(PRIO_PROCESS, 0) + 100;
+}
+
+}  // namespace
+
+int main()
+{
+    if (commandIs("root-setuid"))
+        rootSetuid();
+    else if (commandIs("saved-uid"))
+        savedUid();
+    else if (commandIs("sessions"))
+        sessions();
+    else if (commandIs("nice"))
+        niceCalls();
+    else if (commandIs("child-priority"))
+        childPriority();
+    else if (commandIs("wait-priority"))
+        return waitPriority();
+    else
+        out("unknown command\n");
+    return 0;
+}
