@@ -15,6 +15,27 @@
 #define SEEK_END        2
 #endif
 
+/* The names of pathconf and fpathconf. */
+#define _PC_LINK_MAX            1
+#define _PC_MAX_CANON           2
+#define _PC_MAX_INPUT           3
+#define _PC_NAME_MAX            4
+#define _PC_PATH_MAX            5
+#define _PC_PIPE_BUF            6
+#define _PC_CHOWN_RESTRICTED    7
+#define _PC_NO_TRUNC            8
+#define _PC_VDISABLE            9
+#define _PC_ALLOC_SIZE_MIN      10
+#define _PC_FILESIZEBITS        12
+#define _PC_REC_INCR_XFER_SIZE  14
+#define _PC_REC_MAX_XFER_SIZE   15
+#define _PC_REC_MIN_XFER_SIZE   16
+#define _PC_REC_XFER_ALIGN      17
+#define _PC_SYMLINK_MAX         18
+#define _PC_CAP_PRESENT         61
+#define _PC_INF_PRESENT         62
+#define _PC_MAC_PRESENT         63
+
 __BEGIN_DECLS
 
 __LIBC_STD(ssize_t, read, (int, void *, size_t));
