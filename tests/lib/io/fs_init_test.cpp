@@ -150,3 +150,18 @@ TEST(FsInit, LargeFileCallsHidden)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FsInit, AHookLibrarysRuleIsInForceAlsoInAForkedChild)
+{
+    std::string hooks = std::string("\"C:") + OS2_TEST_PRW_HOOK_DIR + "/prwhook.dll\"@init!pathrewrite";
+    os2test::ChildRun r = diag::run("fs_state", "fork", {"LIBC_HOOK_DLLS=" + hooks});
+    EXPECT_EQ(field(r.out, "data"), "C:/hooked/data\\x") << r.out;
+    EXPECT_EQ(field(r.out, "child_data"), "C:/hooked/data\\x") << r.out;
+    EXPECT_EQ(field(r.out, "reaped"), "00000001");
+    os2test::ChildRun without = diag::run("fs_state", "fork", {});
+    EXPECT_EQ(field(without.out, "data"), "=");
+}
+
+}  // namespace

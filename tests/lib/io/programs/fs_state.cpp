@@ -1,7 +1,12 @@
 // The file-system layer's state after start-up, in a program of the
 // runtime: "key=value" lines for the Unix root, the chroot, the "/@" rules,
-// the large-file switch and the Unix attribute overrides.
+// the large-file switch and the Unix attribute overrides. With the word
+// "fork" it reports the rewriting of "/@data/x" instead, in itself and in
+// a forked child.
 #include <os2.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <PellanLIBC/fs_state.h>
 #include <PellanLIBC/pathrewrite.h>
 
@@ -26,8 +31,19 @@ void outRewrite(const char *pszKey, const char *pszPath)
 
 }  // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    if (argc > 1 && !strcmp(argv[1], "fork")) {
+        outRewrite("data", "/@data/x");
+        int pid = fork();
+        if (pid == 0) {
+            outRewrite("child_data", "/@data/x");
+            return 0;
+        }
+        siginfo_t si = {};
+        outKey("reaped", ULONG(pid > 0 && waitid(P_PID, pid, &si, WEXITED) == 0));
+        return 0;
+    }
     outText("root", __libc_gszUnixRoot);
     outKey("cch", __libc_gcchUnixRoot);
     outKey("intree", ULONG(__libc_gfInUnixTree));
