@@ -76,6 +76,18 @@ __LIBC_EXPORT int _getenv_longlong(const char *, long long *);
 /* Sorting: the elements in place, in the order of the comparison. */
 __LIBC_STD(void, qsort, (void *, size_t, size_t, int (*)(const void *, const void *)));
 
+/* The 48-bit linear congruential generators: x = (a * x + c) mod 2^48,
+   in three 16-bit words, the low word first. */
+__LIBC_STD(double, drand48, (void));
+__LIBC_STD(double, erand48, (unsigned short[3]));
+__LIBC_STD(long, lrand48, (void));
+__LIBC_STD(long, nrand48, (unsigned short[3]));
+__LIBC_STD(long, mrand48, (void));
+__LIBC_STD(long, jrand48, (unsigned short[3]));
+__LIBC_STD(void, srand48, (long));
+__LIBC_STD(unsigned short *, seed48, (unsigned short[3]));
+__LIBC_STD(void, lcong48, (unsigned short[7]));
+
 /* Threads: _beginthread starts pfnStart(pvArg) on a new thread (pvStack
    is ignored, the system allocates the stack; a cbStack of 0 means 512
    KiB) and returns its id, or -1 with errno; _endthread ends the calling
