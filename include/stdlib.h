@@ -75,6 +75,8 @@ __LIBC_EXPORT int _getenv_longlong(const char *, long long *);
 
 /* Sorting: the elements in place, in the order of the comparison. */
 __LIBC_STD(void, qsort, (void *, size_t, size_t, int (*)(const void *, const void *)));
+/* The same, passing the thunk to the comparison as its first argument. */
+__LIBC_STD(void, qsort_r, (void *, size_t, size_t, void *, int (*)(void *, const void *, const void *)));
 
 /* The 48-bit linear congruential generators: x = (a * x + c) mod 2^48,
    in three 16-bit words, the low word first. */

@@ -2,11 +2,21 @@
 // smaller part sorted first (the stack stays within the log of the count),
 // insertion sort for short runs, and heapsort for a range whose partitions
 // keep coming out lopsided, so that no input takes quadratic time.
+// qsort_r is the same sort passing the caller's thunk to the comparison.
 #include <stdlib.h>
 
 namespace {
 
-using Compare = int (*)(const void *, const void *);
+// The two forms of comparison, called alike.
+struct Compare {
+    int (*pfn)(const void *, const void *);
+    int operator()(const void *a, const void *b) const { return pfn(a, b); }
+};
+struct CompareWithThunk {
+    void *pvThunk;
+    int (*pfn)(void *, const void *, const void *);
+    int operator()(const void *a, const void *b) const { return pfn(pvThunk, a, b); }
+};
 
 constexpr size_t kInsertionLimit = 8;
 
@@ -29,6 +39,7 @@ void swapBytes(char *a, char *b, size_t cb)
     }
 }
 
+template <class Compare>
 void insertionSort(char *pBase, size_t c, size_t cb, Compare pfn)
 {
     for (size_t i = 1; i < c; ++i)
@@ -36,6 +47,7 @@ void insertionSort(char *pBase, size_t c, size_t cb, Compare pfn)
             swapBytes(p - cb, p, cb);
 }
 
+template <class Compare>
 void siftDown(char *pBase, size_t iRoot, size_t c, size_t cb, Compare pfn)
 {
     for (;;) {
@@ -51,6 +63,7 @@ void siftDown(char *pBase, size_t iRoot, size_t c, size_t cb, Compare pfn)
     }
 }
 
+template <class Compare>
 void heapSort(char *pBase, size_t c, size_t cb, Compare pfn)
 {
     for (size_t i = c / 2; i-- > 0;)
@@ -61,6 +74,7 @@ void heapSort(char *pBase, size_t c, size_t cb, Compare pfn)
     }
 }
 
+template <class Compare>
 void sortRange(char *pBase, size_t c, size_t cb, Compare pfn, unsigned cDepth)
 {
     while (c > kInsertionLimit) {
@@ -105,14 +119,26 @@ void sortRange(char *pBase, size_t c, size_t cb, Compare pfn, unsigned cDepth)
     insertionSort(pBase, c, cb, pfn);
 }
 
-}  // namespace
-
-void qsort(void *pvBase, size_t cElements, size_t cbElement, Compare pfnCompare)
+template <class Compare>
+void sortAll(void *pvBase, size_t cElements, size_t cbElement, Compare pfn)
 {
     if (cElements < 2 || !cbElement)
         return;
     unsigned cDepth = 0;
     for (size_t n = cElements; n; n >>= 1)
         cDepth += 2;
-    sortRange(static_cast<char *>(pvBase), cElements, cbElement, pfnCompare, cDepth);
+    sortRange(static_cast<char *>(pvBase), cElements, cbElement, pfn, cDepth);
+}
+
+}  // namespace
+
+void qsort(void *pvBase, size_t cElements, size_t cbElement, int (*pfnCompare)(const void *, const void *))
+{
+    sortAll(pvBase, cElements, cbElement, Compare{pfnCompare});
+}
+
+void qsort_r(void *pvBase, size_t cElements, size_t cbElement, void *pvThunk,
+             int (*pfnCompare)(void *, const void *, const void *))
+{
+    sortAll(pvBase, cElements, cbElement, CompareWithThunk{pvThunk, pfnCompare});
 }
