@@ -98,6 +98,13 @@ __LIBC_EXPORT int _beginthread(void (*pfnStart)(void *), void *pvStack, unsigned
 __LIBC_EXPORT __attribute__((__noreturn__)) void _endthread(void);
 __LIBC_EXPORT unsigned _sleep2(unsigned cMillies);
 
+/* Path names: _getext points at the '.' that begins the extension of the
+   last component (none for a name whose only '.' leads it), or is NULL;
+   _defext appends "." and ext to a path whose last component is not empty
+   and holds no '.' (the buffer must have room). */
+__LIBC_EXPORT char *_getext(const char *pszPath);
+__LIBC_EXPORT void _defext(char *pszPath, const char *pszExt);
+
 __END_DECLS
 
 #endif
