@@ -82,6 +82,17 @@ WAITCHILD *gpChildrenFree;
 unsigned gcChildren;
 unsigned gcBirths;
 unsigned gcDeaths;
+// Children collected before their start was told (a fork child can end
+// before fork returns in the parent): the start that follows must not
+// list a child that is gone. Entries older than kEarlyEndMs are stale.
+struct EarlyEnd {
+    int pid;
+    unsigned uTimestamp;
+};
+constexpr unsigned kEarlyEnds = 32;
+constexpr unsigned kEarlyEndMs = 10000;
+EarlyEnd gaEarlyEnds[kEarlyEnds];
+unsigned giEarlyEnd;
 // Threads inside __libc_Back_processWait between their scan and their
 // next look at the queue: only the last of them resets ghevWait.
 unsigned gcWaiters;
@@ -227,7 +238,22 @@ void mapNotice(const __LIBC_SPMCHILDNOTIFY &notice, const RESULTCODES &res, int 
     }
 }
 
-// Moves the child's first entry from the live list to its free list.
+// Whether the start of pid comes after its end was collected; that end
+// is then forgotten. Under the mutex.
+bool endedEarly(int pid)
+{
+    unsigned uNow = os2MsCount();
+    for (EarlyEnd &e : gaEarlyEnds) {
+        if (e.pid == pid && uNow - e.uTimestamp < kEarlyEndMs) {
+            e.pid = 0;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Moves the child's first entry from the live list to its free list; a
+// pid that is not listed (yet) is remembered as an early end.
 void forgetChild(int pid)
 {
     for (WAITCHILD **pp = &gpChildrenHead; *pp; pp = &(*pp)->pNext) {
@@ -242,6 +268,7 @@ void forgetChild(int pid)
         }
         return;
     }
+    gaEarlyEnds[giEarlyEnd++ % kEarlyEnds] = {pid, os2MsCount()};
 }
 
 bool isChild(int pid)
@@ -383,6 +410,7 @@ int processWaitForkChildHook(__LIBC_PFORKHANDLE, __LIBC_FORKOP enmOperation)
     }
     gcChildren = gcBirths = gcDeaths = 0;
     gcWaiters = 0;
+    memset(gaEarlyEnds, 0, sizeof(gaEarlyEnds));
     gtidThread = 0;
     gfTerminate = 0;
     return 0;
@@ -504,7 +532,14 @@ void __libc_back_processWaitNotifyExec(int pid)
         __libc_LogLeave(uTS, nullptr, kGroup, __func__, "ret void (mutex rc=%u)\n", rc);
         return;
     }
-    if (pChild) {
+    if (endedEarly(pid)) {
+        WAIT_LOG("pid %#x was collected before its start was told\n", pid);
+        __atomic_add_fetch(&gcBirths, 1, __ATOMIC_SEQ_CST);
+        if (pChild) {
+            pChild->pNext = gpChildrenFree;
+            gpChildrenFree = pChild;
+        }
+    } else if (pChild) {
         pChild->pid = pid;
         pChild->pNext = gpChildrenHead;
         gpChildrenHead = pChild;
