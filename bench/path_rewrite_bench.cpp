@@ -5,18 +5,7 @@
 
 #include <cstring>
 
-extern "C" {
-struct PathRewrite {
-    unsigned fFlags;
-    const char *pszFrom;
-    unsigned cchFrom;
-    const char *pszTo;
-    unsigned cchTo;
-    unsigned auReserved[3];
-};
-int __libc_PathRewriteAdd(const PathRewrite *paRules, unsigned cRules);
-int __libc_PathRewrite(const char *pszPath, char *pszBuf, unsigned cchBuf);
-}
+#include "corvx0_files.h"
 
 namespace {
 

@@ -39,6 +39,19 @@ extern int _fmode_bin;
 extern unsigned _sys_ino;
 int _heapchk(void);
 
+// A path-rewrite rule and the engine's entry points.
+struct PathRewrite {
+    unsigned fFlags;
+    const char *pszFrom;
+    unsigned cchFrom;
+    const char *pszTo;
+    unsigned cchTo;
+    unsigned auReserved[3];
+};
+int __libc_PathRewriteAdd(const PathRewrite *paRules, unsigned cRules);
+int __libc_PathRewriteRemove(const PathRewrite *paRules, unsigned cRules);
+int __libc_PathRewrite(const char *pszPath, char *pszBuf, unsigned cchBuf);
+
 int libc_read(int, void *, size_t) __asm__("_std_read");
 int libc_write(int, const void *, size_t) __asm__("_std_write");
 int libc_close(int) __asm__("_std_close");

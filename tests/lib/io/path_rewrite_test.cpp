@@ -6,20 +6,7 @@
 
 #include <string>
 
-extern "C" {
-struct PathRewrite {
-    unsigned fFlags;
-    const char *pszFrom;
-    unsigned cchFrom;
-    const char *pszTo;
-    unsigned cchTo;
-    unsigned auReserved[3];
-};
-int __libc_PathRewriteAdd(const PathRewrite *paRules, unsigned cRules);
-int __libc_PathRewriteRemove(const PathRewrite *paRules, unsigned cRules);
-int __libc_PathRewrite(const char *pszPath, char *pszBuf, unsigned cchBuf);
-int *_errno(void);
-}
+#include "corvx0_files.h"
 
 namespace {
 

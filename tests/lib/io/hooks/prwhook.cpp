@@ -1,19 +1,13 @@
 // prwhook.dll: a path-rewrite hook library for LIBC_HOOK_DLLS that adds
 // the rule "/@data" -> "C:/hooked/data".
+#include <PellanLIBC/pathrewrite.h>
+
 namespace {
 
-struct Rule {
-    unsigned fFlags;
-    const char *pszFrom;
-    unsigned cchFrom;
-    const char *pszTo;
-    unsigned cchTo;
-    unsigned auReserved[3];
-};
+const __LIBC_PATHREWRITE gRule = {__LIBC_PRWF_TYPE_DIR | __LIBC_PRWF_CASE_SENSITIVE, "/@data", 6, "C:/hooked/data", 14,
+                                  0, 0, 0};
 
-const Rule gRule = {0x12, "/@data", 6, "C:/hooked/data", 14, {}};
-
-typedef int (*PFNADD)(const Rule *, unsigned);
+typedef int (*PFNADD)(const __LIBC_PATHREWRITE *, unsigned);
 
 }  // namespace
 
