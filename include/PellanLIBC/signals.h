@@ -4,6 +4,7 @@
 #define _PELLANLIBC_SIGNALS_H_
 
 #include <sys/cdefs.h>
+#include <sys/_sigset.h>
 
 struct _EXCEPTIONREPORTRECORD;
 struct _EXCEPTIONREGISTRATIONRECORD;
@@ -34,6 +35,17 @@ __LIBC_EXPORT void __libc_Back_signalLostPoke(void);
 /* At process end (the shared process manager's exit-list routine): stops
    the interval timer's worker thread; nothing to do without one. */
 void __libc_back_signalTimerNotifyTerm(void);
+
+/* The signal part of a spawned child's inheritance block: the signals 1
+   to 63 but SIGCHLD that are ignored. */
+typedef struct __libc_SPMInhSig {
+    unsigned cb;                /* 12 */
+    struct __sigset SigSetIGN;
+} __LIBC_SPMINHSIG, *__LIBC_PSPMINHSIG;
+
+/* Packs the signal part into a new high-memory block (the caller frees
+   it): 0 with the record and its size, or -ENOMEM. */
+__LIBC_EXPORT int __libc_back_signalInheritPack(__LIBC_PSPMINHSIG *ppSig, unsigned *pcb);
 
 /* The process's signal semaphore: 0 or a negated errno; the release. */
 int __libc_back_signalSemRequest(void);

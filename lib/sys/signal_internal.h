@@ -7,3 +7,7 @@
 extern __LIBC_SAFESEMMTX gSignalSem;
 // The event that threads waiting for a signal sleep on.
 extern unsigned long __libc_back_ghevWait;
+
+// The disposition of each signal 1 to 63 (index 0 unused): SIG_DFL,
+// SIG_IGN or a handler. Changed under the signal semaphore.
+extern void (*gapfnSigHandlers[64])(int);
