@@ -64,6 +64,13 @@ __LIBC_STD(char *, getenv, (const char *));
 /* The most bytes of a multibyte character in the current locale. */
 extern __LIBC_EXPORT int __mb_cur_max;
 #define MB_CUR_MAX ((size_t)__mb_cur_max)
+/* Multibyte characters of the current locale. No encoding keeps a shift
+   state: a null string resets the function's own state and gives 0. */
+__LIBC_STD(int, mblen, (const char *, size_t));
+__LIBC_STD(int, mbtowc, (wchar_t *__restrict, const char *__restrict, size_t));
+__LIBC_STD(int, wctomb, (char *, wchar_t));
+__LIBC_STD(size_t, mbstowcs, (wchar_t *__restrict, const char *__restrict, size_t));
+__LIBC_STD(size_t, wcstombs, (char *__restrict, const wchar_t *__restrict, size_t));
 __LIBC_STD(int, putenv, (char *));
 __LIBC_STD(int, setenv, (const char *, const char *, int));
 __LIBC_STD(int, unsetenv, (const char *));

@@ -69,8 +69,34 @@ __LIBC_STD(int, wcwidth, (wchar_t));
 /* Display width of at most n units: -1 when one of them is not printable. */
 __LIBC_STD(int, wcswidth, (const wchar_t *, size_t));
 
-/* Conversion to multibyte characters of the current locale. */
+/* Conversion between multibyte characters of the current locale and wide
+   characters. A null state pointer stands for a static state of each
+   function's own, shared by all threads. */
+__LIBC_STD(wint_t, btowc, (int));
+__LIBC_STD(int, wctob, (wint_t));
+__LIBC_STD(int, mbsinit, (const mbstate_t *));
+__LIBC_STD(size_t, mbrlen, (const char *__restrict, size_t, mbstate_t *__restrict));
+__LIBC_STD(size_t, mbrtowc, (wchar_t *__restrict, const char *__restrict, size_t, mbstate_t *__restrict));
+__LIBC_STD(size_t, wcrtomb, (char *__restrict, wchar_t, mbstate_t *__restrict));
+__LIBC_STD(size_t, mbsrtowcs, (wchar_t *__restrict, const char **__restrict, size_t, mbstate_t *__restrict));
+__LIBC_STD(size_t, mbsnrtowcs,
+           (wchar_t *__restrict, const char **__restrict, size_t, size_t, mbstate_t *__restrict));
 __LIBC_STD(size_t, wcsrtombs, (char *__restrict, const wchar_t **__restrict, size_t, mbstate_t *__restrict));
+__LIBC_STD(size_t, wcsnrtombs,
+           (char *__restrict, const wchar_t **__restrict, size_t, size_t, mbstate_t *__restrict));
+/* The string conversions as repeated one-character conversions of the
+   current code page, for converters without string forms of their own. */
+__LIBC_EXPORT size_t __mbsnrtowcs_std(wchar_t *, const char **, size_t, size_t, mbstate_t *);
+__LIBC_EXPORT size_t __wcsnrtombs_std(char *, const wchar_t **, size_t, size_t, mbstate_t *);
+
+/* Numbers from wide text, as their byte-string twins. */
+__LIBC_STD(double, wcstod, (const wchar_t *__restrict, wchar_t **__restrict));
+__LIBC_STD(float, wcstof, (const wchar_t *__restrict, wchar_t **__restrict));
+__LIBC_STD(long double, wcstold, (const wchar_t *__restrict, wchar_t **__restrict));
+__LIBC_STD(long, wcstol, (const wchar_t *__restrict, wchar_t **__restrict, int));
+__LIBC_STD(unsigned long, wcstoul, (const wchar_t *__restrict, wchar_t **__restrict, int));
+__LIBC_STD(long long, wcstoll, (const wchar_t *__restrict, wchar_t **__restrict, int));
+__LIBC_STD(unsigned long long, wcstoull, (const wchar_t *__restrict, wchar_t **__restrict, int));
 
 __END_DECLS
 

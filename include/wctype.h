@@ -13,6 +13,8 @@
 
 /* A class: the bits of the class word it tests (see <ctype.h>). */
 typedef unsigned int wctype_t;
+/* A case mapping: 1 to lower case, 2 to upper case. */
+typedef int wctrans_t;
 
 __BEGIN_DECLS
 
@@ -38,6 +40,8 @@ __LIBC_STD(int, iswctype, (wint_t, wctype_t));
 __LIBC_STD(wctype_t, wctype, (const char *));
 __LIBC_STD(wint_t, towupper, (wint_t));
 __LIBC_STD(wint_t, towlower, (wint_t));
+__LIBC_STD(wctrans_t, wctrans, (const char *));
+__LIBC_STD(wint_t, towctrans, (wint_t, wctrans_t));
 /* BSD: hex digit, ideogram, digit, any class, ASCII. */
 __LIBC_EXPORT int iswhexnumber(wint_t);
 __LIBC_EXPORT int iswideogram(wint_t);
