@@ -20,3 +20,12 @@ TEST(Signals, DispositionsAreKeptAndTheIgnoredOnesPacked)
     EXPECT_EQ(number(r.out, "ign0"), (1u << 0) | (1u << 14));
     EXPECT_EQ(number(r.out, "ign1"), (1u << 0) | (1u << 30));
 }
+
+TEST(Signals, AChildKeepsIgnoringWhatItsParentIgnored)
+{
+    diag::ChildRun r = diag::run("signal_calls", "parent", {});
+    ASSERT_EQ(r.result.codeResult, 0u) << r.out << r.err;
+    EXPECT_EQ(number(r.out, "exec"), 0u) << r.out;
+    EXPECT_EQ(number(r.out, "child_term"), 0u);
+    EXPECT_EQ(number(r.out, "child_result"), 0xBu) << "1, 15 and 63; never SIGCHLD, nor what was not listed";
+}
