@@ -21,4 +21,14 @@ struct ipc_perm {
 #define IPC_W       000200      /* write or alter */
 #define IPC_M       010000      /* change the control information */
 
+#define IPC_PRIVATE ((key_t)0)  /* a new object that no key names */
+#define IPC_CREAT   001000      /* create when the key is not found */
+#define IPC_EXCL    002000      /* with IPC_CREAT: fail when it is */
+#define IPC_NOWAIT  004000      /* fail rather than wait */
+
+#define IPC_RMID    0           /* remove */
+#define IPC_SET     1           /* set owner and permissions */
+#define IPC_STAT    2           /* read the control record */
+#define IPC_INFO    3           /* the limits */
+
 #endif
