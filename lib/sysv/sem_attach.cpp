@@ -178,10 +178,11 @@ void semexit_myhook()
 }
 
 // A forked child holds the parent's semaphores open and ends through the
-// exit step, so it counts as a user.
+// exit step, so it counts as a user. Its copy of gpGlobals arrives with
+// the parent's memory, after which the child callbacks run once more.
 int semfork_myhook(__LIBC_PFORKHANDLE, __LIBC_FORKOP enmOperation)
 {
-    if (enmOperation == __LIBC_FORK_OP_EXEC_CHILD && gpGlobals)
+    if (enmOperation == __LIBC_FORK_OP_FORK_CHILD && gpGlobals)
         __atomic_add_fetch(&gpGlobals->cUsers, 1, __ATOMIC_SEQ_CST);
     return 0;
 }
