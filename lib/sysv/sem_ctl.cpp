@@ -63,24 +63,42 @@ int semStat(int index, struct semid_ds *pBuf)
     return (copy.sem_perm.seq << 16) | index;
 }
 
+// Sets of up to this many semaphores copy their values on the stack.
+constexpr unsigned kStackValues = 64;
+
+unsigned short *valuesArray(unsigned cValues, unsigned short *pStack)
+{
+    return cValues <= kStackValues ? pStack
+                                   : static_cast<unsigned short *>(_hmalloc(sizeof(unsigned short) * cValues));
+}
+
+void freeValues(unsigned short *pValues, unsigned short *pStack)
+{
+    if (pValues != pStack)
+        free(pValues);
+}
+
 // SETALL's values, copied from the caller with the mutex released, into
 // an array that fits the set when the mutex is held again; NULL with *prc.
-unsigned short *valuesForSet(struct semid_kernel *p, int semid, const unsigned short *pUser, int *prc)
+unsigned short *valuesForSet(struct semid_kernel *p, int semid, const unsigned short *pUser, unsigned short *pStack,
+                             int *prc)
 {
     for (;;) {
         const unsigned cValues = p->u.sem_nsems;
         __libc_Back_safesemMtxUnlock(&p->mtx);
-        auto *pValues = static_cast<unsigned short *>(_hmalloc(sizeof(unsigned short) * (cValues ? cValues : 1)));
+        unsigned short *pValues = valuesArray(cValues, pStack);
         if (pValues)
             memcpy(pValues, pUser, sizeof(unsigned short) * cValues);
         if ((*prc = __libc_Back_safesemMtxLock(&p->mtx)) != 0) {
-            free(pValues);
+            freeValues(pValues, pStack);
             return nullptr;
         }
         *prc = !pValues ? -ENOMEM : isCurrent(p, semid) ? 0 : -EINVAL;
-        if (*prc || p->u.sem_nsems == cValues)
-            return *prc ? (free(pValues), nullptr) : pValues;
-        free(pValues);
+        if (*prc == 0 && p->u.sem_nsems == cValues)
+            return pValues;
+        freeValues(pValues, pStack);
+        if (*prc)
+            return nullptr;
     }
 }
 
@@ -109,14 +127,15 @@ int sysvSemCtl(int semid, int semnum, int cmd, union semun real_arg)
     if (cmd == IPC_SET)
         memcpy(&setBuf, real_arg.buf, sizeof(setBuf));
     // GETALL's array holds the largest set, so the set cannot outgrow it.
+    unsigned short aStack[kStackValues];
     unsigned short *pValues = nullptr;
-    if (cmd == GETALL && !(pValues = static_cast<unsigned short *>(_hmalloc(sizeof(unsigned short) * seminfo.semmsl)))) {
+    if (cmd == GETALL && !(pValues = valuesArray(unsigned(seminfo.semmsl), aStack))) {
         __libc_LogLeave(uTS, nullptr, kSemGroup, __func__, "ret %d\n", -ENOMEM);
         return -ENOMEM;
     }
     struct semid_kernel *p = &gpGlobals->sema[index];
     if ((rc = __libc_Back_safesemMtxLock(&p->mtx)) != 0) {
-        free(pValues);
+        freeValues(pValues, aStack);
         __libc_LogLeave(uTS, nullptr, kSemGroup, __func__, "ret %d (lock)\n", rc);
         return rc;
     }
@@ -125,7 +144,7 @@ int sysvSemCtl(int semid, int semnum, int cmd, union semun real_arg)
     if (!isCurrent(p, semid) || cmd < IPC_RMID || cmd > SETALL)
         rc = -EINVAL;
     else if (cmd == SETALL)
-        pValues = valuesForSet(p, semid, real_arg.array, &rc);
+        pValues = valuesForSet(p, semid, real_arg.array, aStack, &rc);
     if (rc == 0)
         rc = __libc_spmCanIPC(&p->u.sem_perm, accessOf(cmd));
     const bool fOneSem = cmd == GETNCNT || cmd == GETPID || cmd == GETVAL || cmd == GETZCNT || cmd == SETVAL;
@@ -186,7 +205,7 @@ int sysvSemCtl(int semid, int semnum, int cmd, union semun real_arg)
         memcpy(real_arg.buf, &statBuf, sizeof(statBuf));
     if (rc == 0 && cmd == GETALL)
         memcpy(real_arg.array, pValues, sizeof(unsigned short) * cCopy);
-    free(pValues);
+    freeValues(pValues, aStack);
     __libc_LogLeave(uTS, nullptr, kSemGroup, __func__, "ret %d\n", rc);
     return rc;
 }

@@ -1,7 +1,7 @@
 // SysV semaphores in a program of the runtime, chosen by the first word of
 // the command tail; results are "key=hex" lines (errno values of failed
 // calls, values read back). Scenarios that cross processes fork children
-// and wait for them with DosWaitChild; a child reports by its exit code.
+// and wait for them with waitpid; a child reports by its exit code.
 //   sets          creating, finding, limits, stale ids and SEM_STAT
 //   ops           semop's all-or-nothing table, SETVAL and SETALL ranges
 //   many-ops      8 and 9 operations (run with semopm 4)
@@ -22,6 +22,7 @@
 #include <PellanLIBC/fib.h>
 #include <PellanLIBC/sharedpm.h>
 #include <PellanLIBC/sysv_sem.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "../../../platform/programs/out.h"
@@ -57,12 +58,13 @@ void removeSet(int id)
     semctl(id, 0, IPC_RMID);
 }
 
+// The child's exit code, or 0x100 + the signal that ended it.
 ULONG waitChild(int pid)
 {
-    RESULTCODES rc{};
-    PID ended = 0;
-    DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &rc, &ended, PID(pid));
-    return rc.codeTerminate ? 0x100 + rc.codeTerminate : rc.codeResult;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return 0x200;
+    return WIFEXITED(status) ? ULONG(WEXITSTATUS(status)) : 0x100 + ULONG(WTERMSIG(status));
 }
 
 // Waits until the semaphore has the count of waiters (GETNCNT or GETZCNT).
