@@ -101,6 +101,12 @@ extern __LIBC_EXPORT const __LIBC_FSUNIXATTRIBSCREATEFEA2LIST __libc_gFsUnixAttr
 extern __LIBC_EXPORT const __LIBC_FSUNIXATTRIBSCREATESYMLINKFEA2LIST __libc_gFsUnixAttribsCreateSymlinkFEA2List;
 extern __LIBC_EXPORT const __LIBC_BACK_FSUNIXATTRIBSGEA2LIST __libc_gFsUnixAttribsGEA2List;
 
+/* Fills the INO, UID, GID and MODE values of a writable copy of the create
+   list (or of the symbolic link template's Core) for a new file at the
+   native path; returns the path's device number. */
+__LIBC_EXPORT dev_t __libc_back_fsUnixAttribsInit(__LIBC_FSUNIXATTRIBSCREATEFEA2LIST *pFEas,
+                                                  const char *pszNativePath, mode_t Mode);
+
 /* The device number of a native path ('V' << 8 | its drive letter, 0x5500
    for a UNC path) and, through pInode, the inode number derived from it:
    the CRC-32 of the path after its drive above the 65599 hash. */

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 extern "C" unsigned __libc_back_fsPathCalcInodeAndDev(const char *pszNativePath, unsigned long long *pInode);
@@ -64,6 +65,45 @@ TEST(PathInode, DrivesAndUncPaths)
     __libc_back_fsPathCalcInodeAndDev("C:/File", &a);
     __libc_back_fsPathCalcInodeAndDev("C:/file", &b);
     EXPECT_NE(a, b);
+}
+
+}  // namespace
+
+extern "C" {
+extern const unsigned char __libc_gFsUnixAttribsCreateFEA2List[176];
+unsigned __libc_back_fsUnixAttribsInit(void *pFEas, const char *pszNativePath, unsigned Mode);
+int __libc_spmGetId(int enmId);
+}
+
+namespace {
+
+template <class T>
+T at(const unsigned char *p, size_t off)
+{
+    T v;
+    memcpy(&v, p + off, sizeof(v));
+    return v;
+}
+
+TEST(PathInode, NewFilesGetDrawnInodesAndTheCallersIds)
+{
+    unsigned char ab1[176], ab2[176];
+    memcpy(ab1, __libc_gFsUnixAttribsCreateFEA2List, 176);
+    memcpy(ab2, __libc_gFsUnixAttribsCreateFEA2List, 176);
+    EXPECT_EQ(__libc_back_fsUnixAttribsInit(ab1, "E:/dir/new", 0100644), 0x5645u);
+    EXPECT_EQ(__libc_back_fsUnixAttribsInit(ab2, "E:/dir/new", 0100600), 0x5645u);
+    uint64_t ino1 = at<uint64_t>(ab1, 92), ino2 = at<uint64_t>(ab2, 92);
+    EXPECT_EQ(ino1 >> 32, crc32("/dir/new"));
+    EXPECT_EQ(ino2 >> 32, crc32("/dir/new"));
+    EXPECT_NE(uint32_t(ino1), uint32_t(ino2)) << "two creations on one path";
+    EXPECT_EQ(at<uint32_t>(ab1, 69), 0100644u);
+    EXPECT_EQ(at<uint32_t>(ab2, 69), 0100600u);
+    EXPECT_EQ(at<uint32_t>(ab1, 20), uint32_t(__libc_spmGetId(5)));
+    EXPECT_EQ(at<uint32_t>(ab1, 44), uint32_t(__libc_spmGetId(8)));
+    // Nothing else of the list changes.
+    for (size_t off : {size_t(0), size_t(4), size_t(121), size_t(144), size_t(170)})
+        EXPECT_EQ(at<uint32_t>(ab1, off), at<uint32_t>(__libc_gFsUnixAttribsCreateFEA2List, off)) << off;
+    EXPECT_EQ(__libc_back_fsUnixAttribsInit(ab1, "//server/share/x", 0100644), 0x5500u);
 }
 
 }  // namespace
