@@ -1,6 +1,6 @@
-// SysV semaphores in the driver's own process, whose threads are killed
-// in the middle of the calls: the sets, values and undo entries stay
-// whole and the calls keep working.
+// SysV semaphores and shared memory in the driver's own process, whose
+// threads are killed in the middle of the calls: the sets, values, undo
+// entries and segment records stay whole and the calls keep working.
 #include <gtest/gtest.h>
 
 #include "../../platform/killed_in_call.h"
@@ -14,6 +14,9 @@ struct SemBuf {
 int _std_semget(long key, int nsems, int semflg);
 int _std_semctl(int semid, int semnum, int cmd, ...);
 int _std_semop(int semid, SemBuf *sops, unsigned nsops);
+int _std_shmget(long key, unsigned size, int shmflg);
+void *_std_shmat(int shmid, const void *shmaddr, int shmflg);
+int _std_shmdt(const void *shmaddr);
 }
 
 namespace {
@@ -36,6 +39,18 @@ APIRET semRound(void *)
     return 0;
 }
 
+// Attaches and detaches a segment, counting under the table's mutex.
+APIRET shmRound(void *)
+{
+    int id = _std_shmget(0x4B2, 4096, kIpcCreat | 0600);
+    if (id < 0)
+        return 1;
+    void *pv = _std_shmat(id, nullptr, 0);
+    if (pv == reinterpret_cast<void *>(-1))
+        return 2;
+    return _std_shmdt(pv) == 0 ? 0 : 3;
+}
+
 }  // namespace
 
 TEST(SysVSemaphoresKilled, CallsKeepWorkingAfterThreadsAreKilledInThem)
@@ -46,4 +61,9 @@ TEST(SysVSemaphoresKilled, CallsKeepWorkingAfterThreadsAreKilledInThem)
     os2test::expectCallsWorkAfterKills(semRound, nullptr);
     EXPECT_EQ(_std_semctl(id, 0, kGetVal), 1);
     EXPECT_EQ(_std_semctl(id, 1, kGetVal), 0);
+}
+
+TEST(SysVSharedMemoryKilled, CallsKeepWorkingAfterThreadsAreKilledInThem)
+{
+    os2test::expectCallsWorkAfterKills(shmRound, nullptr);
 }

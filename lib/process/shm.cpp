@@ -1,0 +1,50 @@
+// shmget, shmat, shmdt, shmctl: the back end's negated errno becomes errno
+// and -1 ((void *) -1 for shmat).
+#include <errno.h>
+
+#include <PellanLIBC/logging.h>
+#include <PellanLIBC/sysv_shm.h>
+
+namespace {
+
+constexpr unsigned kGroup = __LIBC_LOG_GRP_PROCESS;
+
+int result(unsigned uTS, const char *pszFunction, int rc)
+{
+    if (rc < 0) {
+        errno = -rc;
+        __libc_LogLeave(uTS, nullptr, kGroup, pszFunction, "ret -1 errno=%d\n", -rc);
+        return -1;
+    }
+    __libc_LogLeave(uTS, nullptr, kGroup, pszFunction, "ret %d\n", rc);
+    return rc;
+}
+
+}  // namespace
+
+int shmget(key_t key, unsigned size, int shmflg)
+{
+    unsigned uTS = __libc_LogEnter(nullptr, kGroup, __func__, "key=%#lx size=%#x shmflg=%#x\n", key, size, shmflg);
+    return result(uTS, __func__, __libc_Back_sysvShmGet(key, size, shmflg));
+}
+
+void *shmat(int shmid, const void *shmaddr, int shmflg)
+{
+    unsigned uTS = __libc_LogEnter(nullptr, kGroup, __func__, "shmid=%#x shmaddr=%p shmflg=%#x\n", shmid, shmaddr, shmflg);
+    void *pv = nullptr;
+    if (result(uTS, __func__, __libc_Back_sysvShmAt(shmid, shmaddr, shmflg, &pv)) < 0)
+        return reinterpret_cast<void *>(-1);
+    return pv;
+}
+
+int shmdt(const void *shmaddr)
+{
+    unsigned uTS = __libc_LogEnter(nullptr, kGroup, __func__, "shmaddr=%p\n", shmaddr);
+    return result(uTS, __func__, __libc_Back_sysvShmDt(shmaddr));
+}
+
+int shmctl(int shmid, int cmd, struct shmid_ds *bufptr)
+{
+    unsigned uTS = __libc_LogEnter(nullptr, kGroup, __func__, "shmid=%#x cmd=%d bufptr=%p\n", shmid, cmd, bufptr);
+    return result(uTS, __func__, __libc_Back_sysvShmCtl(shmid, cmd, bufptr));
+}
