@@ -20,21 +20,24 @@ inline const __libc_localeCTypeFuncs &codec()
     return __libc_GLocaleCtype.CtypeFuncs;
 }
 
-inline mbstate_t *stateOr(mbstate_t *ps, mbstate_t &own)
-{
-    return ps ? ps : &own;
-}
+// The caller's state, or the function's own. (Replacing the argument in
+// place lets the call to the codec be a plain jump.)
+#define OWN_STATE_IF_NONE(ps, own) \
+    if (__builtin_expect((ps) == nullptr, 0)) \
+    (ps) = &(own)
 
 }  // namespace
 
 size_t mbrlen(const char *__restrict s, size_t n, mbstate_t *__restrict ps)
 {
-    return codec().pfnmbrtowc(nullptr, s, n, stateOr(ps, s_mbrlenState));
+    OWN_STATE_IF_NONE(ps, s_mbrlenState);
+    return codec().pfnmbrtowc(nullptr, s, n, ps);
 }
 
 size_t mbrtowc(wchar_t *__restrict pwc, const char *__restrict s, size_t n, mbstate_t *__restrict ps)
 {
-    return codec().pfnmbrtowc(pwc, s, n, stateOr(ps, s_mbrtowcState));
+    OWN_STATE_IF_NONE(ps, s_mbrtowcState);
+    return codec().pfnmbrtowc(pwc, s, n, ps);
 }
 
 int mbsinit(const mbstate_t *ps)
@@ -44,7 +47,8 @@ int mbsinit(const mbstate_t *ps)
 
 size_t wcrtomb(char *__restrict s, wchar_t wc, mbstate_t *__restrict ps)
 {
-    return codec().pfnwcrtomb(s, wc, stateOr(ps, s_wcrtombState));
+    OWN_STATE_IF_NONE(ps, s_wcrtombState);
+    return codec().pfnwcrtomb(s, wc, ps);
 }
 
 // Without a destination the count covers the whole string and len does
@@ -54,22 +58,26 @@ size_t wcrtomb(char *__restrict s, wchar_t wc, mbstate_t *__restrict ps)
 // converted; at an invalid one *src is left on it and the result is -1.
 size_t mbsrtowcs(wchar_t *__restrict dst, const char **__restrict src, size_t len, mbstate_t *__restrict ps)
 {
-    return codec().pfnmbsnrtowcs(dst, src, static_cast<size_t>(-1), len, stateOr(ps, s_mbsrtowcsState));
+    OWN_STATE_IF_NONE(ps, s_mbsrtowcsState);
+    return codec().pfnmbsnrtowcs(dst, src, static_cast<size_t>(-1), len, ps);
 }
 
 size_t mbsnrtowcs(wchar_t *__restrict dst, const char **__restrict src, size_t nms, size_t len,
                   mbstate_t *__restrict ps)
 {
-    return codec().pfnmbsnrtowcs(dst, src, nms, len, stateOr(ps, s_mbsnrtowcsState));
+    OWN_STATE_IF_NONE(ps, s_mbsnrtowcsState);
+    return codec().pfnmbsnrtowcs(dst, src, nms, len, ps);
 }
 
 size_t wcsrtombs(char *__restrict dst, const wchar_t **__restrict src, size_t len, mbstate_t *__restrict ps)
 {
-    return codec().pfnwcsnrtombs(dst, src, static_cast<size_t>(-1), len, stateOr(ps, s_wcsrtombsState));
+    OWN_STATE_IF_NONE(ps, s_wcsrtombsState);
+    return codec().pfnwcsnrtombs(dst, src, static_cast<size_t>(-1), len, ps);
 }
 
 size_t wcsnrtombs(char *__restrict dst, const wchar_t **__restrict src, size_t nwc, size_t len,
                   mbstate_t *__restrict ps)
 {
-    return codec().pfnwcsnrtombs(dst, src, nwc, len, stateOr(ps, s_wcsnrtombsState));
+    OWN_STATE_IF_NONE(ps, s_wcsnrtombsState);
+    return codec().pfnwcsnrtombs(dst, src, nwc, len, ps);
 }
