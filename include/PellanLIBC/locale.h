@@ -241,6 +241,10 @@ __LIBC_EXPORT int __libc_localeCreateObjects(const char *pszLocale, const char *
    0, or -1 when it does not fit. */
 __LIBC_EXPORT int __libc_TranslateCodepage(const char *pszCodepage, UniChar *pucBuf, size_t cucBuf);
 
+/* The canonical charset name of the LC_CTYPE code set, by the alias list
+   in /@unixroot/usr/lib/charset.alias (read once); "ASCII" when empty. */
+__LIBC_EXPORT const char *__libc_locale_charset(void);
+
 /* The collation order of two characters (pattern ranges); not reentrant. */
 __LIBC_EXPORT int __collate_range_cmp(int c1, int c2);
 
