@@ -11,11 +11,19 @@ struct _EXCEPTIONREGISTRATIONRECORD;
 struct _CONTEXT;
 struct __libc_thread;
 struct __siginfo;
+struct __sigset;
+struct sigaction;
+struct sigaltstack;
 
 /* SIGCHLD. */
 #define __LIBC_SIGCHLD 20
 
 __BEGIN_DECLS
+
+/* The signals pending for the process and not yet given to a thread, and
+   those whose interrupted calls restart. */
+extern __LIBC_EXPORT __sigset_t __libc_gSignalPending;
+extern __LIBC_EXPORT __sigset_t __libc_gSignalRestartMask;
 
 /* The library's OS/2 exception handler, which turns exceptions and signal
    interrupts into signal delivery; the handler of every thread the
@@ -36,6 +44,55 @@ __LIBC_EXPORT void __libc_Back_signalLostPoke(void);
    the interval timer's worker thread; nothing to do without one. */
 void __libc_back_signalTimerNotifyTerm(void);
 
+/* Raise flags. */
+#define __LIBC_SIGRAISE_THREAD  1   /* for the given thread; none is chosen */
+#define __LIBC_SIGRAISE_ASYNC   2   /* from an asynchronous context: no thread block is made */
+#define __LIBC_SIGRAISE_XCPT    4   /* for a hardware exception of the calling thread */
+#define __LIBC_SIGRAISE_QUEUED  8   /* the third argument is a queued record to use */
+
+/* The process's signal semaphore: 0 or a negated errno; the release; 0
+   when the caller does not own it, else its nesting count. */
+__LIBC_EXPORT int __libc_back_signalSemRequest(void);
+__LIBC_EXPORT void __libc_back_signalSemRelease(void);
+__LIBC_EXPORT unsigned __libc_back_signalSemIsOwner(void);
+
+/* Raises a signal in the calling process from the calling thread and
+   delivers what the thread can take: 0, -EINVAL, -ENOMEM, -EAGAIN, or 33
+   or 34 when no thread block may be made. The semaphore must not be held. */
+__LIBC_EXPORT int __libc_Back_signalRaise(int iSignalNo, const struct __siginfo *pSigInfo, void *pvXcptOrQueued,
+                                          unsigned fFlags);
+/* Records a signal for a library thread that holds the semaphore; no
+   delivery: 0, -EINVAL or -EAGAIN. */
+__LIBC_EXPORT int __libc_back_signalRaiseInternal(struct __libc_thread *pThrd, int iSignalNo,
+                                                  struct __siginfo *pSigInfo, void *pvQueued, unsigned fFlags);
+/* Takes one pending signal of the thread or the process (semaphore held):
+   the signal, or -EINVAL. */
+__LIBC_EXPORT int __libc_back_signalAccept(struct __libc_thread *pThrd, int iSignalNo, struct __sigset *pSigSet,
+                                           struct __siginfo *pSigInfo);
+
+/* Actions: 0 or a negated errno; the lower-case form expects the
+   semaphore held. */
+__LIBC_EXPORT int __libc_Back_signalAction(int iSignalNo, const struct sigaction *pSigAct,
+                                           struct sigaction *pSigActOld);
+__LIBC_EXPORT int __libc_back_signalAction(int iSignalNo, const struct sigaction *pSigAct,
+                                           struct sigaction *pSigActOld);
+/* The thread's mask, the pending set it blocks, siginterrupt, the
+   alternate stack: 0 or a negated errno. */
+__LIBC_EXPORT int __libc_Back_signalMask(struct __libc_thread *pThrd, int iHow, const struct __sigset *pSigSetNew,
+                                         struct __sigset *pSigSetOld);
+__LIBC_EXPORT int __libc_Back_signalPending(struct __sigset *pSigSet);
+__LIBC_EXPORT int __libc_Back_signalInterrupt(int iSignalNo, int fFlag);
+__LIBC_EXPORT int __libc_Back_signalStack(struct __libc_thread *pThrd, const struct sigaltstack *pStack,
+                                          struct sigaltstack *pOldStack);
+
+/* With the semaphore held: moves process-level signals and delivers to the
+   thread, releasing the semaphore; makes another thread run its delivery. */
+__LIBC_EXPORT void __libc_back_signalReschedule(struct __libc_thread *pThrd);
+__LIBC_EXPORT void __libc_back_signalPokeThread(struct __libc_thread *pThrdPoke);
+/* The poke's exception arrived: a delivery result, or -EINVAL when the
+   exception is a real termination. */
+__LIBC_EXPORT int __libc_back_signalRaisePoked(void *pvXcptParams, unsigned tidPoker);
+
 /* The signal part of a spawned child's inheritance block: the signals 1
    to 63 but SIGCHLD that are ignored. */
 typedef struct __libc_SPMInhSig {
@@ -45,16 +102,7 @@ typedef struct __libc_SPMInhSig {
 
 /* Packs the signal part into a new high-memory block (the caller frees
    it): 0 with the record and its size, or -ENOMEM. */
-__LIBC_EXPORT int __libc_back_signalInheritPack(__LIBC_PSPMINHSIG *ppSig, unsigned *pcb);
-
-/* The process's signal semaphore: 0 or a negated errno; the release. */
-int __libc_back_signalSemRequest(void);
-void __libc_back_signalSemRelease(void);
-
-/* Raises a signal in the calling process for the thread, with the signal
-   semaphore held: 0 or a negated errno. */
-int __libc_back_signalRaiseInternal(struct __libc_thread *pThrd, int iSignalNo, struct __siginfo *pSigInfo,
-                                    void *pvQueued, unsigned fFlags);
+__LIBC_EXPORT int __libc_back_signalInheritPack(__LIBC_PSPMINHSIG *ppSig, unsigned *pcbSig);
 
 __END_DECLS
 
