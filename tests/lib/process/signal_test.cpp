@@ -147,6 +147,16 @@ TEST(Signals, AForkChildKeepsTheMaskAndStackButNothingPending)
     EXPECT_EQ(number(out, "parent_pending"), 1u);
 }
 
+TEST(Signals, ASpawnedChildIsGivenTheIgnoredSignalsButSIGCHLD)
+{
+    std::string out = run("inherit");
+    EXPECT_EQ(number(out, "pack"), 0u) << out;
+    EXPECT_EQ(number(out, "cb"), 12u);
+    EXPECT_EQ(number(out, "rec_cb"), 12u);
+    EXPECT_EQ(number(out, "ign0"), (1u << 0) | (1u << 14));
+    EXPECT_EQ(number(out, "ign1"), (1u << 0) | (1u << 30));
+}
+
 TEST(Signals, DefaultEndings)
 {
     struct Case {

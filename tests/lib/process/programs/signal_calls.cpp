@@ -9,6 +9,7 @@
 //   threads       which thread a signal goes to
 //   altstack      the alternate stack
 //   fork          what a fork child has of the signal state
+//   inherit       the ignored signals a spawned child is given
 //   die SIGNAL    raise the signal at SIG_DFL, with a SIGTERM handler set
 #include <errno.h>
 #include <os2.h>
@@ -18,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <PellanLIBC/sharedpm.h>
+#include <PellanLIBC/signals.h>
 #include <PellanLIBC/startup_services.h>
 #include <PellanLIBC/thread.h>
 
@@ -446,6 +448,22 @@ void forkState()
     outKey("parent_pending", pending(SIGUSR2));
 }
 
+void inherit()
+{
+    const int aiIgnored[] = {SIGHUP, SIGTERM, SIGCHLD, SIGRTMIN, SIGRTMAX};
+    for (int i : aiIgnored)
+        signal(i, SIG_IGN);
+    install(SIGINT, recordingHandler, 0);
+    __LIBC_PSPMINHSIG pSig = nullptr;
+    unsigned cb = 0;
+    outKey("pack", ULONG(__libc_back_signalInheritPack(&pSig, &cb)));
+    outKey("cb", cb);
+    outKey("rec_cb", pSig->cb);
+    outKey("ign0", pSig->SigSetIGN.__bitmap[0]);
+    outKey("ign1", pSig->SigSetIGN.__bitmap[1]);
+    free(pSig);
+}
+
 void termHandler(int, siginfo_t *, void *)
 {
     out("term handler ran\n");
@@ -481,6 +499,8 @@ int main()
         altstack();
     else if (commandIs("fork"))
         forkState();
+    else if (commandIs("inherit"))
+        inherit();
     else if (commandIs("die"))
         die();
     return 0;
