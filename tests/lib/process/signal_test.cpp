@@ -157,6 +157,14 @@ TEST(Signals, ASpawnedChildIsGivenTheIgnoredSignalsButSIGCHLD)
     EXPECT_EQ(number(out, "ign1"), (1u << 0) | (1u << 30));
 }
 
+TEST(Signals, AChildKeepsIgnoringWhatItsParentIgnored)
+{
+    std::string out = run("parent");
+    EXPECT_EQ(number(out, "exec"), 0u) << out;
+    EXPECT_EQ(number(out, "child_term"), 0u);
+    EXPECT_EQ(number(out, "child_result"), 0xBu) << "1, 15 and 63; never SIGCHLD, nor what was not listed";
+}
+
 TEST(Signals, DefaultEndings)
 {
     struct Case {

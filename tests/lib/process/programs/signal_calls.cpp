@@ -10,6 +10,10 @@
 //   altstack      the alternate stack
 //   fork          what a fork child has of the signal state
 //   inherit       the ignored signals a spawned child is given
+//   parent        starts "child" with an inheritance block whose signal
+//                 part lists 1, 15, SIGCHLD and 63, and reports its result
+//   child         ends with a bit for each of 1, 15, 20, 63 and 2 it finds
+//                 ignored
 //   die SIGNAL    raise the signal at SIG_DFL, with a SIGTERM handler set
 #include <errno.h>
 #include <os2.h>
@@ -464,6 +468,52 @@ void inherit()
     free(pSig);
 }
 
+void parent()
+{
+    __LIBC_PSPMPROCESS pEmbryo = __libc_spmCreateEmbryo(int(__libc_spmGetId(__LIBC_SPMID_PID)));
+    auto *pch = static_cast<char *>(__libc_spmAlloc(24 + sizeof(__LIBC_SPMINHSIG)));
+    memset(pch, 0, 24 + sizeof(__LIBC_SPMINHSIG));
+    auto *pSig = reinterpret_cast<__LIBC_PSPMINHSIG>(pch + 24);
+    pSig->cb = sizeof(*pSig);
+    pSig->SigSetIGN.__bitmap[0] = (1UL << 0) | (1UL << 14) | (1UL << 19);
+    pSig->SigSetIGN.__bitmap[1] = 1UL << 30;
+    *reinterpret_cast<unsigned *>(pch) = 24;
+    *reinterpret_cast<__LIBC_PSPMINHSIG *>(pch + 12) = pSig;
+    pEmbryo->pInherit = pch;
+
+    PTIB tib;
+    PPIB pib;
+    DosGetInfoBlocks(&tib, &pib);
+    char szExe[260];
+    DosQueryModuleName(pib->pib_hmte, sizeof(szExe), szExe);
+    static const char achArgs[] = "signal_calls\0child\0";
+    RESULTCODES rc = {};
+    char szFail[64];
+    __LIBC_SPMXCPTREGREC reg;
+    __libc_spmLock(&reg, nullptr);
+    APIRET arc = DosExecPgm(szFail, sizeof(szFail), EXEC_ASYNCRESULT, achArgs, nullptr, &rc, szExe);
+    int iExpected = -1;
+    __atomic_compare_exchange_n(&pEmbryo->pid, &iExpected, int(rc.codeTerminate), false, __ATOMIC_SEQ_CST,
+                                __ATOMIC_SEQ_CST);
+    __libc_spmUnlock(&reg);
+    outKey("exec", arc);
+    PID pidEnded;
+    PID pid = PID(rc.codeTerminate);
+    DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &rc, &pidEnded, pid);
+    __libc_spmRelease(pEmbryo);
+    outKey("child_term", rc.codeTerminate);
+    outKey("child_result", rc.codeResult);
+}
+
+[[noreturn]] void child()
+{
+    const int aiSignals[] = {SIGHUP, SIGTERM, SIGCHLD, SIGRTMAX, SIGINT};
+    ULONG uIgnored = 0;
+    for (unsigned i = 0; i < sizeof(aiSignals) / sizeof(aiSignals[0]); ++i)
+        uIgnored |= ULONG(signal(aiSignals[i], SIG_DFL) == SIG_IGN) << i;
+    DosExit(EXIT_PROCESS, uIgnored);
+}
+
 void termHandler(int, siginfo_t *, void *)
 {
     out("term handler ran\n");
@@ -501,6 +551,10 @@ int main()
         forkState();
     else if (commandIs("inherit"))
         inherit();
+    else if (commandIs("parent"))
+        parent();
+    else if (commandIs("child"))
+        child();
     else if (commandIs("die"))
         die();
     return 0;
