@@ -122,6 +122,15 @@ TEST(Signals, WhichThreadASignalGoesTo)
     EXPECT_EQ(number(out, "urg_on"), 0u);
 }
 
+TEST(Signals, AHandledSignalCutsAnotherThreadsSleep)
+{
+    std::string out = run("interrupt");
+    EXPECT_EQ(number(out, "sleep_cut"), 1u) << out;
+    EXPECT_EQ(number(out, "sleep"), 0xFFFFFFFCu);  // -EINTR
+    EXPECT_EQ(number(out, "sleep_rem_ok"), 1u);
+    EXPECT_EQ(number(out, "handler_on_sleeper"), 1u);
+}
+
 TEST(Signals, TheAlternateStack)
 {
     std::string out = run("altstack");

@@ -8,6 +8,7 @@
 //   ignore        ignoring a signal drops it from the pending state
 //   threads       which thread a signal goes to
 //   altstack      the alternate stack
+//   interrupt     a handled signal cuts another thread's sleep
 //   fork          what a fork child has of the signal state
 //   inherit       the ignored signals a spawned child is given
 //   parent        starts "child" with an inheritance block whose signal
@@ -22,6 +23,7 @@
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <PellanLIBC/back_thread.h>
 #include <PellanLIBC/sharedpm.h>
 #include <PellanLIBC/signals.h>
 #include <PellanLIBC/startup_services.h>
@@ -373,6 +375,50 @@ void threads()
     outKey("urg_on", ranOn());
 }
 
+// A thread that sleeps when told; the main thread raises a signal that
+// only this thread takes. A signal that lands just before the sleep starts
+// does not cut it, so the case is tried until one does.
+HEV ghevBlockerReady, ghevBlockerGo, ghevBlockerDone;
+volatile int giBlockerRc;
+unsigned long long gullBlockerRem;
+
+void blockerMain(void *)
+{
+    unblock(SIGUSR1);  // a new thread starts with its creator's mask
+    for (;;) {
+        waitFor(ghevBlockerGo);
+        DosPostEventSem(ghevBlockerReady);
+        gullBlockerRem = 0;
+        giBlockerRc = __libc_Back_threadSleep(1000000000ULL, &gullBlockerRem);
+        DosPostEventSem(ghevBlockerDone);
+    }
+}
+
+void interrupt()
+{
+    DosCreateEventSem(nullptr, &ghevRan, 0, FALSE);
+    DosCreateEventSem(nullptr, &ghevBlockerReady, 0, FALSE);
+    DosCreateEventSem(nullptr, &ghevBlockerGo, 0, FALSE);
+    DosCreateEventSem(nullptr, &ghevBlockerDone, 0, FALSE);
+    install(SIGUSR1, signalledHandler, 0);
+    block(SIGUSR1);
+    _beginthread(blockerMain, nullptr, 0x10000, nullptr);
+    int cTries = 0;
+    bool fCut = false;
+    while (!fCut && cTries++ < 20) {
+        DosPostEventSem(ghevBlockerGo);
+        waitFor(ghevBlockerReady);
+        raise(SIGUSR1);
+        waitFor(ghevRan);
+        waitFor(ghevBlockerDone);
+        fCut = giBlockerRc < 0;
+    }
+    outKey("sleep", ULONG(giBlockerRc));
+    outKey("sleep_cut", fCut);
+    outKey("sleep_rem_ok", gullBlockerRem > 0 && gullBlockerRem < 1000000000ULL);
+    outKey("handler_on_sleeper", gtidLast != _gettid());
+}
+
 char gachAltStack[65536];
 volatile int gfLocalInStack, gfTibInStack, giInsideChange;
 volatile int giInsideFlags;
@@ -547,6 +593,8 @@ int main()
         threads();
     else if (commandIs("altstack"))
         altstack();
+    else if (commandIs("interrupt"))
+        interrupt();
     else if (commandIs("fork"))
         forkState();
     else if (commandIs("inherit"))
