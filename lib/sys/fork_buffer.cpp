@@ -167,6 +167,12 @@ APIRET waitForPeer(__LIBC_PFORKHANDLE h, ForkSide enmSide, Wait wait)
         int pidStarted = int(h->auReserved[kForkReservedChildPid]);
         int pidPeer = enmSide == ForkSide::Child ? h->pidParent : pidStarted > 0 ? pidStarted : h->pidChild;
         if (pidPeer > 0 && DosVerifyPidTid(PID(pidPeer), 1) == ERROR_INVALID_PROCID) {
+            // The peer may have handed over its last word (an ABORT packet)
+            // and ended between the slice's time-out and the check: what it
+            // left counts before its death does.
+            rc = wait(0);
+            if (rc != ERROR_TIMEOUT && rc != ERROR_SEM_TIMEOUT)
+                return rc;
             FORK_LOG("The other side (pid %#x) is gone\n", pidPeer);
             return ERROR_INVALID_PROCID;
         }

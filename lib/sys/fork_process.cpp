@@ -274,14 +274,17 @@ __attribute__((noreturn)) void childFatal(__LIBC_PFORKHANDLE h, int rc)
     ULONG c;
     if ((DosQueryMutexSem(h->hmtx, &pid, &tid, &c) == NO_ERROR && pid == ownPib()->pib_ulpid) ||
         DosRequestMutexSem(h->hmtx, 50) == NO_ERROR) {
+        // The parent takes the buffer as this child's word only while
+        // pidChild names it: the pid stays until the ABORT is read, however
+        // late the parent comes to it.
         writeAbort(h, rc);
         forkBufGive(h, ForkSide::Child);
         DosSleep(1);
         FORK_LOG("Abort packet sent.\n");
     } else {
         FORK_LOG("Cannot send abort packet, not buffer owner.\n");
+        h->pidChild = -1;
     }
-    h->pidChild = -1;
     __libc_back_forkHandleClose(h);
     __libc_Back_panic(__LIBC_PANIC_NO_SPM, nullptr, "LIBC fork: Child aborting fork()! rc=%x\n", rc);
 }

@@ -173,7 +173,10 @@ TEST(FsLocks, WaitsEndWithTheHolderOrAKill)
             ASSERT_EQ(DosWaitEventSem(c.ready, SEM_INDEFINITE_WAIT), NO_ERROR);
             ASSERT_EQ(DosKillThread(tid), NO_ERROR);
             wait = tid;
-            ASSERT_EQ(DosWaitThread(&wait, DCWW_WAIT), NO_ERROR);
+            // The handler lets the thread return and end, maybe before the
+            // wait begins.
+            rcWait = DosWaitThread(&wait, DCWW_WAIT);
+            ASSERT_TRUE(rcWait == NO_ERROR || rcWait == ERROR_INVALID_THREADID) << rcWait;
             EXPECT_TRUE(c.done);
             EXPECT_EQ(c.rc, ULONG(ERROR_INTERRUPT));
             DosCloseEventSem(c.ready);
