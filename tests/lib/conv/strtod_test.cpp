@@ -206,7 +206,11 @@ TEST(Strtod, NanPayloadsInMemory)
     double d = 0;
     char *end = nullptr;
     EXPECT_EQ(__strtopd("nan(12)", &end, &d), 5);
-    EXPECT_EQ(bitsOf(d), 0x7FF0000000000012ULL);
+    // Read from the object itself: passing the signalling NaN by value may
+    // go through an x87 register (unoptimised code does) and quieten it.
+    uint64_t uStored;
+    std::memcpy(&uStored, &d, sizeof(uStored));
+    EXPECT_EQ(uStored, 0x7FF0000000000012ULL);
     EXPECT_EQ(_std_strtod("nan(12)", &end) == _std_strtod("nan(12)", &end), false);
     EXPECT_EQ(bitsOf(_std_strtod("nan(12)", &end)) & 0xFFFFFFFFULL, 0x12u);
 }
