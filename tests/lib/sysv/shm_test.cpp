@@ -55,3 +55,15 @@ TEST(SysVSharedMemory, ASegmentOutlivesTheEndOfAnotherProcessUntilRemoved)
     expectKeys(run("read 0x99"), {{"get", 0}, {"at", 0}, {"value", 0xC0FFEE}});
     keeper.poke();
 }
+
+TEST(SysVSharedMemory, AWriteToAReadOnlyAttachmentFaults)
+{
+    diag::PipedChild keeper("shm_calls", "keep 0x9A");
+    ASSERT_NE(keeper.readUntil("ready").find("ready"), std::string::npos);
+    diag::ChildRun r = diag::run("shm_calls", "rdonly 0x9A", {});
+    expectKeys(r.out, {{"at", 0}, {"value", 0xC0FFEE}});
+    EXPECT_NE(r.out.find("writing"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("written"), std::string::npos) << r.out;
+    EXPECT_EQ(r.result.codeTerminate, ULONG(TC_TRAP)) << r.out << r.err;
+    keeper.poke();
+}

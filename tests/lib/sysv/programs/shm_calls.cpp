@@ -8,6 +8,7 @@
 //            and waits for a byte on standard input
 //   plain    makes a segment of its own and ends
 //   read K   attaches segment key K and reports what it holds
+//   rdonly K attaches segment key K read-only, reads it, and writes to it
 #include <errno.h>
 #include <os2.h>
 #include <PellanLIBC/sysv_shm.h>
@@ -141,6 +142,19 @@ void readSegment()
     outKey("value", p == kFailed ? 0 : *p);
 }
 
+// Attached read-only, the segment can be read; the write faults.
+void readOnly()
+{
+    int id = shmget(keyArgument(), 0, 0);
+    auto *p = static_cast<volatile ULONG *>(shmat(id, nullptr, SHM_RDONLY));
+    outKey("at", errAt(const_cast<ULONG *>(p)));
+    outKey("value", p == kFailed ? 0 : *p);
+    out("writing\n");
+    if (p != kFailed)
+        *p = 1;
+    out("written\n");
+}
+
 }  // namespace
 
 int main()
@@ -153,6 +167,8 @@ int main()
         keep();
     else if (commandIs("plain"))
         plain();
+    else if (commandIs("rdonly"))
+        readOnly();
     else if (commandIs("read"))
         readSegment();
     else
