@@ -6,13 +6,13 @@
 
 #include <fstream>
 
-#include "../sys/run_program.h"
+#include "expect_group.h"
 
 namespace {
 
 // Writes usr/lib/charset.alias under a new Unix root (none when text is
 // null) and runs the group there.
-void expectGroup(const char *word, const char *text)
+void expectCharsetGroup(const char *word, const char *text)
 {
     char sz[PATH_MAX];
     ASSERT_NE(getcwd(sz, sizeof sz), nullptr);
@@ -22,19 +22,15 @@ void expectGroup(const char *word, const char *text)
     mkdir((root + "/usr/lib").c_str(), 0755);
     if (text)
         std::ofstream(root + "/usr/lib/charset.alias") << text;
-    diag::ChildRun r = diag::run("locale_charset", word, {"UNIXROOT=C:" + root});
-    EXPECT_EQ(r.result.codeTerminate, ULONG(TC_EXIT)) << r.err;
-    EXPECT_EQ(r.result.codeResult, 0u);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "");
+    expectGroup("locale_charset", word, {"UNIXROOT=C:" + root});
 }
 
 }  // namespace
 
-TEST(LocaleCharset, WithoutAnAliasFileTheCodeSetItself) { expectGroup("none", nullptr); }
+TEST(LocaleCharset, WithoutAnAliasFileTheCodeSetItself) { expectCharsetGroup("none", nullptr); }
 TEST(LocaleCharset, AliasListWithCommentsAndLongWords)
 {
-    expectGroup("list", "# aliases\n"
+    expectCharsetGroup("list", "# aliases\n"
                         "\t US-ASCII   ANSI_X3.4-1968 # the C locale\n"
                         "IBM-850 CP850\n"
                         "# " "IBM-1208 wrong\n"
@@ -44,6 +40,6 @@ TEST(LocaleCharset, AliasListWithCommentsAndLongWords)
 }
 TEST(LocaleCharset, StarRowMatchesEveryOtherCodeSet)
 {
-    expectGroup("star", "US-ASCII ASCII\n* ISO-8859-1\nIBM-1208 UTF-8\n");
+    expectCharsetGroup("star", "US-ASCII ASCII\n* ISO-8859-1\nIBM-1208 UTF-8\n");
 }
-TEST(LocaleCharset, EmptyCodeSetIsAscii) { expectGroup("empty", "US-ASCII wrong\n"); }
+TEST(LocaleCharset, EmptyCodeSetIsAscii) { expectCharsetGroup("empty", "US-ASCII wrong\n"); }

@@ -1,23 +1,7 @@
 // The wide-character front ends: each group of checks in a process of its
 // own.
-#include <gtest/gtest.h>
-#include <os2.h>
+#include "expect_group.h"
 
-#include "../sys/run_program.h"
-
-namespace {
-
-void expectGroup(const char *word)
-{
-    diag::ChildRun r = diag::run("locale_wide", word, {});
-    EXPECT_EQ(r.result.codeTerminate, ULONG(TC_EXIT)) << r.err;
-    EXPECT_EQ(r.result.codeResult, 0u);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "");
-}
-
-}  // namespace
-
-TEST(WideFrontEnds, BytesCasesAndMappings) { expectGroup("bytes"); }
-TEST(WideFrontEnds, StringsStatesAndGenericLoops) { expectGroup("strings"); }
-TEST(WideFrontEnds, NumbersFromWideText) { expectGroup("numbers"); }
+TEST(WideFrontEnds, BytesCasesAndMappings) { expectGroup("locale_wide", "bytes"); }
+TEST(WideFrontEnds, StringsStatesAndGenericLoops) { expectGroup("locale_wide", "strings"); }
+TEST(WideFrontEnds, NumbersFromWideText) { expectGroup("locale_wide", "numbers"); }
