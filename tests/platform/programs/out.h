@@ -73,6 +73,22 @@ inline const char *commandTail()
     return pib->pib_pchcmd + textLength(pib->pib_pchcmd) + 1;
 }
 
+// The word after the one at p: past the spaces, the word and the spaces
+// after it.
+inline const char *nextWord(const char *p)
+{
+    while (*p == ' ')
+        ++p;
+    while (*p && *p != ' ')
+        ++p;
+    while (*p == ' ')
+        ++p;
+    return p;
+}
+
+// What follows the first word (the command) of the argument tail.
+inline const char *commandArgument() { return nextWord(commandTail()); }
+
 // "key=value\n" with the value in hex, in one write, so that the lines of
 // threads that report at the same time do not run into each other.
 inline void outKey(const char *key, ULONG v)

@@ -15,18 +15,6 @@ struct Record {
 };
 static_assert(sizeof(Record) == 268);
 
-const char *secondWord()
-{
-    const char *p = commandTail();
-    while (*p == ' ')
-        ++p;
-    while (*p && *p != ' ')
-        ++p;
-    while (*p == ' ')
-        ++p;
-    return p;
-}
-
 }  // namespace
 
 int main()
@@ -34,7 +22,7 @@ int main()
     Record r{};
     ULONG n = 0;
     if (commandIs("client")) {
-        HFILE h = parseNumber(secondWord());
+        HFILE h = parseNumber(commandArgument());
         r.code = 7;
         outKey("write", DosWrite(h, &r, sizeof(r), &n));
         APIRET rc = DosRead(h, &r, sizeof(r), &n);
@@ -44,7 +32,7 @@ int main()
         return 0;
     }
     HPIPE h;
-    APIRET rc = DosCreateNPipe(secondWord(), &h, NP_ACCESS_DUPLEX | NP_NOINHERIT,
+    APIRET rc = DosCreateNPipe(commandArgument(), &h, NP_ACCESS_DUPLEX | NP_NOINHERIT,
                                NP_TYPE_MESSAGE | NP_READMODE_MESSAGE | 1, 4096, 4096, 0);
     outKey("created", rc);
     if (rc != NO_ERROR)

@@ -9,16 +9,6 @@
 
 namespace {
 
-ULONG argument()
-{
-    const char *p = commandTail();
-    while (*p == ' ')
-        ++p;
-    while (*p && *p != ' ')
-        ++p;
-    return parseNumber(p);
-}
-
 void waitForStdinToClose()
 {
     char c;
@@ -30,7 +20,7 @@ void waitForStdinToClose()
 
 int main()
 {
-    int s = int(argument());
+    int s = int(parseNumber(commandArgument()));
     if (commandIs("make")) {
         for (int i = 0; i < s; ++i) {
             int sv[2];

@@ -31,18 +31,6 @@
 
 namespace {
 
-const char *argument()
-{
-    const char *p = commandTail();
-    while (*p == ' ')
-        ++p;
-    while (*p && *p != ' ')
-        ++p;
-    while (*p == ' ')
-        ++p;
-    return p;
-}
-
 [[noreturn]] void idle()
 {
     for (;;)
@@ -417,11 +405,11 @@ int main()
     else if (commandIs("native"))
         native();
     else if (commandIs("exit"))
-        __exit(int(parseNumber(argument())));
+        __exit(int(parseNumber(commandArgument())));
     else if (commandIs("exit-minus"))
         __exit(-1);
     else if (commandIs("code"))
-        DosExit(EXIT_PROCESS, parseNumber(argument()));
+        DosExit(EXIT_PROCESS, parseNumber(commandArgument()));
     else if (commandIs("sleep"))
         idle();
     else if (commandIs("trap"))

@@ -31,27 +31,6 @@ unsigned nextRandom()
     return gSeed;
 }
 
-// The word after the command.
-const char *argument()
-{
-    const char *p = commandTail();
-    while (*p == ' ')
-        ++p;
-    while (*p && *p != ' ')
-        ++p;
-    return p;
-}
-
-const char *secondArgument()
-{
-    const char *p = argument();
-    while (*p == ' ')
-        ++p;
-    while (*p && *p != ' ')
-        ++p;
-    return p;
-}
-
 void waitForever()
 {
     char c;
@@ -91,8 +70,8 @@ void header()
 
 void churn()
 {
-    gSeed = parseNumber(argument()) | 1;
-    ULONG cRounds = parseNumber(secondArgument());
+    gSeed = parseNumber(commandArgument()) | 1;
+    ULONG cRounds = parseNumber(nextWord(commandArgument()));
     void *apv[64] = {};
     ULONG cBad = 0, cFailed = 0;
     for (ULONG iRound = 0; iRound < cRounds; ++iRound) {
@@ -200,7 +179,7 @@ void plantEmbryo(__LIBC_PSPMHEADER pHdr, int pid)
 
 void exhaust()
 {
-    int pidDead = int(parseNumber(argument()));
+    int pidDead = int(parseNumber(commandArgument()));
     __LIBC_SPMXCPTREGREC reg;
     __LIBC_PSPMHEADER pHdr = nullptr;
     outKey("lock", ULONG(__libc_spmLock(&reg, &pHdr)));

@@ -32,18 +32,6 @@ namespace {
 
 char gszExe[260];
 
-const char *argument()
-{
-    const char *p = commandTail();
-    while (*p == ' ')
-        ++p;
-    while (*p && *p != ' ')
-        ++p;
-    while (*p == ' ')
-        ++p;
-    return p;
-}
-
 void outKeyP(const char *pszPrefix, const char *pszKey, ULONG v)
 {
     char szKey[64];
@@ -113,7 +101,7 @@ void idleForever()
 
 void report()
 {
-    const char *pszPrefix = argument();
+    const char *pszPrefix = commandArgument();
     __LIBC_PSPMPROCESS p = __libc_spmSelf();
     outKeyP(pszPrefix, "self", ULONG(p));
     if (!p)
@@ -642,10 +630,10 @@ int main()
     else if (!strcmp(szCommand, "drain"))
         drain();
     else if (!strcmp(szCommand, "term-exit")) {
-        __libc_spmTerm(__LIBC_EXIT_REASON_EXIT, int(parseNumber(argument())));
+        __libc_spmTerm(__LIBC_EXIT_REASON_EXIT, int(parseNumber(commandArgument())));
         DosExit(EXIT_PROCESS, 0);
     } else if (!strcmp(szCommand, "term-then-kill")) {
-        __libc_spmTerm(__LIBC_EXIT_REASON_EXIT, int(parseNumber(argument())));
+        __libc_spmTerm(__LIBC_EXIT_REASON_EXIT, int(parseNumber(commandArgument())));
         DosKillProcess(DKP_PROCESS, ownPid());
         DosExit(EXIT_PROCESS, 0);
     } else if (!strcmp(szCommand, "panic"))
