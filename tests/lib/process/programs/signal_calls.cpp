@@ -15,6 +15,10 @@
 //                 part lists 1, 15, SIGCHLD and 63, and reports its result
 //   child         ends with a bit for each of 1, 15, 20, 63 and 2 it finds
 //                 ignored
+//   bench N       N rounds of each: a raise to a handler on the own thread,
+//                 a raise from a thread that blocks it to a handler on
+//                 another, a sigprocmask block/unblock pair; the
+//                 nanoseconds per round
 //   die SIGNAL    raise the signal at SIG_DFL, with a SIGTERM handler set
 #include <errno.h>
 #include <os2.h>
@@ -560,6 +564,62 @@ void parent()
     DosExit(EXIT_PROCESS, uIgnored);
 }
 
+volatile unsigned gcBenchRuns;
+HEV ghevBenchRan;
+
+void countingHandler(int) { gcBenchRuns = gcBenchRuns + 1; }
+void postingHandler(int)
+{
+    gcBenchRuns = gcBenchRuns + 1;
+    DosPostEventSem(ghevBenchRan);
+}
+
+void benchReceiver(void *)
+{
+    unblock(SIGUSR2);
+    HEV hev;
+    DosCreateEventSem(nullptr, &hev, 0, FALSE);
+    for (;;)
+        DosWaitEventSem(hev, SEM_INDEFINITE_WAIT);
+}
+
+ULONG nanosPerRound(ULONG ulStart, ULONG cRounds)
+{
+    unsigned long long cNanos = (unsigned long long)(os2MsCount() - ulStart) * 1000000ULL;
+    return cRounds ? ULONG(cNanos / cRounds) : 0;
+}
+
+void bench()
+{
+    ULONG cRounds = parseNumber(argument());
+    signal(SIGUSR1, countingHandler);
+    ULONG ulStart = os2MsCount();
+    for (ULONG i = 0; i < cRounds; i++)
+        raise(SIGUSR1);
+    outKey("ns_raise", nanosPerRound(ulStart, cRounds));
+
+    DosCreateEventSem(nullptr, &ghevBenchRan, 0, FALSE);
+    signal(SIGUSR2, postingHandler);
+    block(SIGUSR2);
+    _beginthread(benchReceiver, nullptr, 0x10000, nullptr);
+    ULONG cCross = cRounds / 10 ? cRounds / 10 : 1;
+    ulStart = os2MsCount();
+    for (ULONG i = 0; i < cCross; i++) {
+        raise(SIGUSR2);
+        waitFor(ghevBenchRan);
+    }
+    outKey("ns_cross", nanosPerRound(ulStart, cCross));
+
+    sigset_t set = setOf(SIGINT);
+    ulStart = os2MsCount();
+    for (ULONG i = 0; i < cRounds; i++) {
+        sigprocmask(SIG_BLOCK, &set, nullptr);
+        sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    }
+    outKey("ns_mask", nanosPerRound(ulStart, cRounds));
+    outKey("runs_ok", gcBenchRuns == cRounds + cCross);
+}
+
 void termHandler(int, siginfo_t *, void *)
 {
     out("term handler ran\n");
@@ -603,6 +663,8 @@ int main()
         parent();
     else if (commandIs("child"))
         child();
+    else if (commandIs("bench"))
+        bench();
     else if (commandIs("die"))
         die();
     return 0;

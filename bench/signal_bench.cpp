@@ -1,0 +1,139 @@
+// Signals against the host's, in one run: a program of the runtime times
+// its own loops (signal_calls bench): a raise to a handler on the own
+// thread, a raise from a thread that blocks the signal to a handler on
+// another thread, and a sigprocmask block/unblock pair; beside the host's
+// raise, pthread_kill to a thread whose handler posts a semaphore, and
+// the host's sigprocmask pair. Ratios of the medians of the per-round
+// times.
+#include <benchmark/benchmark.h>
+#include <os2.h>
+#include <pthread.h>
+#include <semaphore.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "run_times.h"
+
+namespace {
+
+constexpr int kRounds = 100000;
+
+// One run of the runtime program: the nanoseconds per round of the key.
+double runtimeRun(const char *pszKey)
+{
+    char szTail[32];
+    snprintf(szTail, sizeof(szTail), "bench %d", kRounds);
+    std::string args = std::string("signal_calls") + '\0' + szTail + '\0' + '\0';
+    int fds[2];
+    if (pipe(fds))
+        return -1;
+    int saved = dup(1);
+    dup2(fds[1], 1);
+    RESULTCODES rc = {};
+    char szFail[64];
+    APIRET arc = DosExecPgm(szFail, sizeof(szFail), EXEC_SYNC, args.c_str(), nullptr, &rc, SIGNAL_CALLS);
+    dup2(saved, 1);
+    close(saved);
+    close(fds[1]);
+    char buf[512] = "";
+    ssize_t n = read(fds[0], buf, sizeof(buf) - 1);
+    close(fds[0]);
+    std::string key = std::string(pszKey) + "=";
+    const char *p = n > 0 ? strstr(buf, key.c_str()) : nullptr;
+    if (arc != NO_ERROR || !p || !strstr(buf, "runs_ok=00000001"))
+        return -1;
+    return double(strtoul(p + key.size(), nullptr, 16)) / 1e9;
+}
+
+void runtimeCase(benchmark::State &state, const char *pszKey)
+{
+    for (auto _ : state) {
+        double t = runtimeRun(pszKey);
+        if (t < 0) {
+            state.SkipWithError("the runtime program failed");
+            return;
+        }
+        state.SetIterationTime(t);
+    }
+}
+
+volatile sig_atomic_t gcRuns;
+sem_t gSemRan;
+
+void countingHandler(int) { gcRuns = gcRuns + 1; }
+void postingHandler(int) { sem_post(&gSemRan); }
+
+void hostRaise(benchmark::State &state)
+{
+    signal(SIGUSR1, countingHandler);
+    for (auto _ : state)
+        raise(SIGUSR1);
+}
+
+void *receiver(void *)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGUSR2);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    for (;;)
+        pause();
+}
+
+void hostCross(benchmark::State &state)
+{
+    sem_init(&gSemRan, 0, 0);
+    signal(SIGUSR2, postingHandler);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGUSR2);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    static pthread_t thread;
+    static bool fStarted;
+    if (!fStarted) {
+        pthread_create(&thread, nullptr, receiver, nullptr);
+        fStarted = true;
+    }
+    for (auto _ : state) {
+        pthread_kill(thread, SIGUSR2);
+        while (sem_wait(&gSemRan) != 0) {
+        }
+    }
+}
+
+void hostMask(benchmark::State &state)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    for (auto _ : state) {
+        sigprocmask(SIG_BLOCK, &set, nullptr);
+        sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::RegisterBenchmark("raise/corvx0", runtimeCase, "ns_raise")->UseManualTime()->Iterations(1)->Repetitions(5);
+    benchmark::RegisterBenchmark("raise/host", hostRaise)->UseRealTime()->Repetitions(5);
+    benchmark::RegisterBenchmark("cross/corvx0", runtimeCase, "ns_cross")->UseManualTime()->Iterations(1)->Repetitions(5);
+    benchmark::RegisterBenchmark("cross/host", hostCross)->UseRealTime()->Repetitions(5);
+    benchmark::RegisterBenchmark("mask/corvx0", runtimeCase, "ns_mask")->UseManualTime()->Iterations(1)->Repetitions(5);
+    benchmark::RegisterBenchmark("mask/host", hostMask)->UseRealTime()->Repetitions(5);
+    benchmark::Initialize(&argc, argv);
+    RunTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    std::printf("\nRatio of the medians, corvx0 / host (below 1: corvx0 is faster)\n");
+    std::printf("%-40s %8.2f\n", "raise to a handler on the own thread", times.ratio("raise/corvx0", "raise/host"));
+    std::printf("%-40s %8.2f\n", "raise to a handler on another thread", times.ratio("cross/corvx0", "cross/host"));
+    std::printf("%-40s %8.2f\n", "sigprocmask block/unblock", times.ratio("mask/corvx0", "mask/host"));
+    benchmark::Shutdown();
+    return 0;
+}
