@@ -39,18 +39,6 @@ namespace {
 
 constexpr int kRT5 = SIGRTMIN + 5;
 
-const char *argument()
-{
-    const char *p = commandTail();
-    while (*p == ' ')
-        ++p;
-    while (*p && *p != ' ')
-        ++p;
-    while (*p == ' ')
-        ++p;
-    return p;
-}
-
 sigset_t setOf(int iSignalNo)
 {
     sigset_t set;
@@ -591,7 +579,7 @@ ULONG nanosPerRound(ULONG ulStart, ULONG cRounds)
 
 void bench()
 {
-    ULONG cRounds = parseNumber(argument());
+    ULONG cRounds = parseNumber(commandArgument());
     signal(SIGUSR1, countingHandler);
     ULONG ulStart = os2MsCount();
     for (ULONG i = 0; i < cRounds; i++)
@@ -628,7 +616,7 @@ void termHandler(int, siginfo_t *, void *)
 void die()
 {
     install(SIGTERM, termHandler, 0);
-    int iSignalNo = int(parseNumber(argument()));
+    int iSignalNo = int(parseNumber(commandArgument()));
     raise(iSignalNo);
     out("survived\n");
 }
