@@ -131,6 +131,13 @@ TEST(Signals, AHandledSignalCutsAnotherThreadsSleep)
     EXPECT_EQ(number(out, "handler_on_sleeper"), 1u);
 }
 
+TEST(Signals, AHandlerForAThreadInAMustCompleteSectionRunsRightAfterIt)
+{
+    std::string out = run("section");
+    EXPECT_EQ(number(out, "ran_before_leave"), 0u) << out;
+    EXPECT_EQ(number(out, "ran_in_section"), 0u);
+}
+
 TEST(Signals, TheAlternateStack)
 {
     std::string out = run("altstack");

@@ -9,6 +9,8 @@
 //   threads       which thread a signal goes to
 //   altstack      the alternate stack
 //   interrupt     a handled signal cuts another thread's sleep
+//   section       a handler for a thread in a must-complete section runs
+//                 right after the section
 //   fork          what a fork child has of the signal state
 //   inherit       the ignored signals a spawned child is given
 //   parent        starts "child" with an inheritance block whose signal
@@ -411,6 +413,43 @@ void interrupt()
     outKey("handler_on_sleeper", gtidLast != _gettid());
 }
 
+volatile int gfInSection, gfRanInSection = -1;
+HEV ghevInside, ghevLeave;
+
+void sectionHandler(int)
+{
+    gfRanInSection = gfInSection;
+    DosPostEventSem(ghevRan);
+}
+
+void sectionMain(void *)
+{
+    unblock(SIGUSR1);
+    ULONG cNesting;
+    DosEnterMustComplete(&cNesting);
+    gfInSection = 1;
+    DosPostEventSem(ghevInside);
+    waitFor(ghevLeave);
+    gfInSection = 0;
+    DosExitMustComplete(&cNesting);
+}
+
+void section()
+{
+    DosCreateEventSem(nullptr, &ghevRan, 0, FALSE);
+    DosCreateEventSem(nullptr, &ghevInside, 0, FALSE);
+    DosCreateEventSem(nullptr, &ghevLeave, 0, FALSE);
+    signal(SIGUSR1, sectionHandler);
+    block(SIGUSR1);
+    _beginthread(sectionMain, nullptr, 0x10000, nullptr);
+    waitFor(ghevInside);
+    raise(SIGUSR1);
+    outKey("ran_before_leave", gfRanInSection != -1);
+    DosPostEventSem(ghevLeave);
+    waitFor(ghevRan);
+    outKey("ran_in_section", ULONG(gfRanInSection));
+}
+
 char gachAltStack[65536];
 volatile int gfLocalInStack, gfTibInStack, giInsideChange;
 volatile int giInsideFlags;
@@ -643,6 +682,8 @@ int main()
         altstack();
     else if (commandIs("interrupt"))
         interrupt();
+    else if (commandIs("section"))
+        section();
     else if (commandIs("fork"))
         forkState();
     else if (commandIs("inherit"))
