@@ -34,7 +34,7 @@ __LIBC_EXPORT unsigned long __libc_Back_exceptionHandler(struct _EXCEPTIONREPORT
 
 /* Creates the process's signal semaphore and event and takes the signals
    the parent left ignored; 0, or -1 when a semaphore cannot be made. */
-int __libc_back_signalInit(void);
+__LIBC_EXPORT int __libc_back_signalInit(void);
 
 /* Delivers the calling thread's pending signals when a poke of it was
    lost while it ran inside a must-complete section. */
