@@ -99,7 +99,6 @@ int shminit()
         return -ENOMEM;
     }
     memset(g_paiHeld, 0, sizeof(int) * p->shmalloced);
-    gpShm = p;
     // As with the semaphores: users killed outright leave the count high.
     bool fCreate = p->cUsers == 0;
     if (!fCreate && __libc_Back_safesemMtxOpen(&p->mtx) != 0) {
@@ -111,8 +110,12 @@ int shminit()
         rc = fCreate ? __libc_Back_safesemEvCreate(&p->evDaemon, &p->mtx, 1) : __libc_Back_safesemEvOpen(&p->evDaemon);
     __atomic_add_fetch(&p->cUsers, 1, __ATOMIC_SEQ_CST);
     __libc_spmRegTerm(shmexit_myhook);
-    __libc_spmUnlock(&RegRec);
+    // The table is published last, once its limits and mutex are in
+    // place: a thread that finds gpShm set uses them at once, and one
+    // killed in here leaves the process unattached rather than half so.
     shminfo = p->shminfo;
+    __atomic_store_n(&gpShm, p, __ATOMIC_RELEASE);
+    __libc_spmUnlock(&RegRec);
     __libc_LogLeave(uTS, nullptr, kShmGroup, __func__, "ret %d\n", rc);
     return rc;
 }
