@@ -21,6 +21,8 @@
 
 namespace {
 
+constexpr PCSZ kPriorityRead = "\\SEM32\\PROCESS_ATTRS\\PRIORITY_READ";
+
 ULONG threadPriority() { return os2CurrentTib()->tib_ptib2->tib2_ulpri; }
 
 void rootSetuid()
@@ -111,6 +113,9 @@ void childPriority()
     DosGetInfoBlocks(&tib, &pib);
     DosQueryModuleName(pib->pib_hmte, sizeof(exe), exe);
     static const char args[] = "process_attrs\0wait-priority\0";
+    // The child ends only once the parent has read its priority back.
+    HEV hevRead = 0;
+    DosCreateEventSem(kPriorityRead, &hevRead, 0, FALSE);
     RESULTCODES rc;
     char fail[64];
     APIRET arc = DosExecPgm(fail, sizeof(fail), EXEC_ASYNCRESULT, args, nullptr, &rc, exe);
@@ -126,10 +131,12 @@ void childPriority()
     __libc_spmRelease(p);
     report("setchild", setpriority(PRIO_PROCESS, child, 7));
     report("getchild", getpriority(PRIO_PROCESS, child));
+    DosPostEventSem(hevRead);
     PID ended;
     outKey("wait", DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &rc, &ended, child));
     outKey("child_result", rc.codeResult);
     report("setparent", setpriority(PRIO_PROCESS, getppid(), 3));
+    DosCloseEventSem(hevRead);
 }
 
 int waitPriority()
@@ -138,7 +145,13 @@ int waitPriority()
     const ULONG wanted = ULONG(__libc_back_priorityOS2FromUnix(7));
     while (threadPriority() != wanted)
         DosSleep(1);
-    return getpriority(PRIO_PROCESS, 0) + 100;
+    const int nice = getpriority(PRIO_PROCESS, 0);
+    HEV hevRead = 0;
+    if (DosOpenEventSem(kPriorityRead, &hevRead) == NO_ERROR) {
+        DosWaitEventSem(hevRead, SEM_INDEFINITE_WAIT);
+        DosCloseEventSem(hevRead);
+    }
+    return nice + 100;
 }
 
 }  // namespace
