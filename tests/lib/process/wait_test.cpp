@@ -14,10 +14,7 @@ constexpr unsigned long kExited = 0x80006001, kKilled = 0x80006002, kDumped = 0x
 
 std::string run(const std::string &command)
 {
-    diag::ChildRun r = diag::run("wait_calls", command, {});
-    EXPECT_EQ(r.result.codeTerminate, 0u) << r.out << r.err;
-    EXPECT_EQ(r.result.codeResult, 0u) << r.out << r.err;
-    return r.out;
+    return diag::runClean("wait_calls", command).out;
 }
 
 }  // namespace

@@ -2,23 +2,16 @@
 // of its handle between two real processes (no fork).
 #include "run_program.h"
 
+using diag::negated;
 using diag::number;
 
 namespace {
 
 constexpr unsigned long kMinus1 = 0xFFFFFFFF;
 
-unsigned long negated(unsigned long e)
-{
-    return static_cast<unsigned long>(-static_cast<long>(e));
-}
-
 std::string run(const std::string &command)
 {
-    diag::ChildRun r = diag::run("fork_calls", command, {});
-    EXPECT_EQ(r.result.codeTerminate, 0u) << r.out << r.err;
-    EXPECT_EQ(r.result.codeResult, 0u) << r.out << r.err;
-    return r.out;
+    return diag::runClean("fork_calls", command).out;
 }
 
 std::string text(const std::string &out, const std::string &key)

@@ -40,6 +40,21 @@ inline ChildRun run(const char *name, const std::string &words, const std::vecto
     return os2test::runChild(name, words, environment(env).c_str());
 }
 
+// A run of the program that must end normally with the result 0.
+inline ChildRun runClean(const char *name, const std::string &words, const std::vector<std::string> &env = {})
+{
+    ChildRun r = run(name, words, env);
+    EXPECT_EQ(r.result.codeTerminate, 0u) << r.out << r.err;
+    EXPECT_EQ(r.result.codeResult, 0u) << r.out << r.err;
+    return r;
+}
+
+// -e as the unsigned word a program reports for a negative result.
+inline unsigned long negated(unsigned long e)
+{
+    return static_cast<unsigned long>(-static_cast<long>(e));
+}
+
 inline std::string readFile(const std::string &path)
 {
     std::ifstream f(path, std::ios::binary);

@@ -21,16 +21,12 @@ int __libc_Back_safesemMtxUnlock(SafeMtx *);
 int __libc_Back_safesemMtxClose(SafeMtx *);
 }
 
+using diag::negated;
 using diag::number;
 
 namespace {
 
 constexpr unsigned long kEINTR = 4, kEDEADLK = 11, kENOSYS = 78;
-
-unsigned long negated(unsigned long e)
-{
-    return static_cast<unsigned long>(-static_cast<long>(e));
-}
 
 RESULTCODES waitForChild(PID pid)
 {

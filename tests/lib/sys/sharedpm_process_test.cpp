@@ -8,6 +8,7 @@
 #include "corvx0_sharedpm.h"
 #include "run_program.h"
 
+using diag::negated;
 using diag::number;
 
 namespace {
@@ -17,16 +18,9 @@ constexpr unsigned long kEINVAL = 22, kEBUSY = 16, kESRCH = 3, kEPERM = 1, kEAGA
 constexpr unsigned long kReasonExit = 1, kReasonKill = 4;
 constexpr unsigned long kAlive = 2, kZombie = 3, kEmbryo = 1;
 
-unsigned long negated(unsigned long e)
-{
-    return static_cast<unsigned long>(-static_cast<long>(e));
-}
-
 std::string run(const std::string &command, const std::vector<std::string> &env = {})
 {
-    diag::ChildRun r = diag::run("sharedpm_procs", command, env);
-    EXPECT_EQ(r.result.codeTerminate, 0u) << r.out << r.err;
-    EXPECT_EQ(r.result.codeResult, 0u) << r.out << r.err;
+    diag::ChildRun r = diag::runClean("sharedpm_procs", command, env);
     EXPECT_TRUE(r.err.empty()) << r.err;
     return r.out;
 }
