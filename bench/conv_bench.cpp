@@ -170,11 +170,7 @@ int main(int argc, char **argv)
         ++order;
     }
     benchmark::RegisterBenchmark("dtoa_mode0/corvx0", dtoaMode0)->MinTime(0.2)->Repetitions(3);
-    std::vector<char *> args(argv, argv + argc);
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    initializeInterleaved(argc, argv);
     RunTimes times;
     benchmark::RunSpecifiedBenchmarks(&times);
     std::printf("\nRatio corvx0 time / host time, medians (below 1: corvx0 is faster)\n");

@@ -47,3 +47,16 @@ public:
 private:
     std::map<std::string, std::vector<double>> times_;
 };
+
+// Initializes the benchmark library with the repetitions of all cases run
+// in a shuffled order, so that a change in the machine's load falls on
+// both sides alike (--benchmark_enable_random_interleaving=false on the
+// command line keeps them apart).
+inline void initializeInterleaved(int argc, char **argv)
+{
+    std::vector<char *> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+}

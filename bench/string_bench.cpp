@@ -480,13 +480,7 @@ int main(int argc, char **argv)
             }
         }
     }
-    // The repetitions of all cases run in a shuffled order, so that a
-    // change in the machine's load falls on both sides alike.
-    std::vector<char *> args(argv, argv + argc);
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    initializeInterleaved(argc, argv);
     RunTimes times;
     benchmark::RunSpecifiedBenchmarks(&times);
     printRatios(times);
