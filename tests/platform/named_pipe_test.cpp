@@ -9,17 +9,11 @@
 
 #include "killed_in_call.h"
 #include "os2test.h"
+#include "programs/pipe_record.h"
 
 using namespace os2test;
 
 namespace {
-
-struct Record {
-    ULONG code;
-    LONG seconds;
-    char path[260];
-};
-static_assert(sizeof(Record) == 268);
 
 constexpr const char *kServed = "\\PIPE\\CORVX0\\TEST\\SERVED";
 
@@ -35,7 +29,7 @@ HFILE openPipe(const char *name, APIRET *rc, ULONG mode = OPEN_ACCESS_READWRITE 
 
 APIRET sendCode(HFILE h, ULONG code)
 {
-    Record r{};
+    PipeRecord r{};
     r.code = code;
     ULONG n = 0;
     APIRET rc = DosWrite(h, &r, sizeof(r), &n);
@@ -89,7 +83,7 @@ TEST(NamedPipes, AServerAndAClientInTwoProcessesTalkInMessages)
     // Two requests before any answer is read: each read gives one answer.
     ASSERT_EQ(sendCode(h, 1), NO_ERROR);
     ASSERT_EQ(sendCode(h, 10), NO_ERROR);
-    Record r{};
+    PipeRecord r{};
     ULONG n = 0;
     ASSERT_EQ(DosRead(h, &r, sizeof(r) + 100, &n), NO_ERROR);
     EXPECT_EQ(n, sizeof(r));
@@ -98,7 +92,7 @@ TEST(NamedPipes, AServerAndAClientInTwoProcessesTalkInMessages)
     char part[100];
     EXPECT_EQ(DosRead(h, part, sizeof(part), &n), ERROR_MORE_DATA);
     EXPECT_EQ(n, sizeof(part));
-    EXPECT_EQ(reinterpret_cast<Record *>(part)->code, 11u);
+    EXPECT_EQ(reinterpret_cast<PipeRecord *>(part)->code, 11u);
     EXPECT_EQ(DosRead(h, &r, sizeof(r), &n), NO_ERROR);
     EXPECT_EQ(n, sizeof(r) - sizeof(part));
 
@@ -133,7 +127,7 @@ TEST(NamedPipes, AChildUsesTheClientHandleItInherited)
     EXPECT_EQ(hexField(child.out, "answer"), 8u);
     // The parent's handle is the same end.
     ASSERT_EQ(sendCode(h, 20), NO_ERROR);
-    Record r{};
+    PipeRecord r{};
     ULONG n = 0;
     EXPECT_EQ(DosRead(h, &r, sizeof(r), &n), NO_ERROR);
     EXPECT_EQ(r.code, 21u);

@@ -5,21 +5,11 @@
 //   client H     sends request 7 on the inherited client handle H and
 //                reports the answer's code
 #include "out.h"
-
-namespace {
-
-struct Record {
-    ULONG code;
-    LONG seconds;
-    char path[260];
-};
-static_assert(sizeof(Record) == 268);
-
-}  // namespace
+#include "pipe_record.h"
 
 int main()
 {
-    Record r{};
+    PipeRecord r{};
     ULONG n = 0;
     if (commandIs("client")) {
         HFILE h = parseNumber(commandArgument());
