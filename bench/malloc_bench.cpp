@@ -17,7 +17,7 @@
 // the thread information block that the platform gives its threads.
 #include <benchmark/benchmark.h>
 
-#include "run_times.h"
+#include "side_by_side.h"
 #include "threads_at_once.h"
 #include <os2/errors.h>
 #include <os2/semaphore.h>
@@ -239,40 +239,28 @@ void lockFloorOfAPair(benchmark::State &state)
     benchmark::DoNotOptimize(owner);
 }
 
-struct Case {
-    const char *name;
-    void (*bench)(benchmark::State &, Allocator *);
+constexpr SideBySideCase<Allocator *> kCases[] = {
+    {"small_pairs", smallPairs, false},
+    {"working_set", workingSet, false},
+    {"realloc_growth", reallocGrowth, false},
+    {"realloc_growth_host_off_mmap", reallocGrowthOffMmap, false},
+    {"four_threads", fourThreads, true},
+    {"four_threads_work_on_one", fourThreadsWorkOnOne, true},
 };
-
-constexpr Case kCases[] = {
-    {"small_pairs", smallPairs},
-    {"working_set", workingSet},
-    {"realloc_growth", reallocGrowth},
-    {"realloc_growth_host_off_mmap", reallocGrowthOffMmap},
-    {"four_threads", fourThreads},
-    {"four_threads_work_on_one", fourThreadsWorkOnOne},
-};
-
-std::string caseName(const char *name, const char *side) { return std::string(name) + "/" + side; }
 
 void printRatios(const RunTimes &times)
 {
-    std::printf("\nRatio of the medians, corvx0 time / host time (below 1: corvx0 is faster)\n");
-    for (const Case &c : kCases) {
-        double r = times.ratio(caseName(c.name, "corvx0"), caseName(c.name, "host"));
-        if (r >= 0)
-            std::printf("%-30s %6.2f\n", c.name, r);
-    }
+    printSideBySideRatios(times, kCases);
     double floor = times.median("lock_floor");
     double pairFloor = times.median("lock_floor_of_a_pair");
-    double lib = times.median(caseName("small_pairs", "corvx0"));
-    double host = times.median(caseName("small_pairs", "host"));
+    double lib = times.median(sideName("small_pairs", "corvx0"));
+    double host = times.median(sideName("small_pairs", "host"));
     if (floor >= 0 && pairFloor >= 0 && lib >= 0 && host >= 0)
         std::printf("\nLock floor: one request and one release %.1f ns, two of each (a malloc and a free) %.1f ns\n"
                     "small_pairs: corvx0 %.1f ns, host %.1f ns; corvx0 beyond the floor of a pair %.1f ns\n",
                     floor, pairFloor, lib, host, lib - pairFloor);
-    double one = times.median(caseName("four_threads_work_on_one", "corvx0"));
-    double four = times.median(caseName("four_threads", "host"));
+    double one = times.median(sideName("four_threads_work_on_one", "corvx0"));
+    double four = times.median(sideName("four_threads", "host"));
     if (one >= 0 && four > 0)
         std::printf("four_threads: the work on one thread of corvx0 over four threads of the host %.2f\n", one / four);
 }
@@ -285,22 +273,6 @@ int main(int argc, char **argv)
     corvx0_end_voting();
     benchmark::RegisterBenchmark("lock_floor", lockFloor)->MinTime(0.5)->Repetitions(3);
     benchmark::RegisterBenchmark("lock_floor_of_a_pair", lockFloorOfAPair)->MinTime(0.5)->Repetitions(3);
-    // Each case in both orders: the library first, then the host first.
-    const std::pair<const char *, Allocator *> libSide("corvx0", &gLibrary), hostSide("host", &gHost);
-    for (const Case &c : kCases)
-        for (auto order : {std::make_pair(libSide, hostSide), std::make_pair(hostSide, libSide)})
-            for (auto side : {order.first, order.second}) {
-                auto *b = benchmark::RegisterBenchmark(caseName(c.name, side.first).c_str(), c.bench, side.second);
-                b->MinTime(0.5)->Repetitions(3);
-                if (c.bench == fourThreads || c.bench == fourThreadsWorkOnOne)
-                    b->UseManualTime();
-                else
-                    b->UseRealTime();
-            }
-    benchmark::Initialize(&argc, argv);
-    RunTimes times;
-    benchmark::RunSpecifiedBenchmarks(&times);
-    printRatios(times);
-    benchmark::Shutdown();
-    return 0;
+    registerSideBySide(kCases, &gLibrary, &gHost);
+    return runAndPrint(argc, argv, printRatios);
 }
