@@ -30,8 +30,6 @@ namespace {
 constexpr ULONG kRW = PAG_READ | PAG_WRITE;
 constexpr uintptr_t kLine = 0x20000000;
 
-ULONG hexField(const std::string &text, const char *key) { return strtoul(field(text, key).c_str(), nullptr, 16); }
-
 // Runs a program to its end with its output captured.
 std::string runProgram(const char *name, const std::string &tail, RESULTCODES *rc)
 {

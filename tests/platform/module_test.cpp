@@ -30,11 +30,6 @@ std::string os2Path(const std::string &host)
 
 std::string modtestPath() { return os2Path(kModuleDir + "/modtest.dll"); }
 
-ULONG hexField(const std::string &text, const char *key)
-{
-    return ULONG(strtoul(field(text, key).c_str(), nullptr, 16));
-}
-
 // Runs mod_load with an environment block of "NAME=value" entries; by
 // default LIBPATH names the test modules' folder.
 std::string runModLoad(std::vector<std::string> vars = {"LIBPATH=" + os2Path(kModuleDir)})
