@@ -13,6 +13,8 @@ __LIBC_STD(int, eof, (int));
 /* Removes each CR before an LF in place and stores the new length; 1 when
    the buffer ends with a CR, which is not counted then, else 0. */
 __LIBC_EXPORT int _crlf(char *, size_t, size_t *);
+/* Core dumps are not supported: always -1. */
+__LIBC_EXPORT int _core(int);
 
 __END_DECLS
 

@@ -104,6 +104,9 @@ __LIBC_STD(void, lcong48, (unsigned short[7]));
 __LIBC_EXPORT int _beginthread(void (*pfnStart)(void *), void *pvStack, unsigned cbStack, void *pvArg);
 __LIBC_EXPORT __attribute__((__noreturn__)) void _endthread(void);
 __LIBC_EXPORT unsigned _sleep2(unsigned cMillies);
+/* The full path of the running program; 0, or -1 (an empty string when
+   there was room for one). */
+__LIBC_EXPORT int _execname(char *pszDst, size_t cbDst);
 
 /* Path names: _getext points at the '.' that begins the extension of the
    last component (none for a name whose only '.' leads it), or is NULL;

@@ -64,6 +64,15 @@ typedef struct _DATETIME {
 
 OS2API APIRET APIENTRY DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf);
 OS2API APIRET APIENTRY DosGetDateTime(PDATETIME pdt);
+
+/* The high-resolution timer: a constant frequency in Hz and a count of its
+   ticks that never decreases. */
+typedef struct _QWORD {
+    ULONG ulLo;
+    ULONG ulHi;
+} QWORD, *PQWORD;
+OS2API APIRET APIENTRY DosTmrQueryFreq(PULONG pulFreq);
+OS2API APIRET APIENTRY DosTmrQueryTime(PQWORD pqwTime);
 /* The host's clock is not the system's to move: a date and time other than
    the present (within two seconds) gives ERROR_ACCESS_DENIED, one that is
    no date or time ERROR_TS_DATETIME; the present is accepted as set. */

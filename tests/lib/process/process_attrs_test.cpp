@@ -101,3 +101,78 @@ TEST(ProcessPriority, AChildSeesItsNewPriorityAndAParentCannotBeChanged)
     EXPECT_EQ(value(r, "setparent"), -1);      // the parent is no descendant
     EXPECT_EQ(value(r, "errno_setparent"), kEPERM);
 }
+
+TEST(ProcessLimits, TheLimitsTheUsageAndThePathOfTheProgram)
+{
+    diag::ChildRun r = runAttrs("limits");
+    EXPECT_LT(value(r, "clock_start"), 100) << r.out;  // counted from the library's start, not the system's
+    struct {
+        const char *key;
+        int error;
+    } failing[] = {{"cpu", 78}, {"memlock", 78}, {"rss", kEINVAL}, {"eleven", kEINVAL}, {"setrlimit", 78},
+                   {"rusage_bad", kEINVAL}};
+    for (const auto &f : failing) {
+        EXPECT_EQ(value(r, f.key), -1) << f.key;
+        EXPECT_EQ(value(r, (std::string("errno_") + f.key).c_str()), f.error) << f.key;
+    }
+    EXPECT_EQ(value(r, "core"), 0);
+    EXPECT_EQ(value(r, "core_cur") | value(r, "core_max"), 0);
+    EXPECT_EQ(value(r, "fsize_cur"), 512 << 12);  // 2 TiB in MiB
+    EXPECT_EQ(value(r, "as_cur"), value(r, "sys_as"));
+    EXPECT_EQ(value(r, "as_max"), value(r, "sys_as"));
+    EXPECT_EQ(value(r, "data_cur"), value(r, "sys_data"));
+    EXPECT_EQ(value(r, "stack_ok"), 1);
+
+    // The usage is clock's time at the moment of the call, as seconds and
+    // microseconds.
+    EXPECT_EQ(value(r, "rusage"), 0);
+    int ticks = value(r, "utime_sec") * 100 + value(r, "utime_usec") / 10000;
+    EXPECT_EQ(value(r, "utime_usec") % 10000, 0);
+    EXPECT_GE(ticks, value(r, "ticks_before"));
+    EXPECT_LE(ticks, value(r, "ticks_after"));
+    EXPECT_GE(value(r, "utime_sec"), 2);
+    EXPECT_EQ(value(r, "stime"), 0);
+    EXPECT_EQ(value(r, "counters"), 0);
+    EXPECT_EQ(value(r, "rusage_children"), 0);
+    EXPECT_EQ(value(r, "children"), 0);
+
+    EXPECT_EQ(value(r, "execname"), 0);
+    std::string path = os2test::field(r.out, "path");
+    EXPECT_EQ(path.substr(1, 2), ":\\") << path;  // a full path
+    EXPECT_EQ(path.substr(path.size() - 18), "\\process_attrs.exe") << path;
+    EXPECT_EQ(value(r, "execname_small"), -1);
+    EXPECT_EQ(value(r, "small0"), 0);
+    EXPECT_EQ(value(r, "execname_zero"), -1);
+}
+
+extern "C" long long __libc_Back_timeHighResNano(void);
+extern "C" int _std_getrlimit(int, unsigned long long *);
+
+TEST(ProcessClocks, TheHighResolutionClockNeverDecreasesAndKeepsPaceWithTheHost)
+{
+    auto hostNs = [] {
+        struct timespec ts;
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return ts.tv_sec * 1000000000LL + ts.tv_nsec;
+    };
+    long long hostStart = hostNs(), start = __libc_Back_timeHighResNano(), last = start, host;
+    ASSERT_NE(start, 0x7FFFFFFFFFFFFFFFLL);
+    unsigned decreases = 0;
+    do {
+        long long now = __libc_Back_timeHighResNano();
+        decreases += now < last;
+        last = now;
+        host = hostNs();
+    } while (host - hostStart < 1000000000LL);
+    long long mine = __libc_Back_timeHighResNano() - start, theirs = hostNs() - hostStart;
+    EXPECT_EQ(decreases, 0u);
+    EXPECT_LT(std::llabs(mine - theirs), 1000000LL) << mine << " " << theirs;
+}
+
+TEST(ProcessLimits, HandlesAreReportedAsAtLeastTenThousand)
+{
+    unsigned long long rl[2] = {0, 0};
+    ASSERT_EQ(_std_getrlimit(8, rl), 0);
+    EXPECT_GE(rl[0], 10000u);
+    EXPECT_EQ(rl[1], rl[0]);
+}

@@ -7,11 +7,15 @@
 //                   super-user rule, and the invalid requests
 //   child-priority  sets the priority of a child it started, which waits
 //                   for the change and reports it; and of its own parent
+//   limits          getrlimit and setrlimit, getrusage after 2.35 s of
+//                   clock time, and _execname
 //   wait-priority   (the child) waits until its thread 1 runs at the
 //                   priority of nice 7 and ends with its nice value + 100
 #include <errno.h>
 #include <os2.h>
+#include <stdlib.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <PellanLIBC/back_process.h>
@@ -139,6 +143,78 @@ void childPriority()
     DosCloseEventSem(hevRead);
 }
 
+void limit(const char *key, int iRes)
+{
+    struct rlimit rl = {~0ULL, ~0ULL};
+    report(key, getrlimit(iRes, &rl));
+    char k[32];
+    ULONG n = 0;
+    for (; key[n] && n < 20; ++n)
+        k[n] = key[n];
+    const char *suffixes[] = {"_cur", "_max"};
+    const rlim_t values[] = {rl.rlim_cur, rl.rlim_max};
+    for (int i = 0; i < 2; ++i) {
+        for (ULONG j = 0; j < 5; ++j)
+            k[n + j] = suffixes[i][j];
+        outKey(k, ULONG(values[i] >> 20));  // in MiB: every amount but the stack's is one
+    }
+}
+
+void limits()
+{
+    outKey("clock_start", ULONG(clock()));
+    limit("cpu", RLIMIT_CPU);
+    limit("rss", RLIMIT_RSS);
+    limit("memlock", RLIMIT_MEMLOCK);
+    limit("eleven", 11);
+    limit("core", RLIMIT_CORE);
+    limit("as", RLIMIT_AS);
+    limit("fsize", RLIMIT_FSIZE);
+    limit("data", RLIMIT_DATA);
+    limit("nproc", RLIMIT_NPROC);
+    struct rlimit rl;
+    getrlimit(RLIMIT_STACK, &rl);
+    PTIB tib = os2CurrentTib();
+    outKey("stack_ok", rl.rlim_cur == rlim_t(ULONG(tib->tib_pstacklimit) - ULONG(tib->tib_pstack)) &&
+                           rl.rlim_max == rl.rlim_cur && rl.rlim_cur > 0);
+    ULONG ul[3];
+    DosQuerySysInfo(QSV_MAXPRMEM, QSV_MAXPRMEM, &ul[0], sizeof(ULONG));
+    DosQuerySysInfo(QSV_MAXHPRMEM, QSV_MAXHPRMEM, &ul[1], sizeof(ULONG));
+    DosQuerySysInfo(QSV_VIRTUALADDRESSLIMIT, QSV_VIRTUALADDRESSLIMIT, &ul[2], sizeof(ULONG));
+    outKey("sys_data", (ul[0] + ul[1]) >> 20);
+    outKey("sys_as", ul[2]);
+    report("setrlimit", setrlimit(RLIMIT_NOFILE, &rl));
+    struct rusage ru;
+    report("rusage_bad", getrusage(1, &ru));
+
+    while (clock() < 235)
+        DosSleep(5);
+    clock_t before = clock();
+    report("rusage", getrusage(RUSAGE_SELF, &ru));
+    clock_t after = clock();
+    outKey("ticks_before", ULONG(before));
+    outKey("ticks_after", ULONG(after));
+    outKey("utime_sec", ULONG(ru.ru_utime.tv_sec));
+    outKey("utime_usec", ULONG(ru.ru_utime.tv_usec));
+    outKey("stime", ULONG(ru.ru_stime.tv_sec | ru.ru_stime.tv_usec));
+    ULONG other = 0;
+    for (const long *p = &ru.ru_maxrss; p <= &ru.ru_nivcsw; ++p)
+        other |= ULONG(*p);
+    outKey("counters", other);
+    report("rusage_children", getrusage(RUSAGE_CHILDREN, &ru));
+    outKey("children", ULONG(ru.ru_utime.tv_sec | ru.ru_utime.tv_usec | ru.ru_stime.tv_sec));
+
+    char path[260];
+    report("execname", _execname(path, sizeof(path)));
+    out("path=");
+    out(path);
+    out("\n");
+    char small[8] = "garbage";
+    report("execname_small", _execname(small, sizeof(small)));
+    outKey("small0", ULONG((unsigned char)small[0]));
+    report("execname_zero", _execname(small, 0));
+}
+
 int waitPriority()
 {
     // The change arrives from the parent at some moment: wait for it.
@@ -168,6 +244,8 @@ int main()
         niceCalls();
     else if (commandIs("child-priority"))
         childPriority();
+    else if (commandIs("limits"))
+        limits();
     else if (commandIs("wait-priority"))
         return waitPriority();
     else

@@ -1,0 +1,27 @@
+/* Process times in hundredths of a second. */
+#ifndef _SYS_TIMES_H_
+#define _SYS_TIMES_H_
+
+#include <sys/cdefs.h>
+
+#ifndef _CLOCK_T_DECLARED
+typedef long clock_t;
+#define _CLOCK_T_DECLARED
+#endif
+
+struct tms {
+    clock_t tms_utime;   /* user time of the process */
+    clock_t tms_stime;   /* system time of the process */
+    clock_t tms_cutime;  /* user time of ended children */
+    clock_t tms_cstime;  /* system time of ended children */
+};
+
+__BEGIN_DECLS
+
+/* Fills *buf and returns the current time (UTC) in hundredths of a
+   second, or -1. */
+__LIBC_STD(clock_t, times, (struct tms *));
+
+__END_DECLS
+
+#endif
