@@ -13,7 +13,7 @@ OS2_EXTERN_C_BEGIN
 
 #pragma pack(push, 1)
 typedef struct _GINFOSEG {
-    ULONG  SIS_BigTime;         /* seconds since 1970, UTC */
+    ULONG  SIS_BigTime;         /* seconds since 1970, counted in local time */
     ULONG  SIS_MsCount;         /* milliseconds since boot; read os2MsCount() */
     UCHAR  SIS_HrsTime;
     UCHAR  SIS_MinTime;
