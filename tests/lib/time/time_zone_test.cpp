@@ -22,3 +22,4 @@ TEST(TimeZone, TzRulesAreReadAndABadTzChangesNothing) { expectGroup("tz"); }
 TEST(TimeZone, EverySwitchOf1902To2059AndTheConversionsAroundIt) { expectGroup("switches"); }
 TEST(TimeZone, GmtimeOfEveryDayOfItsRange) { expectGroup("days"); }
 TEST(TimeZone, GmtimeAndMktimeAtTheEndsOfTheirRanges) { expectGroup("edges"); }
+TEST(TimeZone, ConversionsInThreadsSeeOneRuleWhileTzIsRewritten) { expectGroup("threads"); }

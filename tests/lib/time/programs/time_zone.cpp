@@ -6,10 +6,14 @@
 //             conversions around each one, and random round trips
 //   days      gmtime on every day of its range
 //   edges     gmtime and mktime at the ends of their ranges
+//   threads   localtime_r in four threads while a fifth rewrites TZ
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+
+#include <os2.h>
+#include <os2/infoseg.h>
 
 #include "../../str/programs/checks.h"
 
@@ -405,7 +409,51 @@ void checkEdges()
     CHECK_EQ(tm.tm_mon, 13);
 }
 
-const CheckGroup kGroups[] = {{"tz", checkTz}, {"switches", checkSwitches}, {"days", checkDays}, {"edges", checkEdges}};
+// ---- threads -------------------------------------------------------------
+
+constexpr int kMoments = 64;
+struct tm gaWant[kMoments];
+time_t gat[kMoments];
+volatile int gfStop, gcRunning, gcMismatches;
+
+void converter(void *)
+{
+    while (!gfStop) {
+        for (int i = 0; i < kMoments; ++i) {
+            struct tm tm;
+            if (!localtime_r(&gat[i], &tm) || memcmp(&tm, &gaWant[i], sizeof tm))
+                __atomic_add_fetch(&gcMismatches, 1, __ATOMIC_RELAXED);
+        }
+    }
+    __atomic_sub_fetch(&gcRunning, 1, __ATOMIC_RELEASE);
+}
+
+void checkThreads()
+{
+    static char szTz[] = "TZ=CET-1CEST,3,-1,0,7200,10,-1,0,10800,3600";
+    putenv(szTz);
+    tzset();
+    for (int i = 0; i < kMoments; ++i) {
+        gat[i] = time_t(1711846800 - 3600 + i * 9973331);
+        CHECK(localtime_r(&gat[i], &gaWant[i]) != nullptr);
+    }
+    gcRunning = 4;
+    for (int i = 0; i < 4; ++i)
+        CHECK(_beginthread(converter, nullptr, 65536, nullptr) != -1);
+    const ULONG ulStart = os2MsCount();
+    unsigned cPuts = 0;
+    while (os2MsCount() - ulStart < 2000) {
+        putenv(szTz);  // clears _tzset_flag: the next conversion reads TZ again
+        ++cPuts;
+    }
+    gfStop = 1;
+    while (__atomic_load_n(&gcRunning, __ATOMIC_ACQUIRE))
+        DosSleep(1);
+    CHECK_EQ(gcMismatches, 0);
+    CHECK(cPuts > 0);
+}
+
+const CheckGroup kGroups[] = {{"threads", checkThreads}, {"tz", checkTz}, {"switches", checkSwitches}, {"days", checkDays}, {"edges", checkEdges}};
 
 }  // namespace
 
