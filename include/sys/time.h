@@ -1,0 +1,30 @@
+/* The time of day with microseconds, and setting it. */
+#ifndef _SYS_TIME_H_
+#define _SYS_TIME_H_
+
+#include <sys/cdefs.h>
+
+#ifndef _TIME_T_DECLARED
+typedef long time_t;
+#define _TIME_T_DECLARED
+#endif
+
+#ifndef _STRUCT_TIMEVAL_DECLARED
+#define _STRUCT_TIMEVAL_DECLARED
+struct timeval {
+    long tv_sec;    /* seconds since 1970 UTC */
+    long tv_usec;   /* microseconds */
+};
+#endif
+
+struct timezone {
+    int tz_minuteswest;  /* minutes west of UTC */
+    int tz_dsttime;      /* 1 during daylight time */
+};
+
+__BEGIN_DECLS
+__LIBC_STD(int, gettimeofday, (struct timeval *, struct timezone *));
+__LIBC_STD(int, settimeofday, (const struct timeval *, const struct timezone *));
+__END_DECLS
+
+#endif
