@@ -5,27 +5,15 @@
 #include <PellanLIBC/logging.h>
 #include <PellanLIBC/sysv_sem.h>
 
-namespace {
+#include "sysv_result.h"
 
-constexpr unsigned kGroup = __LIBC_LOG_GRP_PROCESS;
-
-int result(unsigned uTS, const char *pszFunction, int rc)
-{
-    if (rc < 0) {
-        errno = -rc;
-        __libc_LogLeave(uTS, nullptr, kGroup, pszFunction, "ret -1 errno=%d\n", -rc);
-        return -1;
-    }
-    __libc_LogLeave(uTS, nullptr, kGroup, pszFunction, "ret %d\n", rc);
-    return rc;
-}
-
-}  // namespace
+using corvx0::sysvResult;
+constexpr unsigned kGroup = corvx0::kSysvLogGroup;
 
 int semget(key_t key, int nsems, int semflg)
 {
     unsigned uTS = __libc_LogEnter(nullptr, kGroup, __func__, "key=%#lx nsems=%d semflg=%#x\n", key, nsems, semflg);
-    return result(uTS, __func__, __libc_Back_sysvSemGet(key, nsems, semflg));
+    return sysvResult(uTS, __func__, __libc_Back_sysvSemGet(key, nsems, semflg));
 }
 
 int semctl(int semid, int semnum, int cmd, ...)
@@ -40,11 +28,11 @@ int semctl(int semid, int semnum, int cmd, ...)
     }
     unsigned uTS = __libc_LogEnter(nullptr, kGroup, __func__, "semid=%d semnum=%d cmd=%d real_arg=%p\n", semid, semnum,
                                    cmd, real_arg.buf);
-    return result(uTS, __func__, __libc_Back_sysvSemCtl(semid, semnum, cmd, real_arg));
+    return sysvResult(uTS, __func__, __libc_Back_sysvSemCtl(semid, semnum, cmd, real_arg));
 }
 
 int semop(int semid, struct sembuf *sops_user, unsigned nsops)
 {
     unsigned uTS = __libc_LogEnter(nullptr, kGroup, __func__, "semid=%d sops_user=%p nsops=%u\n", semid, sops_user, nsops);
-    return result(uTS, __func__, __libc_Back_sysvSemOp(semid, sops_user, nsops));
+    return sysvResult(uTS, __func__, __libc_Back_sysvSemOp(semid, sops_user, nsops));
 }

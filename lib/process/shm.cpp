@@ -5,34 +5,22 @@
 #include <PellanLIBC/logging.h>
 #include <PellanLIBC/sysv_shm.h>
 
-namespace {
+#include "sysv_result.h"
 
-constexpr unsigned kGroup = __LIBC_LOG_GRP_PROCESS;
-
-int result(unsigned uTS, const char *pszFunction, int rc)
-{
-    if (rc < 0) {
-        errno = -rc;
-        __libc_LogLeave(uTS, nullptr, kGroup, pszFunction, "ret -1 errno=%d\n", -rc);
-        return -1;
-    }
-    __libc_LogLeave(uTS, nullptr, kGroup, pszFunction, "ret %d\n", rc);
-    return rc;
-}
-
-}  // namespace
+using corvx0::sysvResult;
+constexpr unsigned kGroup = corvx0::kSysvLogGroup;
 
 int shmget(key_t key, unsigned size, int shmflg)
 {
     unsigned uTS = __libc_LogEnter(nullptr, kGroup, __func__, "key=%#lx size=%#x shmflg=%#x\n", key, size, shmflg);
-    return result(uTS, __func__, __libc_Back_sysvShmGet(key, size, shmflg));
+    return sysvResult(uTS, __func__, __libc_Back_sysvShmGet(key, size, shmflg));
 }
 
 void *shmat(int shmid, const void *shmaddr, int shmflg)
 {
     unsigned uTS = __libc_LogEnter(nullptr, kGroup, __func__, "shmid=%#x shmaddr=%p shmflg=%#x\n", shmid, shmaddr, shmflg);
     void *pv = nullptr;
-    if (result(uTS, __func__, __libc_Back_sysvShmAt(shmid, shmaddr, shmflg, &pv)) < 0)
+    if (sysvResult(uTS, __func__, __libc_Back_sysvShmAt(shmid, shmaddr, shmflg, &pv)) < 0)
         return reinterpret_cast<void *>(-1);
     return pv;
 }
@@ -40,11 +28,11 @@ void *shmat(int shmid, const void *shmaddr, int shmflg)
 int shmdt(const void *shmaddr)
 {
     unsigned uTS = __libc_LogEnter(nullptr, kGroup, __func__, "shmaddr=%p\n", shmaddr);
-    return result(uTS, __func__, __libc_Back_sysvShmDt(shmaddr));
+    return sysvResult(uTS, __func__, __libc_Back_sysvShmDt(shmaddr));
 }
 
 int shmctl(int shmid, int cmd, struct shmid_ds *bufptr)
 {
     unsigned uTS = __libc_LogEnter(nullptr, kGroup, __func__, "shmid=%#x cmd=%d bufptr=%p\n", shmid, cmd, bufptr);
-    return result(uTS, __func__, __libc_Back_sysvShmCtl(shmid, cmd, bufptr));
+    return sysvResult(uTS, __func__, __libc_Back_sysvShmCtl(shmid, cmd, bufptr));
 }
