@@ -85,15 +85,7 @@ unsigned users()
     return c;
 }
 
-key_t keyArgument()
-{
-    const char *p = commandTail();
-    while (*p == ' ')
-        ++p;
-    while (*p && *p != ' ')
-        ++p;
-    return key_t(parseNumber(p));
-}
+key_t keyArgument() { return key_t(parseNumber(commandArgument())); }
 
 void sets()
 {

@@ -37,15 +37,7 @@ unsigned attachments(int id)
     return shmctl(id, IPC_STAT, &ds) == 0 ? ds.shm_nattch : ~0U;
 }
 
-key_t keyArgument()
-{
-    const char *p = commandTail();
-    while (*p == ' ')
-        ++p;
-    while (*p && *p != ' ')
-        ++p;
-    return key_t(parseNumber(p));
-}
+key_t keyArgument() { return key_t(parseNumber(commandArgument())); }
 
 void waitForByte()
 {
