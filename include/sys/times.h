@@ -18,8 +18,8 @@ struct tms {
 
 __BEGIN_DECLS
 
-/* Fills *buf and returns the current time (UTC) in hundredths of a
-   second, or -1. */
+/* Fills *buf when it is not null and returns the time of day (UTC) in
+   hundredths of a second since 1970, wrapping in 32 bits. */
 __LIBC_STD(clock_t, times, (struct tms *));
 
 __END_DECLS

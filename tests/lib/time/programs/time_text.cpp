@@ -4,7 +4,10 @@
 //   roundtrip  strptime(strftime(tm)) over dates and formats, C and de_DE
 //   asctime    the fixed form, with fields out of range
 //   nesting    a locale format naming itself, in both directions
-//   clocks     time, gettimeofday and ftime; settimeofday's refusals
+//   clocks     time, gettimeofday, ftime and times; settimeofday's refusals
+//   now        prints time, gettimeofday and ftime seconds for the driver
+//   eastern    under EST5EDT, gettimeofday against the system's local clock
+//   settime    settimeofday as the superuser and after giving up the rights
 #include <limits.h>
 #include <locale.h>
 #include <stdlib.h>
@@ -12,7 +15,10 @@
 #include <errno.h>
 #include <sys/time.h>
 #include <sys/timeb.h>
+#include <sys/times.h>
 #include <time.h>
+#include <os2.h>
+#include <PellanLIBC/back_process.h>
 #include <PellanLIBC/locale.h>
 
 #include "../../str/programs/checks.h"
@@ -270,9 +276,122 @@ void checkClocks()
     errno = 0;
     CHECK_EQ(settimeofday(&tv, &tz), -1);
     CHECK_EQ(errno, EINVAL);
+
+    // times: the time of day in hundredths, wrapping in 32 bits; the user
+    // time is the process's clock.
+    struct timeval tvBefore, tvAfter;
+    gettimeofday(&tvBefore, nullptr);
+    const unsigned long ulTicks = (unsigned long)times(nullptr);
+    gettimeofday(&tvAfter, nullptr);
+    const unsigned long ulBefore = (unsigned long)tvBefore.tv_sec * 100u + (unsigned long)tvBefore.tv_usec / 10000u;
+    const unsigned long ulAfter = (unsigned long)tvAfter.tv_sec * 100u + (unsigned long)tvAfter.tv_usec / 10000u;
+    CHECK(ulTicks - ulBefore <= ulAfter - ulBefore);
+    struct tms tms;
+    memset(&tms, 0x55, sizeof tms);
+    const clock_t clkBefore = clock();
+    times(&tms);
+    const clock_t clkAfter = clock();
+    CHECK(tms.tms_utime >= clkBefore && tms.tms_utime <= clkAfter);
+    CHECK_EQ(tms.tms_stime, 0);
+    CHECK_EQ(tms.tms_cutime, 0);
+    CHECK_EQ(tms.tms_cstime, 0);
 }
 
-const CheckGroup kGroups[] = {{"clocks", checkClocks}, 
+// The three clocks' seconds, for the driver to hold against the host's.
+void printNow()
+{
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    struct timeval tv;
+    struct timeb tb;
+    outKey("time", ULONG(time(nullptr)));
+    gettimeofday(&tv, nullptr);
+    outKey("gettimeofday", ULONG(tv.tv_sec));
+    ftime(&tb);
+    outKey("ftime", ULONG(tb.time));
+}
+
+// Days since 1970-01-01 of a civil date (the proleptic Gregorian calendar).
+long daysOfDate(long y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const long era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + long(doe) - 719468;
+}
+
+long localSecondsOf(const DATETIME &dt)
+{
+    return daysOfDate(dt.year, dt.month, dt.day) * 86400 + dt.hours * 3600L + dt.minutes * 60L + dt.seconds;
+}
+
+// EST5EDT with the default rule: daylight time from the first Sunday of
+// April, 02:00 standard time, to the last Sunday of October, 02:00 daylight
+// time (01:00 standard).
+bool easternDaylight(long lStandard)
+{
+    const long lDay = lStandard >= 0 ? lStandard / 86400 : (lStandard - 86399) / 86400;
+    long y = 1970 + lDay / 366;
+    while (daysOfDate(y + 1, 1, 1) <= lDay)
+        ++y;
+    const long lApril = daysOfDate(y, 4, 1), lNovember = daysOfDate(y, 11, 1);
+    const long lFirstSunday = lApril + (7 - (lApril + 4) % 7) % 7;      // 1970-01-01 was a Thursday
+    const long lLastSunday = lNovember - 1 - ((lNovember - 1 + 4) % 7);
+    return lStandard >= lFirstSunday * 86400 + 7200 && lStandard < lLastSunday * 86400 + 3600;
+}
+
+// The system's clock is local time; under EST5EDT the library takes it for
+// Eastern time, so UTC is five hours ahead of it, or four in daylight time.
+void checkEastern()
+{
+    setenv("TZ", "EST5EDT", 1);
+    tzset();
+    DATETIME dtBefore, dtAfter;
+    struct timeval tv;
+    struct timezone tz = {-1, -1};
+    CHECK_EQ(DosGetDateTime(&dtBefore), NO_ERROR);
+    gettimeofday(&tv, &tz);
+    CHECK_EQ(DosGetDateTime(&dtAfter), NO_ERROR);
+    const bool fDaylight = easternDaylight(localSecondsOf(dtBefore));
+    const long lOffset = fDaylight ? 4 * 3600 : 5 * 3600;
+    CHECK(tv.tv_sec - lOffset >= localSecondsOf(dtBefore));
+    CHECK(tv.tv_sec - lOffset <= localSecondsOf(dtAfter));
+    CHECK_EQ(tz.tz_minuteswest, 300);
+    CHECK_EQ(tz.tz_dsttime, fDaylight);
+    struct timeb tb;
+    ftime(&tb);
+    CHECK_EQ(tb.timezone, 300);
+    CHECK_EQ(tb.dstflag, fDaylight);
+}
+
+// The system zone and TZ are the same, so the present set is the present.
+void checkSetTime()
+{
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    struct timeval tv;
+    gettimeofday(&tv, nullptr);
+    CHECK_EQ(settimeofday(&tv, nullptr), 0);
+    CHECK_EQ(settimeofday(nullptr, nullptr), 0);
+    // The system accepts no other time; a refusal leaves errno alone.
+    tv.tv_sec += 86400;
+    errno = ENOENT;
+    CHECK_EQ(settimeofday(&tv, nullptr), -1);
+    CHECK_EQ(errno, ENOENT);
+    tv.tv_sec = -1;
+    CHECK_EQ(settimeofday(&tv, nullptr), -1);
+    CHECK_EQ(errno, ENOENT);
+    // Without the superuser's effective id the clock stays.
+    CHECK_EQ(__libc_Back_processSetUidAll(uid_t(-1), 100, uid_t(-1)), 0);
+    gettimeofday(&tv, nullptr);
+    CHECK_EQ(settimeofday(&tv, nullptr), -1);
+    CHECK_EQ(errno, EPERM);
+}
+
+const CheckGroup kGroups[] = {
+    {"clocks", checkClocks},       {"now", printNow},         {"eastern", checkEastern}, {"settime", checkSetTime},
     {"strftime", checkStrftime}, {"strptime", checkStrptime}, {"roundtrip", checkRoundTrips},
     {"asctime", checkAsctime},   {"nesting", checkNesting},
 };
