@@ -11,9 +11,9 @@ typedef long time_t;
 
 struct timeb {
     time_t time;             /* seconds since 1970 UTC */
-    unsigned short millitm;  /* milliseconds, 0-999 */
-    short timezone;          /* minutes west of UTC */
-    short dstflag;           /* 1 during daylight time */
+    unsigned millitm;        /* milliseconds, 0-999 */
+    int timezone;            /* minutes west of UTC */
+    int dstflag;             /* 1 during daylight time */
 };
 
 __BEGIN_DECLS

@@ -22,8 +22,8 @@ int readUtc(struct timeb *ptb)
 void ftime(struct timeb *ptb)
 {
     const int iDst = readUtc(ptb);
-    ptb->dstflag = short(iDst);
-    ptb->timezone = short(_tzi.tz / 60);
+    ptb->dstflag = iDst;
+    ptb->timezone = _tzi.tz / 60;
 }
 
 time_t time(time_t *pt)
