@@ -2,6 +2,7 @@
 // files. The buffer belongs to whichever process holds the handle's mutex.
 #pragma once
 
+#include <os2/exception.h>
 #include <PellanLIBC/fork.h>
 #include <PellanLIBC/logging.h>
 
@@ -42,3 +43,25 @@ int forkCompletionCallback(__LIBC_PFORKHANDLE pForkHandle, __LIBC_PFNCOMPLETIONC
 
 // Copies whole pages (cb a multiple of 4096).
 void forkCopyPages(void *pvDst, const void *pvSrc, size_t cb);
+
+// The batch of one ABORT packet with the result, in a reset buffer.
+void forkWriteAbort(__LIBC_PFORKHANDLE pForkHandle, int rc);
+
+// The child's fatal error: tells the parent (ABORT) when it can and
+// panics with the exception context, if any.
+[[noreturn]] void forkChildFatal(__LIBC_PFORKHANDLE pForkHandle, int rc, void *pvCtx);
+
+// The parent's fork exception handler and its record: while the fork
+// runs it ends the exchange on a fault; fCompletionDone says it has run
+// the parent's completion callbacks already.
+struct ForkParentXcptRecord {
+    EXCEPTIONREGISTRATIONRECORD Core;
+    volatile int fCompletionDone;
+};
+ULONG APIENTRY forkParentXcptHandler(PEXCEPTIONREPORTRECORD pReport, PEXCEPTIONREGISTRATIONRECORD pRegRec,
+                                     PCONTEXTRECORD pCtx, PVOID pvDispatch);
+
+// The child's fork exception handler, from its registration to the end
+// of the rebuild: a fault there fails the fork.
+ULONG APIENTRY forkChildXcptHandler(PEXCEPTIONREPORTRECORD pReport, PEXCEPTIONREGISTRATIONRECORD pRegRec,
+                                    PCONTEXTRECORD pCtx, PVOID pvDispatch);

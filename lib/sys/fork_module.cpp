@@ -48,6 +48,8 @@ public:
         DosSetExceptionHandler(&reg_);
     }
     ~RegistrationGuard() { remove(); }
+    // From here on a fault is the fork's: its child handler takes over.
+    void forkChild() { reg_.ExceptionHandler = forkChildXcptHandler; }
     void remove()
     {
         if (fSet_)
@@ -140,6 +142,7 @@ int __libc_ForkRegisterModule(__LIBC_PFORKMODULE pModule, int fExecutable)
 
     if (!pSelf->pvForkHandle)
         return 0;
+    guard.forkChild();
     int rc = registerInChild(static_cast<__LIBC_PFORKHANDLE>(pSelf->pvForkHandle), pModule, fExecutable);
     guard.remove();
     return rc < 0 ? failRegistration(fExecutable) : rc;

@@ -29,6 +29,16 @@
 extern "C" int forkSaveAndRun(int (*pfnWork)(void *, void *, void *), void *pvUser);
 extern "C" void forkChildSwitch(void *pvNewStack, void *(*pfnRest)(void *), void *pvArg);
 
+void forkWriteAbort(__LIBC_PFORKHANDLE h, int rc)
+{
+    forkBufReset(h);
+    __LIBC_PFORKPKGHDR pHdr = forkBufPacket(h, __LIBC_FORK_HDR_TYPE_ABORT, 20);
+    pHdr->u.Abort.err = rc;
+    h->pBufCur = static_cast<char *>(h->pBufCur) + 20;
+    h->cbBufLeft -= 20;
+    forkBufEnd(h);
+}
+
 namespace {
 
 constexpr unsigned kMinHandle = 0x80000;
@@ -112,20 +122,17 @@ size_t handleSize(__LIBC_PSPMPROCESS pSelf)
 
 struct ParentArgs {
     PID pidChild;
+    ForkParentXcptRecord *pXcpt;
 };
 
-int forkDoFork(__LIBC_PFORKHANDLE h, __LIBC_PFORKMODULE pModule, int fExecutable);
-
-// A batch of one ABORT packet with the result.
-void writeAbort(__LIBC_PFORKHANDLE h, int rc)
+// The parent's completion callbacks, unless the exception handler ran them.
+void parentCompletion(ParentArgs *pArgs, __LIBC_PFORKHANDLE h, int rc)
 {
-    forkBufReset(h);
-    __LIBC_PFORKPKGHDR pHdr = forkBufPacket(h, __LIBC_FORK_HDR_TYPE_ABORT, 20);
-    pHdr->u.Abort.err = rc;
-    h->pBufCur = static_cast<char *>(h->pBufCur) + 20;
-    h->cbBufLeft -= 20;
-    forkBufEnd(h);
+    if (!pArgs->pXcpt->fCompletionDone)
+        __libc_back_forkCompletionRun(h, rc);
 }
+
+int forkDoFork(__LIBC_PFORKHANDLE h, __LIBC_PFORKMODULE pModule, int fExecutable);
 
 // Tells a started child that the fork failed, or ends it.
 void abortChild(__LIBC_PFORKHANDLE h, int rc)
@@ -138,7 +145,7 @@ void abortChild(__LIBC_PFORKHANDLE h, int rc)
                   pidOwner == ownPib()->pib_ulpid;
     bool fTold = false;
     if (fOwner) {
-        writeAbort(h, rc);
+        forkWriteAbort(h, rc);
         fTold = !forkBufGive(h, ForkSide::Parent) && !forkBufWait(h, ForkSide::Parent);
     }
     if (!fTold && pidChild)
@@ -182,7 +189,7 @@ int parentWork(void *pvStackRet, void *pvForkRet, void *pvUser)
     int rc = __libc_back_forkModulesRun(h, __LIBC_FORK_OP_EXEC_PARENT);
     FORK_LOG("%d bytes of the fork buffer was used during EXEC_PARENT.\n", h->cbBuf - 16 - h->cbBufLeft);
     if (rc < 0) {
-        __libc_back_forkCompletionRun(h, rc);
+        parentCompletion(pArgs, h, rc);
         __libc_back_forkHandleClose(h);
         return rc;
     }
@@ -190,7 +197,7 @@ int parentWork(void *pvStackRet, void *pvForkRet, void *pvUser)
     __LIBC_PSPMPROCESS pEmbryo = __libc_spmCreateEmbryo(int(ownPib()->pib_ulpid));
     if (!pEmbryo) {
         rc = -errno;
-        __libc_back_forkCompletionRun(h, rc);
+        parentCompletion(pArgs, h, rc);
         __libc_back_forkHandleClose(h);
         return rc;
     }
@@ -209,7 +216,7 @@ int parentWork(void *pvStackRet, void *pvForkRet, void *pvUser)
         FORK_LOG("DosExecPgm(,,,%s,,,%s..) failed with rc=%d, szErr=%s\n", ownPib()->pib_pchcmd, szExe, arc, szErr);
         rc = -__libc_native2errno(arc);
         __libc_spmRelease(pEmbryo);
-        __libc_back_forkCompletionRun(h, rc);
+        parentCompletion(pArgs, h, rc);
         __libc_back_forkHandleClose(h);
         return rc;
     }
@@ -248,11 +255,11 @@ int parentWork(void *pvStackRet, void *pvForkRet, void *pvUser)
         rc = __libc_back_forkHandleNext(h);
     if (rc < 0) {
         abortChild(h, rc);
-        __libc_back_forkCompletionRun(h, rc);
+        parentCompletion(pArgs, h, rc);
         __libc_back_forkHandleClose(h);
         return rc;
     }
-    __libc_back_forkCompletionRun(h, 0);
+    parentCompletion(pArgs, h, 0);
     __libc_back_forkHandleClose(h);
     __libc_back_processWaitNotifyExec(int(pidChild));
     return int(pidChild);
@@ -266,7 +273,9 @@ struct Resume {
 };
 Resume gResume;
 
-__attribute__((noreturn)) void childFatal(__LIBC_PFORKHANDLE h, int rc)
+}  // namespace
+
+void forkChildFatal(__LIBC_PFORKHANDLE h, int rc, void *pvCtx)
 {
     __libc_back_forkCompletionRun(h, rc);
     PID pid;
@@ -277,7 +286,7 @@ __attribute__((noreturn)) void childFatal(__LIBC_PFORKHANDLE h, int rc)
         // The parent takes the buffer as this child's word only while
         // pidChild names it: the pid stays until the ABORT is read, however
         // late the parent comes to it.
-        writeAbort(h, rc);
+        forkWriteAbort(h, rc);
         forkBufGive(h, ForkSide::Child);
         DosSleep(1);
         FORK_LOG("Abort packet sent.\n");
@@ -286,14 +295,21 @@ __attribute__((noreturn)) void childFatal(__LIBC_PFORKHANDLE h, int rc)
         h->pidChild = -1;
     }
     __libc_back_forkHandleClose(h);
-    __libc_Back_panic(__LIBC_PANIC_NO_SPM, nullptr, "LIBC fork: Child aborting fork()! rc=%x\n", rc);
+    __libc_Back_panic(__LIBC_PANIC_NO_SPM, pvCtx, "LIBC fork: Child aborting fork()! rc=%x\n", rc);
 }
+
+namespace {
 
 // On the stack below the parent's: the parent's memory, FORK_CHILD, the
 // last word, and where to resume.
 void *childRest(void *pvArg)
 {
     auto *h = static_cast<__LIBC_PFORKHANDLE>(pvArg);
+    // The records of the chain so far lie in the stack the parent's is
+    // about to overwrite: the fork's own handler is the only one until the
+    // parent's chain is back at the resume.
+    EXCEPTIONREGISTRATIONRECORD reg = {END_OF_CHAIN, forkChildXcptHandler};
+    ownTib()->tib_pexchain = &reg;
     g_pForkHandle = h;
     int rc = forkBufSpace(h, kForkPacketMin);
     if (!rc)
@@ -306,11 +322,14 @@ void *childRest(void *pvArg)
     if (!rc)
         rc = __libc_back_forkModulesRun(h, __LIBC_FORK_OP_FORK_CHILD);
     if (rc < 0)
-        childFatal(h, rc);
+        forkChildFatal(h, rc, nullptr);
     __libc_back_forkCompletionRun(h, 0);
     gResume.pvStackRet = h->pvStackRet;
     gResume.pvForkRet = h->pvForkRet;
     void *pvChain = reinterpret_cast<void *>(uintptr_t(h->auReserved[kForkReservedChain]));
+    // Once the last word is out the parent has its child: from here a
+    // fault or a kill ends this process like any other, not the fork.
+    g_pForkHandle = nullptr;
     if (__libc_back_forkHandleNext(h))
         FORK_LOG("the last word to the parent failed\n");
     __libc_back_forkHandleClose(h);
@@ -331,11 +350,11 @@ int forkDoFork(__LIBC_PFORKHANDLE h, __LIBC_PFORKMODULE pModule, int fExecutable
         if (!rc)
             rc = forkBufProcess(h, ForkSide::Child, nullptr);
         if (rc)
-            childFatal(h, rc);
+            forkChildFatal(h, rc, nullptr);
     }
     int rc = pModule->pfnAtFork(pModule, h, __LIBC_FORK_OP_EXEC_CHILD);
     if (rc < 0)
-        childFatal(h, rc);
+        forkChildFatal(h, rc, nullptr);
     if (!fExecutable)
         return 0;
 
@@ -359,11 +378,16 @@ extern "C" int __libc_Back_processFork(void)
     unsigned rcMutex = _fmutex_request(&__libc_gmtxExec, 0);
     if (rcMutex)
         return -__libc_native2errno(rcMutex);
+    g_pForkHandle = nullptr;
+    ForkParentXcptRecord xcpt = {{nullptr, forkParentXcptHandler}, 0};
+    DosSetExceptionHandler(&xcpt.Core);
     ULONG ulNesting;
     DosEnterMustComplete(&ulNesting);
-    g_pForkHandle = nullptr;
-    ParentArgs args = {0};
+    ParentArgs args = {0, &xcpt};
     int rc = forkSaveAndRun(parentWork, &args);
+    // The child resumes here too, with this record at the head of the
+    // parent's chain in its copy of the stack.
+    DosUnsetExceptionHandler(&xcpt.Core);
     DosExitMustComplete(&ulNesting);
     _fmutex_release(&__libc_gmtxExec);
     fpu.restore();

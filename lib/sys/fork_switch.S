@@ -25,12 +25,14 @@ forkSaveAndRun:
     call    1f
 1:  popl    %ebx
     addl    $(.Lresume - 1b), %ebx
-    subl    $4, %esp
+    /* Five words are saved; twelve more bytes and the three arguments keep
+       pfnWork's frame on the 16-byte boundary its caller's was on. */
+    subl    $12, %esp
     pushl   %edx
     pushl   %ebx
     pushl   %eax
     call    *%ecx
-    addl    $16, %esp
+    addl    $24, %esp
     jmp     .Ldone
 .Lresume:
     xorl    %eax, %eax

@@ -8,6 +8,7 @@
 // and async_events).
 #include <os2/errors.h>
 #include <os2/exception.h>
+#include <dlfcn.h>
 #include <os2/process.h>
 #include <stdio.h>
 #include <string.h>
@@ -108,6 +109,14 @@ void reportTrap(PEXCEPTIONREPORTRECORD rep, PCONTEXTRECORD c)
                   c->ctx_RegEax, c->ctx_RegEbx, c->ctx_RegEcx, c->ctx_RegEdx, c->ctx_RegEsi, c->ctx_RegEdi,
                   c->ctx_RegEbp, c->ctx_RegEsp, c->ctx_RegEip, c->ctx_EFlags, c->ctx_SegCs, c->ctx_SegSs,
                   c->ctx_SegDs, c->ctx_SegEs, c->ctx_SegFs, c->ctx_SegGs);
+    // Where the faulting instruction lies, for whoever reads the report
+    // against a module's symbols.
+    Dl_info where;
+    if (dladdr(reinterpret_cast<void *>(c->ctx_RegEip), &where) && where.dli_fname) {
+        const char *name = strrchr(where.dli_fname, '/');
+        n += snprintf(text + n, sizeof(text) - size_t(n), "in %s+%lx\n", name ? name + 1 : where.dli_fname,
+                      c->ctx_RegEip - reinterpret_cast<unsigned long>(where.dli_fbase));
+    }
     ssize_t ignored = write(2, text, size_t(n));
     (void)ignored;
 }

@@ -102,7 +102,7 @@ TEST(Wait, AnInterruptedWaitFailsWithEINTR)
     std::string out = run("interrupted");
     EXPECT_EQ(number(out, "interrupted"), kMinus1) << out;
     EXPECT_EQ(number(out, "interrupted_errno"), kEINTR);
-    EXPECT_EQ(number(out, "then_ok"), 1u);
+    EXPECT_EQ(number(out, "then_ok"), 1u) << out;
 }
 
 TEST(Wait, AForkChildHasNoChildrenWhileTheParentKeepsItsOwn)

@@ -51,6 +51,24 @@ TEST(Fork, AChildThatEndsMidExchangeFailsTheForkAtOnce)
     EXPECT_EQ(number(r.out, "embryos"), 0u);
 }
 
+// A fault in the child's rebuild fails the fork with EINTR at once; one in
+// the parent's sends the child away before the program's handler runs.
+TEST(Fork, AFaultDuringTheExchangeEndsTheForkOnBothSides)
+{
+    diag::ChildRun r = diag::run("fork_e2e", "fault-in-child", {});
+    EXPECT_EQ(number(r.out, "pid"), 0xFFFFFFFFu) << r.out << r.err;
+    EXPECT_EQ(number(r.out, "errno"), 4u);
+    EXPECT_LT(number(r.out, "elapsed"), 10000u) << "no wait for the time-out";
+    EXPECT_EQ(number(r.out, "check"), 0u);
+    EXPECT_EQ(number(r.out, "embryos"), 0u);
+    EXPECT_NE(r.err.find("LIBC fork: Child aborting fork()! rc=0xfffffffc"), std::string::npos) << r.err;
+
+    r = diag::run("fork_e2e", "fault-in-parent", {});
+    EXPECT_EQ(r.result.codeResult, 78u) << r.out << r.err;
+    EXPECT_EQ(number(r.out, "fault_embryos"), 0u);
+    EXPECT_EQ(r.out.find("pid="), std::string::npos) << "fork never returned";
+}
+
 TEST(Fork, AHandlerRegisteredBeforeForkCatchesAFaultInTheChild)
 {
     diag::ChildRun r = diag::run("fork_e2e", "handler", {});

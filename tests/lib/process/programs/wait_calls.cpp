@@ -307,8 +307,10 @@ void interrupted()
     outKey("interrupted", ULONG(w.rc));
     outKey("interrupted_errno", ULONG(w.iErrno));
     DosKillProcess(DKP_PROCESS, PID(w.pid));
-    int iStatus;
-    outKey("then_ok", waitpid(w.pid, &iStatus, 0) == w.pid && WTERMSIG(iStatus) == 9);
+    int iStatus = -1;
+    int pid = waitpid(w.pid, &iStatus, 0);
+    outKey("then_ok", pid == w.pid && WIFSIGNALED(iStatus) && WTERMSIG(iStatus) == 9);
+    outKey("then_word", ULONG(iStatus));
 }
 
 void forkChildHasNoChildren()

@@ -6,6 +6,9 @@
 //   fail-exec-child a child callback of the program fails in EXEC_CHILD
 //   exit-in-child   the child ends in the middle of the exchange
 //   handler         a handler registered before fork catches the child's fault
+//   fault-in-child  a child callback of the program faults in FORK_CHILD
+//   fault-in-parent a parent callback faults in FORK_PARENT; the program's
+//                   handler reports and ends the process
 //   registry        tracked objects: memory of OBJ_FORK, an event posted
 //                   twice, a mutex owned twice
 //   bench N         N rounds of fork, the child's DosExit and the wait
@@ -59,6 +62,15 @@ int programForkChild(__LIBC_PFORKHANDLE, __LIBC_FORKOP enmOperation)
         return -13;
     if (enmOperation == __LIBC_FORK_OP_FORK_CHILD && commandIs("exit-in-child"))
         DosExit(EXIT_PROCESS, 9);
+    if (enmOperation == __LIBC_FORK_OP_FORK_CHILD && commandIs("fault-in-child"))
+        *reinterpret_cast<volatile int *>(0) = 1;
+    return 0;
+}
+
+int programForkParent(__LIBC_PFORKHANDLE, __LIBC_FORKOP enmOperation)
+{
+    if (enmOperation == __LIBC_FORK_OP_FORK_PARENT && commandIs("fault-in-parent"))
+        *reinterpret_cast<volatile int *>(0) = 1;
     return 0;
 }
 
@@ -66,6 +78,20 @@ ULONG APIENTRY exitOnFault(PEXCEPTIONREPORTRECORD pReport, PEXCEPTIONREGISTRATIO
 {
     if (pReport->ExceptionNum == XCPT_ACCESS_VIOLATION)
         DosExit(EXIT_PROCESS, 77);
+    return XCPT_CONTINUE_SEARCH;
+}
+
+ULONG countEmbryos();
+
+// After the fork's own handler has ended the exchange.
+ULONG APIENTRY reportParentFault(PEXCEPTIONREPORTRECORD pReport, PEXCEPTIONREGISTRATIONRECORD, PCONTEXTRECORD,
+                                 PVOID)
+{
+    if (pReport->ExceptionNum != XCPT_ACCESS_VIOLATION)
+        return XCPT_CONTINUE_SEARCH;
+    outKey("fault_embryos", countEmbryos());
+    outKey("fault_errno", ULONG(errno));
+    DosExit(EXIT_PROCESS, 78);
     return XCPT_CONTINUE_SEARCH;
 }
 
@@ -89,6 +115,7 @@ PID ownPid()
 }  // namespace
 
 __LIBC_FORK_CHILD1(programForkChild, 0x1000);
+__LIBC_FORK_PARENT1(programForkParent, 0x1000);
 
 extern "C" char __program_data_head[];
 
@@ -172,6 +199,9 @@ int main()
     EXCEPTIONREGISTRATIONRECORD reg = {nullptr, exitOnFault};
     if (commandIs("handler"))
         DosSetExceptionHandler(&reg);
+    EXCEPTIONREGISTRATIONRECORD regParent = {nullptr, reportParentFault};
+    if (commandIs("fault-in-parent"))
+        DosSetExceptionHandler(&regParent);
     TID tid;
     DosCreateThread(&tid, idleThread, 0, 0, 0x10000);
     DosCreateThread(&tid, idleThread, 0, 0, 0x10000);
