@@ -68,6 +68,21 @@ typedef struct __attribute__((__packed__)) __libc_FsUnixAttribsGEA2List {
 #undef __LIBC_GEA2_RECORD
 } __LIBC_BACK_FSUNIXATTRIBSGEA2LIST;
 
+/* GEA2 lists of one name: MODE (14 bytes) and SYMLINK (17 bytes). */
+typedef struct __attribute__((__packed__)) __libc_FsUnixAttribsGEA2ListMode {
+    unsigned cbList;
+    unsigned off;
+    unsigned char cbName;
+    char szName[5];
+} __LIBC_FSUNIXATTRIBSGEA2LISTMODE;
+
+typedef struct __attribute__((__packed__)) __libc_FsUnixAttribsGEA2ListSymlink {
+    unsigned cbList;
+    unsigned off;
+    unsigned char cbName;
+    char szName[8];
+} __LIBC_FSUNIXATTRIBSGEA2LISTSYMLINK;
+
 /* The stack lists of the mode and owner setters. */
 typedef struct __attribute__((__packed__)) __libc_FsUnixAttribsSetMode {
     unsigned cbList;
@@ -100,6 +115,8 @@ extern __LIBC_EXPORT const char __libc_gszFlagsEA[6];
 extern __LIBC_EXPORT const __LIBC_FSUNIXATTRIBSCREATEFEA2LIST __libc_gFsUnixAttribsCreateFEA2List;
 extern __LIBC_EXPORT const __LIBC_FSUNIXATTRIBSCREATESYMLINKFEA2LIST __libc_gFsUnixAttribsCreateSymlinkFEA2List;
 extern __LIBC_EXPORT const __LIBC_BACK_FSUNIXATTRIBSGEA2LIST __libc_gFsUnixAttribsGEA2List;
+extern __LIBC_EXPORT const __LIBC_FSUNIXATTRIBSGEA2LISTMODE gGEA2ListMode;
+extern __LIBC_EXPORT const __LIBC_FSUNIXATTRIBSGEA2LISTSYMLINK gGEA2ListSymlink;
 
 /* Fills the INO, UID, GID and MODE values of a writable copy of the create
    list (or of the symbolic link template's Core) for a new file at the

@@ -9,6 +9,8 @@ static_assert(__builtin_offsetof(__LIBC_FSUNIXATTRIBSCREATEFEA2LIST, uINO) == 92
 static_assert(__builtin_offsetof(__LIBC_FSUNIXATTRIBSCREATEFEA2LIST, uFlags) == 170);
 static_assert(__builtin_offsetof(__LIBC_FSUNIXATTRIBSCREATESYMLINKFEA2LIST, szSymlink) == 196);
 static_assert(sizeof(__LIBC_BACK_FSUNIXATTRIBSGEA2LIST) == 104);
+static_assert(sizeof(__LIBC_FSUNIXATTRIBSGEA2LISTMODE) == 14);
+static_assert(sizeof(__LIBC_FSUNIXATTRIBSGEA2LISTSYMLINK) == 17);
 static_assert(sizeof(__LIBC_FSUNIXATTRIBSSETMODE) == 25);
 static_assert(sizeof(__LIBC_FSUNIXATTRIBSSETOWNER) == 52);
 
@@ -47,5 +49,8 @@ const __LIBC_BACK_FSUNIXATTRIBSGEA2LIST __libc_gFsUnixAttribsGEA2List = {
     104,    16, 7, "SYMLINK", 12, 3, "UID",  12, 3, "GID",  12, 4, "MODE",
     12,     3,  "INO",  12, 4, "RDEV", 12, 3, "GEN", 0,  5, "FLAGS",
 };
+
+const __LIBC_FSUNIXATTRIBSGEA2LISTMODE gGEA2ListMode = {14, 0, 4, "MODE"};
+const __LIBC_FSUNIXATTRIBSGEA2LISTSYMLINK gGEA2ListSymlink = {17, 0, 7, "SYMLINK"};
 
 }  // extern "C"
