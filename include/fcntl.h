@@ -26,4 +26,47 @@
 /* The descriptor flag of F_GETFD and F_SETFD. */
 #define FD_CLOEXEC      1
 
+/* The requests of fcntl. */
+#define F_DUPFD         0
+#define F_GETFD         1
+#define F_SETFD         2
+#define F_GETFL         3
+#define F_SETFL         4
+#define F_GETOWN        5
+#define F_SETOWN        6
+#define F_GETLK         7
+#define F_SETLK         8
+#define F_SETLKW        9
+
+/* Lock types */
+#define F_RDLCK         1
+#define F_UNLCK         2
+#define F_WRLCK         3
+
+#ifndef SEEK_SET
+#define SEEK_SET        0
+#define SEEK_CUR        1
+#define SEEK_END        2
+#endif
+
+/* A byte-range lock of F_SETLK and F_SETLKW: l_len 0 reaches past the end
+   of the file for good. */
+struct flock {
+    off_t l_start;      /* @0 */
+    off_t l_len;        /* @8 */
+    pid_t l_pid;        /* @16 */
+    short l_type;       /* @20 */
+    short l_whence;     /* @22 */
+};
+
+__BEGIN_DECLS
+
+/* A descriptor, or -1 with errno. With O_CREAT the mode follows the flags,
+   with O_SIZE the initial size (long long) after it. */
+__LIBC_STD(int, open, (const char *, int, ...));
+__LIBC_STD(int, creat, (const char *, mode_t));
+__LIBC_STD(int, fcntl, (int, int, ...));
+
+__END_DECLS
+
 #endif

@@ -16,6 +16,18 @@
 #endif
 
 /* The names of pathconf and fpathconf. */
+/* The modes of access. */
+#define F_OK            0
+#define X_OK            1
+#define W_OK            2
+#define R_OK            4
+
+/* The requests of lockf. */
+#define F_ULOCK         0
+#define F_LOCK          1
+#define F_TLOCK         2
+#define F_TEST          3
+
 #define _PC_LINK_MAX            1
 #define _PC_MAX_CANON           2
 #define _PC_MAX_INPUT           3
@@ -41,6 +53,26 @@ __BEGIN_DECLS
 __LIBC_STD(ssize_t, read, (int, void *, size_t));
 __LIBC_STD(ssize_t, write, (int, const void *, size_t));
 __LIBC_STD(int, close, (int));
+__LIBC_STD(int, dup, (int));
+__LIBC_STD(int, dup2, (int, int));
+__LIBC_STD(int, pipe, (int *));
+
+/* Positions and sizes are 64-bit. */
+__LIBC_STD(off_t, lseek, (int, off_t, int));
+__LIBC_STD(int, ftruncate, (int, off_t));
+__LIBC_STD(int, truncate, (const char *, off_t));
+__LIBC_STD(int, fsync, (int));
+__LIBC_STD(void, sync, (void));
+
+/* 0 when the path exists and the caller may use it as the mode asks,
+   else -1 with errno; access judges by the real ids, eaccess by the
+   effective ones. */
+__LIBC_STD(int, access, (const char *, int));
+__LIBC_STD(int, eaccess, (const char *, int));
+
+/* Locks the range from the current position on (size 0: to the end for
+   good); 0, or -1 with errno. */
+__LIBC_STD(int, lockf, (int, int, off_t));
 
 /* The ids of the calling process and of its parent. */
 __LIBC_STD(pid_t, getpid, (void));

@@ -87,10 +87,31 @@ __LIBC_EXPORT ssize_t __write(int fd, const void *pvBuf, size_t cbToWrite);
 ssize_t __libc_back_ioRead(__LIBC_PFH pFH, int fd, void *pvBuf, size_t cbToRead);
 ssize_t __libc_back_ioWrite(__LIBC_PFH pFH, int fd, const void *pvBuf, size_t cbToWrite);
 
-/* Seek and size of a descriptor: the new position, or a negated errno. A
-   seek clears the text reader's end-of-file state. */
+/* Seek and size of a plain file: the new position, or 0; a negated errno.
+   Growth asked to be zero is filled from __libc_gachZeros unless the file
+   system zeroes it itself. */
+extern __LIBC_EXPORT const char __libc_gachZeros[61440];
 __LIBC_EXPORT off_t __libc_Back_ioSeek(int fh, off_t off, int iMethod);
 __LIBC_EXPORT int __libc_Back_ioFileSizeSet(int fh, off_t cbFile, int fZero);
+/* The native path of a descriptor: 0; -EOVERFLOW with as much as fits,
+   terminated, when the buffer is short; -ENOSYS when it has none. */
+__LIBC_EXPORT int __libc_Back_ioFHToPath(int fh, char *pszPath, size_t cchPath);
+
+/* Descriptor control: 0 or a negated errno, the request's result in *prc
+   (-1 on failure). */
+__LIBC_EXPORT int __libc_Back_ioFileControl(int fh, int iRequest, int iArg, int *prc);
+__LIBC_EXPORT int __libc_Back_ioFileControlStandard(__LIBC_PFH pFH, int fh, int iRequest, int iArg, int *prc);
+
+/* close, dup, dup2 and pipe below their standard names: -1 with errno on
+   failure. __pipe registers the two ends of a pipe of cbPipe bytes. */
+__LIBC_EXPORT int __close(int fh);
+__LIBC_EXPORT int __dup(int fh);
+__LIBC_EXPORT int __dup2(int fh, int fhNew);
+__LIBC_EXPORT int __pipe(int *pafh, unsigned cbPipe, __LIBC_PFH *ppFHRead, __LIBC_PFH *ppFHWrite);
+/* The handle when the table knows it or can adopt it, else -1 (EBADF). */
+__LIBC_EXPORT int __imphandle(int fh);
+/* The pipe size of pipe; 0 means 8192. */
+extern __LIBC_EXPORT unsigned _pipe_size;
 
 /* One key from the keyboard for the console input routines. */
 __LIBC_EXPORT int __read_kbd(int fEcho, int fWait, int fSig);

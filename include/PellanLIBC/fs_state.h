@@ -44,6 +44,9 @@ __LIBC_EXPORT int __libc_back_fsMutexRequest(void);
 __LIBC_EXPORT void __libc_back_fsMutexRelease(void);
 __LIBC_EXPORT void __libc_back_fsUpdateUnixRoot(const char *pszUnixRoot);
 
+/* Writes out the file-system buffers of the system. */
+__LIBC_EXPORT void __libc_Back_fsSync(void);
+
 /* The name of the file-system driver of a drive ("C:"); 0, or -1 with
    errno. */
 __LIBC_EXPORT int _filesys(const char *pszDrive, char *pszName, size_t cbName);

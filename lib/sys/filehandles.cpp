@@ -492,10 +492,4 @@ int __libc_fhInit(void)
     return 0;
 }
 
-int close(int fh)
-{
-    int rc = __libc_FHClose(fh);
-    return rc == 0 ? 0 : -1;
-}
-
 }  // extern "C"

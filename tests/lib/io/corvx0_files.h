@@ -57,6 +57,59 @@ int libc_write(int, const void *, size_t) __asm__("_std_write");
 int libc_close(int) __asm__("_std_close");
 int libc_eof(int) __asm__("_std_eof");
 int _crlf(char *, size_t, size_t *);
+
+// Duplication, control, locks, pipes, seek, size and status.
+struct LibcFlock {
+    long long l_start;
+    long long l_len;
+    int l_pid;
+    short l_type;
+    short l_whence;
+};
+static_assert(sizeof(LibcFlock) == 24);
+struct LibcTimespec {
+    long tv_sec;
+    long tv_nsec;
+};
+struct LibcStat {
+    unsigned st_dev, st_attr;
+    unsigned long long st_ino;
+    unsigned st_mode;
+    unsigned short st_nlink;
+    unsigned st_uid, st_gid, st_rdev;
+    int st_lspare;
+    LibcTimespec st_atim, st_mtim, st_ctim;
+    long long st_size, st_blocks;
+    unsigned st_blksize, st_flags, st_gen;
+    LibcTimespec st_birthtim;
+    unsigned spare[2];
+};
+static_assert(sizeof(LibcStat) == 108 && offsetof(LibcStat, st_uid) == 24 && offsetof(LibcStat, st_birthtim) == 92);
+int libc_dup(int) __asm__("_std_dup");
+int libc_dup2(int, int) __asm__("_std_dup2");
+int libc_fcntl(int, int, ...) __asm__("_std_fcntl");
+int libc_pipe(int *) __asm__("_std_pipe");
+int libc_flock(int, int) __asm__("_std_flock");
+int libc_lockf(int, int, long long) __asm__("_std_lockf");
+int libc_setmode(int, int) __asm__("_std_setmode");
+long long libc_lseek(int, long long, int) __asm__("_std_lseek");
+long long libc_tell(int) __asm__("_std_tell");
+long long libc_filelength(int) __asm__("_std_filelength");
+int libc_chsize(int, long long) __asm__("_std_chsize");
+int libc_ftruncate(int, long long) __asm__("_std_ftruncate");
+int libc_fsync(int) __asm__("_std_fsync");
+void libc_sync(void) __asm__("_std_sync");
+int libc_fstat(int, LibcStat *) __asm__("_std_fstat");
+int _imphandle(int);
+int __dup(int);
+int __close(int);
+int __libc_Back_ioFHToPath(int, char *, size_t);
+int __libc_Back_ioFileSizeSet(int, long long, int);
+long long __libc_Back_ioSeek(int, long long, int);
+int __libc_Back_fsFileStatFH(int, LibcStat *);
+char *_hstrdup(const char *);
+extern int __libc_gfHaveLFS;
+extern unsigned _pipe_size;
 }
 
 namespace libc {
@@ -69,6 +122,11 @@ enum : unsigned {
     kCLOEXEC = 0x10000000,
 };
 enum : int { kEIO = 5, kEBADF = 9, kENOMEM = 12, kEACCES = 13, kENOSPC = 28, kEPIPE = 32, kEAGAIN = 35, kENOTSOCK = 38 };
+enum : int { kENOENT = 2, kEINVAL = 22, kEMFILE = 24, kESPIPE = 29, kENOSYS = 78, kEOVERFLOW = 84 };
+enum : int { kF_DUPFD = 0, kF_GETFD, kF_SETFD, kF_GETFL, kF_SETFL, kF_GETOWN, kF_SETOWN, kF_GETLK, kF_SETLK, kF_SETLKW };
+enum : short { kF_RDLCK = 1, kF_UNLCK = 2, kF_WRLCK = 3 };
+enum : int { kLOCK_SH = 1, kLOCK_EX = 2, kLOCK_NB = 4, kLOCK_UN = 8 };
+enum : unsigned { kO_CREAT = 0x200, kO_TRUNC = 0x400, kO_EXCL = 0x800, kF_DIR = 0x05000000 };
 
 inline int &err()
 {

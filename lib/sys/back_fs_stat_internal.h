@@ -1,0 +1,43 @@
+// What the file-status back ends share: the fields every record gets from
+// an OS/2 status record, and the log of a filled record.
+#pragma once
+
+#include <os2.h>
+#include <sys/stat.h>
+
+namespace corvx0::sys {
+
+constexpr unsigned kStatBlockSize = 49152;
+
+// The seconds since 1970 of an OS/2 date and time as they stand, local
+// time without any zone correction.
+time_t localSecondsOf(FDATE fdate, FTIME ftime);
+
+// Times, sizes and attributes from one status record of any level; a
+// stamp OS/2 reports as zero (access, creation) takes the write time.
+template <class Status>
+void fillFromStatus(struct stat *pStat, const Status &st)
+{
+    time_t tWrite = localSecondsOf(st.fdateLastWrite, st.ftimeLastWrite);
+    auto orWrite = [tWrite](FDATE d, FTIME t) {
+        return *reinterpret_cast<const USHORT *>(&d) == 0 && *reinterpret_cast<const USHORT *>(&t) == 0
+                   ? tWrite
+                   : localSecondsOf(d, t);
+    };
+    pStat->st_mtimespec.tv_sec = tWrite;
+    pStat->st_ctimespec.tv_sec = tWrite;
+    pStat->st_atimespec.tv_sec = orWrite(st.fdateLastAccess, st.ftimeLastAccess);
+    pStat->st_birthtimespec.tv_sec = orWrite(st.fdateCreation, st.ftimeCreation);
+    pStat->st_size = st.cbFile;
+    pStat->st_blocks = static_cast<long long>(st.cbFileAlloc) / 512;
+    pStat->st_attr = st.attrFile;
+}
+
+// The Unix attributes of a file by handle (or -1) and native path over the
+// record filled from the OS/2 status: 0 or a negated errno.
+int readUnixAttribs(int hFile, const char *pszNativePath, struct stat *pStat);
+
+// One log line per field, with its offset.
+void logStat(unsigned uTS, const char *pszFunction, const struct stat *pStat);
+
+}  // namespace corvx0::sys
