@@ -140,13 +140,16 @@ int scriptedRead(LibcFH *, int, void *pv, size_t cb, size_t *pcb)
     return 0;
 }
 
-int scriptedWrite(LibcFH *, int fh, const void *pv, size_t cb, size_t *pcb)
+int scriptedWrite(LibcFH *pFH, int fh, const void *pv, size_t cb, size_t *pcb)
 {
     *pcb = std::min(cb, gcbAccept);
     gWritten.append(static_cast<const char *>(pv), *pcb);
     if (ghBacking) {
+        // A plain file that took part of the chunk: the seek and size
+        // calls that follow see it as one.
         ULONG cbDone = 0;
         DosWrite(ghBacking, pv, *pcb, &cbDone);
+        pFH->pOps = nullptr;
     }
     return 0;
 }
@@ -247,7 +250,6 @@ TEST(TextWrite, APartialChunkOnAFileLeavesNoLoneCrAndKeepsTheTail)
         ULONG ulPos = 0;
         DosSetFilePtr(h, 0, FILE_CURRENT, &ulPos);
         EXPECT_EQ(ulPos, 2u);
-        pFH->pOps = nullptr;
         EXPECT_EQ(libc_close(int(h)), 0);
         EXPECT_EQ(fileBytes("partial.txt"), c.after);
     }
