@@ -51,6 +51,10 @@ void APIENTRY threadWrapper(ULONG ulArg)
                   reinterpret_cast<void *>(pfnStart), pvArg);
     pfnStart(pvArg);
     __libc_LogMsg(__LIBC_LOG_NO_TS, nullptr, kGroup, __func__, "thread function returned\n");
+    // A fork child made on this thread comes back here as its own thread 1,
+    // and this frame's block is its parent's: it ends as _endthread does.
+    if (__libc_threadCurrentNoAuto() != pThrd)
+        _endthread();
 
     {
         corvx0::TibSelectorScope fs;

@@ -181,6 +181,7 @@ int parentWork(void *pvStackRet, void *pvForkRet, void *pvUser)
     h->pvStackHigh = pTib->tib_pstacklimit;
     h->pvStackLow = pTib->tib_pstack;
     h->pvStackRet = pvStackRet;
+    h->fStackAlloc = pTib->tib_ptib2->tib2_ultid != 1;
     h->pvForkRet = pvForkRet;
     h->pfnDoFork = forkDoFork;
     h->auReserved[kForkReservedChain] = unsigned(uintptr_t(pTib->tib_pexchain));
@@ -342,6 +343,24 @@ void *childRest(void *pvArg)
     return &gResume;
 }
 
+// The parent forked on a thread other than its first: the child's thread 1
+// lives on that thread's stack, allocated at the same address.
+void takeThreadStack(__LIBC_PFORKHANDLE h)
+{
+    constexpr uintptr_t kObjectAlign = 0x10000;
+    uintptr_t uBase = uintptr_t(h->pvStackLow) & ~(kObjectAlign - 1);
+    uintptr_t uEnd = (uintptr_t(h->pvStackHigh) + kObjectAlign - 1) & ~(kObjectAlign - 1);
+    PVOID pv = reinterpret_cast<PVOID>(uBase);
+    APIRET arc = DosAllocMemEx(&pv, ULONG(uEnd - uBase), PAG_READ | PAG_WRITE | PAG_COMMIT | OBJ_LOCATION);
+    if (arc != NO_ERROR) {
+        FORK_LOG("DosAllocMemEx(={%p},%#lx,OBJ_LOCATION) for the stack -> rc=%d\n", pv, ULONG(uEnd - uBase), arc);
+        forkChildFatal(h, -__libc_native2errno(arc), nullptr);
+    }
+    PTIB pTib = ownTib();
+    pTib->tib_pstack = h->pvStackLow;
+    pTib->tib_pstacklimit = h->pvStackHigh;
+}
+
 int forkDoFork(__LIBC_PFORKHANDLE h, __LIBC_PFORKMODULE pModule, int fExecutable)
 {
     if (h->enmStage == __LIBC_FORK_STAGE_EXEC) {
@@ -359,12 +378,16 @@ int forkDoFork(__LIBC_PFORKHANDLE h, __LIBC_PFORKMODULE pModule, int fExecutable
         return 0;
 
     h->enmStage = __LIBC_FORK_STAGE_INIT_DONE;
-    // The child's own stack down to the page below the parent's stack
-    // pointer, then a page lower for the rest.
     uintptr_t uTop = uintptr_t(h->pvStackHigh);
     uintptr_t uLow = (uintptr_t(h->pvStackRet) & ~uintptr_t(kForkPage - 1)) - kForkPage;
-    for (uintptr_t u = uTop - kForkPage; u >= uLow; u -= kForkPage)
-        *reinterpret_cast<volatile char *>(u);
+    if (h->fStackAlloc) {
+        takeThreadStack(h);
+    } else {
+        // The child's own stack down to the page below the parent's stack
+        // pointer, then a page lower for the rest.
+        for (uintptr_t u = uTop - kForkPage; u >= uLow; u -= kForkPage)
+            *reinterpret_cast<volatile char *>(u);
+    }
     forkChildSwitch(reinterpret_cast<void *>(uLow), childRest, h);
     __builtin_unreachable();
 }

@@ -119,6 +119,10 @@ void *threadEntry(void *p)
         waitWhileSuspended(tb->events);
         dispatchIfUnheld();  // events sent before the thread ran
         start.pfn(start.arg);
+        // A thread function that returns ends the thread running it, found
+        // through FS rather than this frame: in a fork child made from this
+        // thread that is the child's thread 1, and the process ends.
+        endCurrentThread(0);
     }
     threadFinished(tb);
     return nullptr;

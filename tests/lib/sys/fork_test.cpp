@@ -69,6 +69,27 @@ TEST(Fork, AFaultDuringTheExchangeEndsTheForkOnBothSides)
     EXPECT_EQ(r.out.find("pid="), std::string::npos) << "fork never returned";
 }
 
+// The child of a fork on a second thread is thread 1 on a copy of that
+// thread's stack; returning from the thread function ends it cleanly.
+TEST(Fork, FromASecondThread)
+{
+    struct Case {
+        const char *pszMode;
+        unsigned uResult;
+    } const aCases[] = {{"thread-exit", 0x3F}, {"thread-return", 0}, {"os2-thread-return", 0}};
+    for (const Case &c : aCases) {
+        SCOPED_TRACE(c.pszMode);
+        diag::ChildRun r = diag::run("fork_e2e", c.pszMode, {});
+        EXPECT_EQ(r.result.codeResult, 0u) << r.out << r.err;
+        EXPECT_LT(number(r.out, "pid"), 0x10000u) << r.out << r.err;
+        EXPECT_EQ(number(r.out, "child_term"), 0u) << r.out << r.err;
+        EXPECT_EQ(number(r.out, "child_result"), c.uResult);
+        EXPECT_EQ(number(r.out, "check"), 0u);
+        EXPECT_EQ(number(r.out, "embryos"), 0u);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
 TEST(Fork, AHandlerRegisteredBeforeForkCatchesAFaultInTheChild)
 {
     diag::ChildRun r = diag::run("fork_e2e", "handler", {});

@@ -9,6 +9,9 @@
 //   fault-in-child  a child callback of the program faults in FORK_CHILD
 //   fault-in-parent a parent callback faults in FORK_PARENT; the program's
 //                   handler reports and ends the process
+//   thread-exit     a second thread forks; the child reports by its exit code
+//   thread-return   the same, and the child returns from the thread function
+//   os2-thread-return  the same on a thread of DosCreateThread
 //   registry        tracked objects: memory of OBJ_FORK, an event posted
 //                   twice, a mutex owned twice
 //   bench N         N rounds of fork, the child's DosExit and the wait
@@ -20,6 +23,7 @@
 #include <PellanLIBC/fork.h>
 #include <PellanLIBC/linkset.h>
 #include <PellanLIBC/sharedpm.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
@@ -184,8 +188,81 @@ void benchLoop()
     outKey("us_per_round", cRounds ? cMs * 1000 / cRounds : 0);
 }
 
+// fork on a thread other than the first: the child is thread 1 of its
+// own process, on the copy of the forking thread's stack.
+struct ThreadFork {
+    int pid;
+    siginfo_t si;
+    HEV hevDone;
+};
+
+void forkOnThread(ThreadFork *p)
+{
+    volatile int iLocal = 0x4343;
+    int pid = fork();
+    if (pid == 0) {
+        PTIB tib;
+        PPIB pib;
+        DosGetInfoBlocks(&tib, &pib);
+        ULONG uResult = 0;
+        uResult |= iLocal == 0x4343 ? 1 : 0;
+        uResult |= gData == 0x1234 ? 2 : 0;
+        uResult |= tib->tib_ptib2->tib2_ultid == 1 ? 4 : 0;
+        const char *pchLocal = const_cast<const char *>(reinterpret_cast<volatile char *>(&iLocal));
+        uResult |= pchLocal >= static_cast<char *>(tib->tib_pstack) &&
+                           pchLocal < static_cast<char *>(tib->tib_pstacklimit)
+                       ? 8
+                       : 0;
+        char *pMore = static_cast<char *>(malloc(5000));
+        uResult |= pMore && _heapchk() == 0 ? 16 : 0;
+        uResult |= DosVerifyPidTid(pib->pib_ulpid, 2) != NO_ERROR ? 32 : 0;
+        if (commandIs("thread-exit"))
+            DosExit(EXIT_PROCESS, uResult);
+        gData = int(uResult);  // the child ends by returning, code 0
+        return;
+    }
+    p->pid = pid;
+    if (pid > 0)
+        p->si = reap(pid);
+}
+
+void threadForkLib(void *pv)
+{
+    auto *p = static_cast<ThreadFork *>(pv);
+    forkOnThread(p);
+    DosPostEventSem(p->hevDone);
+}
+
+void APIENTRY threadForkOs2(ULONG ul)
+{
+    threadForkLib(reinterpret_cast<void *>(ul));
+}
+
+void threadFork()
+{
+    ThreadFork tf = {};
+    DosCreateEventSem(nullptr, &tf.hevDone, 0, FALSE);
+    if (commandIs("os2-thread-return")) {
+        TID tid;
+        DosCreateThread(&tid, threadForkOs2, ULONG(reinterpret_cast<uintptr_t>(&tf)), 0, 0x10000);
+    } else {
+        _beginthread(threadForkLib, nullptr, 0x10000, &tf);
+    }
+    DosWaitEventSem(tf.hevDone, SEM_INDEFINITE_WAIT);
+    outKey("pid", ULONG(tf.pid));
+    outKey("errno", ULONG(tf.pid < 0 ? errno : 0));
+    outKey("child_term", tf.si.si_code != CLD_EXITED);
+    outKey("child_result", ULONG(tf.si.si_status));
+    outKey("check", ULONG(__libc_SpmCheck(0, 0)));
+    outKey("embryos", countEmbryos());
+}
+
 int main()
 {
+    if (commandIs("thread-exit") || commandIs("thread-return") || commandIs("os2-thread-return")) {
+        threadFork();
+        return 0;
+    }
     if (commandIs("bench")) {
         benchLoop();
         return 0;
