@@ -19,10 +19,6 @@
    code (ERROR_PROC_NOT_FOUND for the module handle -2). */
 typedef int (*__LIBC_PFNLDRSYMBOL)(unsigned long hmod, const char *pszSymbol, void **ppfn);
 
-__BEGIN_DECLS
-
-__LIBC_EXPORT int __libc_Back_ldrSymbol(unsigned long hmod, const char *pszSymbol, void **ppfn);
-
-__END_DECLS
+#include <PellanLIBC/loader.h>
 
 #endif

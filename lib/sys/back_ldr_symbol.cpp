@@ -3,7 +3,7 @@
 // 10000.
 #include <os2/errors.h>
 #include <os2/module.h>
-#include <PellanLIBC/hooks.h>
+#include <PellanLIBC/loader.h>
 #include <PellanLIBC/logging.h>
 
 #include "sys/tib_selector.h"
@@ -11,7 +11,7 @@
 namespace {
 
 constexpr unsigned long kLastOrdinal = 9999;
-constexpr unsigned long kNoModule = static_cast<unsigned long>(-2);
+constexpr unsigned long kNoModule = __LIBC_LDR_MAIN_PROGRAM;
 
 }  // namespace
 

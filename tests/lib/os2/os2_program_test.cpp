@@ -39,8 +39,8 @@ TEST(LazyImports, FailureWritesItsMessageAndAborts)
         const char *word;
         const char *reason;
     } cases[] = {
-        {"noentry", "no entry #999 in module 'LIBUNI' (rc=127)\r\n"},
-        {"nomodule", "cannot load module 'NOSUCHMOD' (rc="},
+        {"noentry", "dlsym rc=127 extra=<ordinal>\r\n"},
+        {"nomodule", "dlopen rc=2 extra=NOSUCHMOD\r\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.word);
