@@ -244,6 +244,40 @@ void *ownSymbol(void *dl, const char *name)
     return owner == self ? sym : nullptr;
 }
 
+// The name DosQueryModuleName gives a pseudo-module: a file of its name in
+// the system's library folder, where the platform lives.
+bool pseudoModuleFileName(const PseudoModule &m, char *os2Name, size_t cbName)
+{
+    Dl_info info;
+    char folder[PATH_MAX];
+    if (!dladdr(reinterpret_cast<void *>(&DosQueryModuleName), &info) || !info.dli_fname ||
+        !realpath(info.dli_fname, folder) || !strrchr(folder, '/'))
+        return false;
+    *strrchr(folder, '/') = 0;
+    if (!hostToOs2Path(folder, os2Name, cbName))
+        return false;
+    size_t n = strlen(os2Name);
+    return size_t(snprintf(os2Name + n, cbName - n, "%s%s.DLL", n && os2Name[n - 1] == '\\' ? "" : "\\", m.name)) <
+           cbName - n;
+}
+
+// A pseudo-module named by that file name (as a forked child names the
+// modules its parent loaded), or by its plain name.
+const PseudoModule *pseudoModuleByNameOrFile(const char *name)
+{
+    if (const PseudoModule *m = pseudoModuleByName(name))
+        return m;
+    const char *base = name;
+    for (const char *p = name; *p; ++p)
+        if (*p == '/' || *p == '\\' || *p == ':')
+            base = p + 1;
+    const PseudoModule *m = base != name ? pseudoModuleByName(base) : nullptr;
+    char os2Name[PATH_MAX];
+    if (!m || !pseudoModuleFileName(*m, os2Name, sizeof(os2Name)) || strcasecmp(os2Name, name) != 0)
+        return nullptr;
+    return m;
+}
+
 APIRET procAddress(HMODULE hmod, ULONG ordinal, PCSZ pszName, PFN *ppfn, ULONG *procType)
 {
     if (pszName && pszName[0] == '#') {
@@ -292,7 +326,7 @@ OS2API APIRET APIENTRY DosLoadModule(PSZ pszObject, ULONG cbObject, PCSZ pszName
 {
     if (!pszName || !*pszName || !phmod)
         return ERROR_INVALID_PARAMETER;
-    if (const PseudoModule *m = pseudoModuleByName(pszName)) {
+    if (const PseudoModule *m = pseudoModuleByNameOrFile(pszName)) {
         *phmod = m->handle;
         return NO_ERROR;
     }
@@ -446,17 +480,8 @@ OS2API APIRET APIENTRY DosQueryModuleName(HMODULE hmod, ULONG cbName, PCHAR pch)
     if (hmod == kExecutableModuleHandle) {
         snprintf(os2Name, sizeof(os2Name), "%s", gProcess.exeOs2Path);
     } else if (const PseudoModule *m = pseudoModuleByHandle(hmod)) {
-        // Named after the system's library folder, where the platform lives.
-        Dl_info info;
-        char folder[PATH_MAX];
-        if (!dladdr(reinterpret_cast<void *>(&DosQueryModuleName), &info) || !info.dli_fname ||
-            !realpath(info.dli_fname, folder) || !strrchr(folder, '/'))
+        if (!pseudoModuleFileName(*m, os2Name, sizeof(os2Name)))
             return ERROR_INVALID_HANDLE;
-        *strrchr(folder, '/') = 0;
-        if (!hostToOs2Path(folder, os2Name, sizeof(os2Name)))
-            return ERROR_INVALID_HANDLE;
-        size_t n = strlen(os2Name);
-        snprintf(os2Name + n, sizeof(os2Name) - n, "%s%s.DLL", n && os2Name[n - 1] == '\\' ? "" : "\\", m->name);
     } else {
         // A module mapped here, or any module of the instance that this
         // process has not let go of: a forked child names the modules its

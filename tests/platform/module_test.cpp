@@ -246,6 +246,12 @@ TEST(Modules, PseudoModulesAnswerFromTheirOrdinalTables)
     char name[CCHMAXPATH];
     ASSERT_EQ(DosQueryModuleName(doscalls, sizeof(name), name), NO_ERROR);
     EXPECT_NE(std::string(name).find("\\DOSCALLS.DLL"), std::string::npos) << name;
+    // That name loads the pseudo-module again, as a forked child loads
+    // what its parent had; the same file name elsewhere does not.
+    HMODULE byFile = 0;
+    EXPECT_EQ(DosLoadModule(nullptr, 0, name, &byFile), NO_ERROR);
+    EXPECT_EQ(byFile, doscalls);
+    EXPECT_NE(DosLoadModule(nullptr, 0, "C:\\NOWHERE\\DOSCALLS.DLL", &byFile), NO_ERROR);
     EXPECT_EQ(DosFreeModule(doscalls), NO_ERROR);
 }
 
