@@ -129,6 +129,25 @@ __LIBC_EXPORT dev_t __libc_back_fsUnixAttribsInit(__LIBC_FSUNIXATTRIBSCREATEFEA2
    the CRC-32 of the path after its drive above the 65599 hash. */
 __LIBC_EXPORT dev_t __libc_back_fsPathCalcInodeAndDev(const char *pszNativePath, ino_t *pInode);
 
+struct stat;
+struct _EAOP2;
+struct _FEA2LIST;
+
+/* Reads all eight attributes of a file (by handle when hFile is not -1,
+   else or then by path) into *pStat, which holds what OS/2 reported;
+   fills st_ino and st_dev from the path when still 0. 0 or a negative
+   errno value. */
+__LIBC_EXPORT int __libc_back_fsUnixAttribsGet(int hFile, const char *pszNativePath, struct stat *pStat);
+
+/* The MODE attribute alone: 0 with it in *pMode, -ENOTSUP (and 0) when
+   the file has no valid one, or another negative errno value. */
+__LIBC_EXPORT int __libc_back_fsUnixAttribsGetMode(int hFile, const char *pszNativePath, mode_t *pMode);
+
+/* Writes an FEA2 list to a file by handle (hNative not -1) or by path,
+   through the caller's EAOP2; the OS/2 return code. */
+__LIBC_EXPORT unsigned __libc_back_fsNativeSetEAs(int hNative, const char *pszNativePath,
+                                                  const struct _FEA2LIST *pEAs, struct _EAOP2 *pEaOp2);
+
 __END_DECLS
 
 #endif
