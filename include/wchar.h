@@ -90,6 +90,9 @@ __LIBC_EXPORT size_t __mbsnrtowcs_std(wchar_t *, const char **, size_t, size_t, 
 __LIBC_EXPORT size_t __wcsnrtombs_std(char *, const wchar_t **, size_t, size_t, mbstate_t *);
 
 /* Numbers from wide text, as their byte-string twins. */
+/* Date and time text: strftime of the format's multibyte form. */
+struct tm;
+__LIBC_STD(size_t, wcsftime, (wchar_t *__restrict, size_t, const wchar_t *__restrict, const struct tm *__restrict));
 __LIBC_STD(double, wcstod, (const wchar_t *__restrict, wchar_t **__restrict));
 __LIBC_STD(float, wcstof, (const wchar_t *__restrict, wchar_t **__restrict));
 __LIBC_STD(long double, wcstold, (const wchar_t *__restrict, wchar_t **__restrict));

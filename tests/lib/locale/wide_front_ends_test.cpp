@@ -5,3 +5,4 @@
 TEST(WideFrontEnds, BytesCasesAndMappings) { expectGroup("locale_wide", "bytes"); }
 TEST(WideFrontEnds, StringsStatesAndGenericLoops) { expectGroup("locale_wide", "strings"); }
 TEST(WideFrontEnds, NumbersFromWideText) { expectGroup("locale_wide", "numbers"); }
+TEST(WideFrontEnds, WcsftimeThroughTheMultibyteForm) { expectGroup("locale_wide", "time"); }

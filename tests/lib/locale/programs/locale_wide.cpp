@@ -4,6 +4,7 @@
 //   strings    the whole-string and restartable conversions, their own
 //              states, and the generic loops against the codecs' own forms
 //   numbers    the wcsto* family
+//   time       wcsftime
 // In IBM-850 (de_DE) ä is 0x84 and Ä 0x8E; the code page has no €.
 #include <errno.h>
 #include <inttypes.h>
@@ -11,6 +12,7 @@
 #include <locale.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <wchar.h>
 #include <wctype.h>
 
@@ -254,10 +256,41 @@ void checkNumbers()
     CHECK(wcstod(pwsz, &pEnd) == 1.5 && pEnd == pwsz + 3);
 }
 
+void checkTime()
+{
+    struct tm tm = {};
+    tm.tm_year = 124, tm.tm_mon = 2, tm.tm_mday = 5, tm.tm_hour = 7, tm.tm_min = 8, tm.tm_sec = 9, tm.tm_wday = 2;
+    wchar_t awc[32];
+    use("C");
+    CHECK_EQ(wcsftime(awc, 32, L"%Y-%m-%d %H:%M:%S", &tm), 19);
+    CHECK(!wcscmp(awc, L"2024-03-05 07:08:09"));
+    CHECK_EQ(wcsftime(awc, 19, L"%Y-%m-%d %H:%M:%S", &tm), 0);  // no room for the NUL
+    awc[0] = L'x';
+    CHECK_EQ(wcsftime(awc, 4, L"", &tm), 0);
+    CHECK_EQ(awc[0], 0);
+    // "März" has five bytes in UTF-8 and four characters: four and the NUL fit.
+    use("de_DE.UTF-8");
+    CHECK_EQ(wcsftime(awc, 5, L"%B", &tm), 4);
+    CHECK(!wcscmp(awc, L"M\u00e4rz"));
+    CHECK_EQ(wcsftime(awc, 4, L"%B", &tm), 0);
+    CHECK_EQ(wcsftime(awc, 32, L"[\u00e4 %d]", &tm), 6);
+    CHECK(!wcscmp(awc, L"[\u00e4 05]"));
+    // A buffer of maxsize characters of MB_CUR_MAX bytes must be countable.
+    errno = 0;
+    CHECK_EQ(wcsftime(awc, 0x7FFFFFFF, L"%B", &tm), 0);
+    CHECK_EQ(errno, EINVAL);
+    // A format character the code page lacks cannot be formatted.
+    use("de_DE");
+    CHECK_EQ(wcsftime(awc, 32, L"\u20ac %d", &tm), 0);
+    CHECK_EQ(wcsftime(awc, 32, L"\u00e4 %d", &tm), 4);
+    CHECK(!wcscmp(awc, L"\u00e4 05"));
+}
+
 const CheckGroup kGroups[] = {
     {"bytes", checkBytes},
     {"strings", checkStrings},
     {"numbers", checkNumbers},
+    {"time", checkTime},
 };
 
 }  // namespace
