@@ -80,6 +80,8 @@ __LIBC_EXPORT int _getenv_int(const char *, int *);
 __LIBC_EXPORT int _getenv_long(const char *, long *);
 __LIBC_EXPORT int _getenv_longlong(const char *, long long *);
 
+/* Binary search in an array sorted in the order of the comparison. */
+__LIBC_STD(void *, bsearch, (const void *, const void *, size_t, size_t, int (*)(const void *, const void *)));
 /* Sorting: the elements in place, in the order of the comparison. */
 __LIBC_STD(void, qsort, (void *, size_t, size_t, int (*)(const void *, const void *)));
 /* The same, passing the thunk to the comparison as its first argument. */

@@ -10,8 +10,8 @@
 
 #include <os2.h>
 #include <PellanLIBC/locale.h>
-#include <PellanLIBC/os2calls.h>
-#include <PellanLIBC/pathrewrite.h>
+
+#include "read_whole_file.h"
 
 namespace {
 
@@ -37,41 +37,7 @@ char *readFile(ULONG *pcb)
     if (szPath[cch - 1] != '/' && szPath[cch - 1] != '\\')
         szPath[cch++] = '/';
     memcpy(szPath + cch, kFile, sizeof kFile);
-
-    char szNative[CCHMAXPATH];
-    const int rc = __libc_PathRewrite(szPath, szNative, sizeof szNative);
-    if (rc < 0)
-        return nullptr;
-    HFILE hFile;
-    ULONG ulAction;
-    if (SafeDosOpen(rc > 0 ? szNative : szPath, &hFile, &ulAction, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
-                    OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE | OPEN_FLAGS_NOINHERIT, nullptr) != NO_ERROR)
-        return nullptr;
-    ULONG cbAlloc = 4096, cb = 0;
-    char *pch = static_cast<char *>(malloc(cbAlloc + 1));
-    while (pch) {
-        ULONG cbRead = 0;
-        if (DosRead(hFile, pch + cb, cbAlloc - cb, &cbRead) != NO_ERROR || cbRead == 0)
-            break;
-        cb += cbRead;
-        if (cb == cbAlloc) {
-            if (cbAlloc >= kMaxFileBytes)
-                break;
-            char *pchNew = static_cast<char *>(realloc(pch, 2 * cbAlloc + 1));
-            if (!pchNew) {
-                free(pch);
-                pch = nullptr;
-            } else {
-                pch = pchNew;
-                cbAlloc *= 2;
-            }
-        }
-    }
-    DosClose(hFile);
-    if (pch)
-        pch[cb] = '\0';
-    *pcb = cb;
-    return pch;
+    return corvx0::locale::readWholeFile(szPath, kMaxFileBytes, pcb);
 }
 
 // A word as "%50s" reads it: leading white space skipped, at most 50

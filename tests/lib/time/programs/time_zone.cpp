@@ -434,7 +434,7 @@ void checkThreads()
     putenv(szTz);
     tzset();
     for (int i = 0; i < kMoments; ++i) {
-        gat[i] = time_t(1711846800 - 3600 + i * 9973331);
+        gat[i] = time_t((unsigned long)(1711846800 - 3600) + (unsigned long)i * 9973331u);  // wraps into the past
         CHECK(localtime_r(&gat[i], &gaWant[i]) != nullptr);
     }
     gcRunning = 4;
