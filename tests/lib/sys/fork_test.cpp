@@ -90,6 +90,25 @@ TEST(Fork, FromASecondThread)
     }
 }
 
+// Each owner's state in the child, over several forks in a row: the heaps
+// though another thread of the parent was using the default one, a fast
+// mutex of the parent's contended by two child threads.
+TEST(Fork, OwnersHandTheirStateToTheChild)
+{
+    struct Case {
+        const char *pszMode;
+        unsigned uBits;
+    } const aCases[] = {{"heaps", 0x3F}, {"fmutex", 0xF}};
+    for (const Case &c : aCases) {
+        SCOPED_TRACE(c.pszMode);
+        diag::ChildRun r = diag::run("fork_owners", c.pszMode, {});
+        EXPECT_EQ(r.result.codeResult, 0u) << r.out << r.err;
+        EXPECT_EQ(number(r.out, "rounds"), 8u) << r.out << r.err;
+        EXPECT_EQ(number(r.out, "last"), c.uBits);
+        EXPECT_EQ(number(r.out, "check"), 0u);
+    }
+}
+
 TEST(Fork, AHandlerRegisteredBeforeForkCatchesAFaultInTheChild)
 {
     diag::ChildRun r = diag::run("fork_e2e", "handler", {});
