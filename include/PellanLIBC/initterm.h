@@ -26,6 +26,11 @@ __LIBC_EXPORT unsigned long _DLL_InitTerm(unsigned long hmod, unsigned long fFla
    _CRT_term runs __crtexit1__ backwards. */
 __LIBC_EXPORT int _CRT_init(void);
 __LIBC_EXPORT void _CRT_term(void);
+/* The library's own module end, after every other user of the runtime has
+   ended: the terminations still owed are done, so __crtexit1__ runs once
+   also when the program never called _CRT_term (DosExit, the end of the
+   last thread). */
+void __libc_CrtTermAtModuleEnd(void);
 /* Run one constructor or destructor list (set or counted form) forwards
    or backwards. */
 __LIBC_EXPORT void __ctordtorInit1(int *piList);

@@ -295,7 +295,8 @@ int flushall(void)
     for (streamvec *pVec = _streamvec_head; pVec; pVec = pVec->pNext)
         for (int i = 0; i < pVec->cFiles; i++) {
             FILE *f = &pVec->aFiles[i];
-            if (!(f->_flags & _IOOPEN) || _stream_trylock(f) != 0)
+            // A stream whose version word is damaged is no stream any more.
+            if (!(f->_flags & _IOOPEN) || f->__uVersion != _STREAM_VERSION || _stream_trylock(f) != 0)
                 continue;
             fflush_unlocked(f);
             c++;

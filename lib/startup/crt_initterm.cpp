@@ -44,4 +44,13 @@ void _CRT_term(void)
     __libc_LogLeave(uTS, nullptr, __LIBC_LOG_GRP_INITTERM, __func__, "ret void (cRefs=%d)\n", cRefs);
 }
 
+void __libc_CrtTermAtModuleEnd(void)
+{
+    int cRefs = __atomic_exchange_n(&gcCrtRefs, 0, __ATOMIC_SEQ_CST);
+    if (cRefs > 0) {
+        __libc_LogMsg(__LIBC_LOG_NO_TS, nullptr, __LIBC_LOG_GRP_INITTERM, __func__, "cRefs=%d\n", cRefs);
+        __ctordtorTerm1(reinterpret_cast<int *>(__crtexit1__));
+    }
+}
+
 }  // extern "C"

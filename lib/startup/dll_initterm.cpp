@@ -19,6 +19,7 @@ extern "C" unsigned long _DLL_InitTerm(unsigned long hmod, unsigned long fFlag)
         return 1;
     case 1:
         _CRT_term();
+        __libc_CrtTermAtModuleEnd();
         return 1;
     default:
         return 0;

@@ -20,7 +20,7 @@ struct Way {
     ULONG result;
     ULONG termCode;
     bool moduleTermination;
-    bool runtimeExitSet;  // the last _CRT_term came (exit and main's return)
+    bool runtimeExitSet;  // the runtime's exit set ran: at the last _CRT_term, or at the library's end
 };
 
 size_t count(const std::string &text, const std::string &what)
@@ -47,7 +47,7 @@ TEST(ProcessEnd, NormalEndsRunTheModulesTerminationOnceAndOthersNone)
 {
     const Way ways[] = {
         {"return", 5, TC_EXIT, true, true},        {"exit", 6, TC_EXIT, true, true},
-        {"dosexit", 7, TC_EXIT, true, false},      {"thread", 8, TC_EXIT, true, false},
+        {"dosexit", 7, TC_EXIT, true, true},       {"thread", 8, TC_EXIT, true, true},
         {"underscore", 9, TC_EXIT, false, false},  {"killed", 0, TC_KILLPROCESS, false, false},
     };
     for (const Way &w : ways) {
@@ -84,7 +84,9 @@ TEST(ProcessEnd, NormalEndsRunTheModulesTerminationOnceAndOthersNone)
         EXPECT_EQ(count(log, "__libc_Back_termDll: fFlag=0x1"), w.moduleTermination ? 1u : 0u) << log;
         if (w.moduleTermination)
             EXPECT_LT(moduleEnd, libraryEnd) << "the module that came later ends first\n" << log;
-        EXPECT_EQ(count(log, "(cRefs=0)"), w.runtimeExitSet ? 1u : 0u) << log;
+        EXPECT_EQ(count(log, "(cRefs=0)") + count(log, "__libc_CrtTermAtModuleEnd: cRefs="),
+                  w.runtimeExitSet ? 1u : 0u)
+            << log;
 
         DosCloseEventSem(hevReady);
         DosReleaseMutexSem(hmtx);
