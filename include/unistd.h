@@ -78,6 +78,38 @@ __LIBC_STD(int, lockf, (int, int, off_t));
 __LIBC_STD(pid_t, getpid, (void));
 __LIBC_STD(pid_t, getppid, (void));
 
+/* The real and effective user and group ids; they cannot fail. */
+__LIBC_STD(uid_t, getuid, (void));
+__LIBC_STD(uid_t, geteuid, (void));
+__LIBC_STD(gid_t, getgid, (void));
+__LIBC_STD(gid_t, getegid, (void));
+
+/* Changes of the ids; 0, or -1 with errno (EPERM for what the caller may
+   not do). -1 as an id leaves it unchanged. */
+__LIBC_STD(int, setuid, (uid_t));
+__LIBC_STD(int, setgid, (gid_t));
+__LIBC_STD(int, seteuid, (uid_t));
+__LIBC_STD(int, setegid, (gid_t));
+__LIBC_STD(int, setreuid, (uid_t, uid_t));
+__LIBC_STD(int, setregid, (gid_t, gid_t));
+__LIBC_STD(int, setresuid, (uid_t, uid_t, uid_t));
+__LIBC_STD(int, setresgid, (gid_t, gid_t, gid_t));
+__LIBC_STD(int, setruid, (uid_t));
+__LIBC_STD(int, setrgid, (gid_t));
+
+/* The process group and session of the caller (pid 0 or its own; another
+   process's give EACCES); neither can be changed (ENOSYS, EPERM). */
+__LIBC_STD(pid_t, getpgrp, (void));
+__LIBC_STD(pid_t, getpgid, (pid_t));
+__LIBC_STD(pid_t, getsid, (pid_t));
+__LIBC_STD(int, setpgid, (pid_t, pid_t));
+__LIBC_STD(pid_t, setsid, (void));
+
+/* The supplementary groups: getgroups(0, ...) gives their number, a
+   smaller array gets the first ones; setgroups needs euid 0. */
+__LIBC_STD(int, getgroups, (int, gid_t *));
+__LIBC_STD(int, setgroups, (int, const gid_t *));
+
 /* Adds to the caller's nice value; the new value, or -1 with errno. */
 __LIBC_STD(int, nice, (int));
 
