@@ -27,6 +27,14 @@ __LIBC_EXPORT int _imphandle(int);
 __LIBC_EXPORT int _crlf(char *, size_t, size_t *);
 /* Core dumps are not supported: always -1. */
 __LIBC_EXPORT int _core(int);
+/* 1 when the descriptor is a character device, else 0. */
+__LIBC_EXPORT int _isterm(int);
+/* The screen's width and height into dst[0] and dst[1]. */
+__LIBC_EXPORT void _scrsize(int *);
+/* Does the path of len bytes end with a separator (mode 1: one that
+   follows a name; mode 0: a separator or a drive colon) that is no trail
+   byte of a double-byte character? 1 or 0. */
+__LIBC_EXPORT int _trslash(const char *, size_t, int);
 
 __END_DECLS
 

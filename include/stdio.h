@@ -173,6 +173,10 @@ __LIBC_STD(size_t, fwrite_unlocked, (const void *__restrict, size_t, size_t, FIL
 __LIBC_STD(int, getw, (FILE *));
 __LIBC_STD(int, putw, (int, FILE *));
 
+/* The text of errno after str and ": " (str NULL or empty: the text
+   alone) and a newline, on the standard error. */
+__LIBC_STD(void, perror, (const char *));
+
 __END_DECLS
 
 #endif

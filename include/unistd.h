@@ -117,6 +117,16 @@ __LIBC_STD(int, nice, (int));
    memory: its pid in the parent, 0 in the child, -1 with errno. */
 __LIBC_STD(int, fork, (void));
 
+/* Transfers at an offset; the descriptor's position is kept. */
+__LIBC_STD(ssize_t, pread, (int, void *, size_t, off_t));
+__LIBC_STD(ssize_t, pwrite, (int, const void *, size_t, off_t));
+
+/* Terminals: isatty is 1 for a character device; terminal names are not
+   kept (NULL with ENOSYS). */
+__LIBC_STD(int, isatty, (int));
+__LIBC_STD(char *, ttyname, (int));
+__LIBC_EXPORT int __ttyname(int, char *, size_t);
+
 __END_DECLS
 
 #endif
