@@ -18,6 +18,11 @@ char decimalPoint()
 
 namespace {
 
+bool isNanChar(char ch)
+{
+    return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || ch == '_';
+}
+
 bool isReaderSpace(unsigned char ch)
 {
     return ch == ' ' || (ch >= '\t' && ch <= '\r');
@@ -253,8 +258,24 @@ int readFloat(const char *psz, char **ppszEnd, const FPI *fpi, int iRounding, Lo
         }
         if (__match_D2A(&t, "nan")) {
             rc = STRTOG_NaN;
-            if (*t == '(')
-                rc = __hexnan_D2A(&t, fpiNan ? fpiNan : fpi, pBits);
+            if (*t == '(') {
+                const char *tPayload = t;
+                rc = __hexnan_D2A(&tPayload, fpiNan ? fpiNan : fpi, pBits);
+                if (tPayload == t) {
+                    // Not a hexadecimal payload: any sequence of letters,
+                    // digits and "_" in parentheses is taken whole and
+                    // gives the default NaN.
+                    const char *u = t + 1;
+                    while (isNanChar(*u))
+                        ++u;
+                    if (*u == ')') {
+                        t = u + 1;
+                        rc = STRTOG_NaN;
+                    }
+                } else {
+                    t = tPayload;
+                }
+            }
             *pExp = fpi->emax + 1;
             if (ppszEnd)
                 *ppszEnd = const_cast<char *>(t);
