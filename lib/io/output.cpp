@@ -52,6 +52,22 @@ inline bool putByte(OLocal &o, unsigned char c)
 // Writes cch bytes: short pieces byte by byte, longer ones as one block.
 bool putText(OLocal &o, const char *pch, int cch)
 {
+    FILE *f = o.stream;
+    if (f->_wcount >= cch && !(f->_flags & _IOLBF)) {
+        // Room in the buffer and no line to end: what the byte path and the
+        // block write would both do.
+        addCount(o, cch);
+        unsigned char *pb = f->_ptr;
+        if (cch < 16) {
+            for (int i = 0; i < cch; ++i)
+                pb[i] = static_cast<unsigned char>(pch[i]);
+        } else {
+            __builtin_memcpy(pb, pch, cch);
+        }
+        f->_ptr = pb + cch;
+        f->_wcount -= cch;
+        return true;
+    }
     if (cch < 16) {
         for (int i = 0; i < cch; ++i)
             if (!putByte(o, static_cast<unsigned char>(pch[i])))
@@ -59,13 +75,6 @@ bool putText(OLocal &o, const char *pch, int cch)
         return true;
     }
     addCount(o, cch);
-    FILE *f = o.stream;
-    if (f->_wcount >= cch && !(f->_flags & _IOLBF)) {
-        __builtin_memcpy(f->_ptr, pch, cch);
-        f->_ptr += cch;
-        f->_wcount -= cch;
-        return true;
-    }
     return fwrite_unlocked(pch, 1, cch, f) == static_cast<size_t>(cch);
 }
 
