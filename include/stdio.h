@@ -177,6 +177,44 @@ __LIBC_STD(int, putw, (int, FILE *));
    alone) and a newline, on the standard error. */
 __LIBC_STD(void, perror, (const char *));
 
+/* Formatted output: the printf format language. */
+__LIBC_STD(int, printf, (const char *__restrict, ...)) __attribute__((__format__(__printf__, 1, 2)));
+__LIBC_STD(int, vprintf, (const char *__restrict, __builtin_va_list)) __attribute__((__format__(__printf__, 1, 0)));
+__LIBC_STD(int, fprintf, (FILE *__restrict, const char *__restrict, ...))
+    __attribute__((__format__(__printf__, 2, 3)));
+__LIBC_STD(int, vfprintf, (FILE *__restrict, const char *__restrict, __builtin_va_list))
+    __attribute__((__format__(__printf__, 2, 0)));
+__LIBC_STD(int, sprintf, (char *__restrict, const char *__restrict, ...))
+    __attribute__((__format__(__printf__, 2, 3)));
+__LIBC_STD(int, vsprintf, (char *__restrict, const char *__restrict, __builtin_va_list))
+    __attribute__((__format__(__printf__, 2, 0)));
+__LIBC_STD(int, snprintf, (char *__restrict, size_t, const char *__restrict, ...))
+    __attribute__((__format__(__printf__, 3, 4)));
+__LIBC_STD(int, vsnprintf, (char *__restrict, size_t, const char *__restrict, __builtin_va_list))
+    __attribute__((__format__(__printf__, 3, 0)));
+__LIBC_STD(int, asprintf, (char **__restrict, const char *__restrict, ...))
+    __attribute__((__format__(__printf__, 2, 3)));
+__LIBC_STD(int, vasprintf, (char **__restrict, const char *__restrict, __builtin_va_list))
+    __attribute__((__format__(__printf__, 2, 0)));
+
+/* Formatted input: the scanf format language. */
+__LIBC_STD(int, scanf, (const char *__restrict, ...)) __attribute__((__format__(__scanf__, 1, 2)));
+__LIBC_STD(int, vscanf, (const char *__restrict, __builtin_va_list)) __attribute__((__format__(__scanf__, 1, 0)));
+__LIBC_STD(int, fscanf, (FILE *__restrict, const char *__restrict, ...)) __attribute__((__format__(__scanf__, 2, 3)));
+__LIBC_STD(int, vfscanf, (FILE *__restrict, const char *__restrict, __builtin_va_list))
+    __attribute__((__format__(__scanf__, 2, 0)));
+__LIBC_STD(int, sscanf, (const char *__restrict, const char *__restrict, ...))
+    __attribute__((__format__(__scanf__, 2, 3)));
+__LIBC_STD(int, vsscanf, (const char *__restrict, const char *__restrict, __builtin_va_list))
+    __attribute__((__format__(__scanf__, 2, 0)));
+
+/* Memory streams: output collects in a buffer, fixed (inc 0, a caller's
+   buffer) or growing by inc bytes (-2: doubling; a null buffer); mode
+   "wb". _mfclose hands the buffer (not terminated) to the caller. */
+__LIBC_EXPORT FILE *_mfopen(char *, const char *, size_t, int);
+__LIBC_EXPORT char *_mfclose(FILE *);
+
+
 __END_DECLS
 
 #endif

@@ -137,11 +137,13 @@ static inline int _stream_putc(int c, FILE *f)
 }
 
 /* Lends an unbuffered stream a buffer for one call (at least
-   _STREAM_BUFSIZE bytes); 1 when it did. */
+   _STREAM_BUFSIZE bytes); 1 when it did. A stream already on a lent
+   buffer keeps it (a signal handler printing where its thread prints):
+   lending again and returning would lose the outer call's bytes. */
 static inline int _tmpbuf1(FILE *f, unsigned char *pbBuf)
 {
     int k = f->_flags & _IOBUFMASK;
-    if (k == _IOBUFUSER || k == _IOBUFLIB)
+    if (k == _IOBUFUSER || k == _IOBUFLIB || k == _IOBUFTMP)
         return 0;
     f->_buffer = f->_ptr = pbBuf;
     f->_buf_size = _STREAM_BUFSIZE;

@@ -35,17 +35,13 @@ inline void openStringStream(FILE &f, char *buf, int cbRead, int cbWrite, int fF
 
 // Runs engine over a locked stream. A stream without a buffer gets one; an
 // unbuffered one borrows a buffer on this stack for the call, so that the
-// call's text goes out in one write. A stream already on a lent buffer
-// keeps it (a signal handler printing where its thread prints): lending
-// again and returning would lose the outer call's bytes. The engine's
-// result, or -1 when writing out the lent buffer failed.
+// call's text goes out in one write. The engine's result, or -1 when
+// writing out the lent buffer failed.
 template <typename Engine>
 int withLentBuffer(FILE *stream, Engine engine)
 {
     if (_stream_bufkind(stream) == _IOBUFNONE)
         _fbuf(stream);
-    if (_stream_bufkind(stream) == _IOBUFTMP)
-        return engine();
     unsigned char abLent[_STREAM_BUFSIZE];
     const bool fLent = _tmpbuf1(stream, abLent);
     int rc = engine();
