@@ -73,26 +73,25 @@ const Values &values()
     return v;
 }
 
-void formatInt(benchmark::State &state, Side side)
+template <typename T>
+void formatEach(benchmark::State &state, Side side, const char *pszFormat, const std::vector<T> &v)
 {
-    const std::vector<int> &v = values().ints;
     char ach[64];
     size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(side.snprintf(ach, sizeof(ach), "%d", v[i]));
+        benchmark::DoNotOptimize(side.snprintf(ach, sizeof(ach), pszFormat, v[i]));
         i = (i + 1) % kcValues;
     }
 }
 
+void formatInt(benchmark::State &state, Side side)
+{
+    formatEach(state, side, "%d", values().ints);
+}
+
 void formatG17(benchmark::State &state, Side side)
 {
-    const std::vector<double> &v = values().doubles;
-    char ach[64];
-    size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(side.snprintf(ach, sizeof(ach), "%.17g", v[i]));
-        i = (i + 1) % kcValues;
-    }
+    formatEach(state, side, "%.17g", values().doubles);
 }
 
 void formatMixed(benchmark::State &state, Side side)

@@ -192,7 +192,8 @@ TEST(Strtod, NanPayloadsInMemory)
         int end;
     } const cases[] = {
         {"nan(12)", 0x7FFFFFFF00000012ULL & 0x7FF0000000000012ULL, 7},
-        {"nan(0x12)", 0x7FF8000000000000ULL, 3},   // no hexadecimal prefix inside
+        {"nan(0x12)", 0x7FF8000000000000ULL, 9},   // not a payload: taken whole, the default NaN
+        {"nan(abc_1)", 0x7FF8000000000000ULL, 10},
         {"nan(1 2)", 0x7FF0000000000012ULL, 8},
         {"nan(123456789abcdef01)", 0x7FF3456789ABCDEFULL | 0x01ULL << 0, 22},
         {"nan(12", 0x7FF0000000000012ULL, 3},

@@ -457,25 +457,29 @@ TEST(SscanfTable, IntegersAndCounts)
 
 TEST(SscanfTable, StringsSetsAndCharacters)
 {
+    struct {
+        const char *pszInput, *pszFormat;
+        int result;
+        const char *pszStored;
+    } const aCases[] = {
+        {"  word rest", "%s", 1, "word"},
+        {"abcdefg", "%5s", 1, "abcde"},
+        {"abcd", "%[a-c]", 1, "abc"},
+        {"x,y", "%[^,]", 1, "x"},
+        {"]a]b", "%[]a]", 1, "]a]"},
+        {"a-b", "%[a-]", 1, "a-"},
+        {"zyx", "%[z-a]", 1, "z"},     // a backward range: three members
+        {"aaab", "%2[a]", 1, "aa"},
+        {"abc", "%[x]", 0, ""},
+        {"", "%[x]", -1, ""},
+        {"", "%s", -1, ""},
+    };
     char ach[32];
-    EXPECT_EQ(_std_sscanf("  word rest", "%s", ach), 1);
-    EXPECT_STREQ(ach, "word");
-    EXPECT_EQ(_std_sscanf("abcdefg", "%5s", ach), 1);
-    EXPECT_STREQ(ach, "abcde");
-    EXPECT_EQ(_std_sscanf("abcd", "%[a-c]", ach), 1);
-    EXPECT_STREQ(ach, "abc");
-    EXPECT_EQ(_std_sscanf("x,y", "%[^,]", ach), 1);
-    EXPECT_STREQ(ach, "x");
-    EXPECT_EQ(_std_sscanf("]a]b", "%[]a]", ach), 1);
-    EXPECT_STREQ(ach, "]a]");
-    EXPECT_EQ(_std_sscanf("a-b", "%[a-]", ach), 1);
-    EXPECT_STREQ(ach, "a-");
-    EXPECT_EQ(_std_sscanf("zyx", "%[z-a]", ach), 1) << "a backward range is three members";
-    EXPECT_STREQ(ach, "z");
-    EXPECT_EQ(_std_sscanf("abc", "%[x]", ach), 0);
-    EXPECT_EQ(_std_sscanf("", "%[x]", ach), -1);
-    EXPECT_EQ(_std_sscanf("aaab", "%2[a]", ach), 1);
-    EXPECT_STREQ(ach, "aa");
+    for (const auto &c : aCases) {
+        ach[0] = '\0';
+        EXPECT_EQ(_std_sscanf(c.pszInput, c.pszFormat, ach), c.result) << c.pszFormat << " on " << c.pszInput;
+        EXPECT_STREQ(ach, c.pszStored) << c.pszFormat << " on " << c.pszInput;
+    }
     char ch = 'q';
     EXPECT_EQ(_std_sscanf(" ", "%c", &ch), 1);
     EXPECT_EQ(ch, ' ');
