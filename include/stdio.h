@@ -214,7 +214,6 @@ __LIBC_STD(int, vsscanf, (const char *__restrict, const char *__restrict, __buil
 __LIBC_EXPORT FILE *_mfopen(char *, const char *, size_t, int);
 __LIBC_EXPORT char *_mfclose(FILE *);
 
-
 __END_DECLS
 
 #endif
