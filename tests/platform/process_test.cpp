@@ -217,20 +217,28 @@ TEST(Processes, PidsAreSixteenBitAndMapToHostPids)
     DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &res, &ended, child);
 }
 
+// Every module at the same address, and the same initial host stack (its
+// vectors where they were, the same bytes but AT_RANDOM's) for two starts
+// by DosExecPgm and one by os2run: what a fork child relies on.
 TEST(Processes, SameProgramSameAddresses)
 {
-    std::string a, b;
-    for (std::string *t : {&a, &b}) {
+    std::string a, b, sa, sb;
+    for (auto [t, s] : {std::pair{&a, &sa}, std::pair{&b, &sb}}) {
         StdoutCapture cap;
         RESULTCODES rc{};
         ASSERT_EQ(DosExecPgm(nullptr, 0, EXEC_SYNC, "b\0\0", nullptr, &rc, program("blockdump").c_str()), NO_ERROR);
-        *t = field(cap.readAll(), "addr");
+        std::string text = cap.readAll();
+        *t = field(text, "addr");
+        *s = field(text, "stack");
     }
     EXPECT_FALSE(a.empty());
     EXPECT_EQ(a, b);
+    EXPECT_NE(sa.find_first_not_of("0 "), std::string::npos) << sa;
+    EXPECT_EQ(sa, sb);
     int status;
-    std::string c = field(runHost({OS2_BIN_DIR "/os2run", program("blockdump")}, &status), "addr");
-    EXPECT_EQ(a, c);
+    std::string text = runHost({OS2_BIN_DIR "/os2run", program("blockdump")}, &status);
+    EXPECT_EQ(a, field(text, "addr"));
+    EXPECT_EQ(sa, field(text, "stack"));
 }
 
 TEST(Processes, ExitListRunsInOrderWhileEnding)

@@ -20,6 +20,21 @@ OS2API APIRET APIENTRY os2SetDrive(ULONG drive, PCSZ pszHostFolder, PCSZ pszFile
    it does not know, and the drive stays as it was. */
 OS2API APIRET APIENTRY os2SetDriveOptions(ULONG drive, PCSZ pszOptions);
 
+/* Where the host put the process's initial stack: the argument vector,
+   the environment vector, the auxiliary vector, the end of the strings above
+   them, and a checksum of everything from the argument count to that end
+   but the 16 random bytes of AT_RANDOM. Two starts of one program that are
+   handed the same host arguments and environment answer the same. */
+typedef struct _HOSTSTARTSTACK {
+    ULONG ulArgv;
+    ULONG ulEnvp;
+    ULONG ulAuxv;
+    ULONG ulTop;
+    ULONG ulSum;
+} HOSTSTARTSTACK, *PHOSTSTARTSTACK;
+
+OS2API APIRET APIENTRY os2QueryHostStartStack(PHOSTSTARTSTACK pStack);
+
 OS2_EXTERN_C_END
 
 #endif

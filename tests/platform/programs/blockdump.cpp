@@ -1,5 +1,7 @@
 // Prints what the process was started with: ids, the exact argument and
 // environment blocks, whether FS holds the TIB, and a few addresses.
+#include <os2/hostbridge.h>
+
 #include "out.h"
 
 int main()
@@ -29,6 +31,14 @@ int main()
     outHex((ULONG)(void *)&DosWrite);
     out(" ");
     outHex((ULONG)(void *)pib);
+    HOSTSTARTSTACK st = {};
+    os2QueryHostStartStack(&st);
+    out("\nstack=");
+    const ULONG aul[] = {st.ulArgv, st.ulEnvp, st.ulAuxv, st.ulTop, st.ulSum};
+    for (ULONG ul : aul) {
+        outHex(ul);
+        out(" ");
+    }
     out("\n");
     return 0;
 }
