@@ -80,6 +80,17 @@ __LIBC_EXPORT int __libc_FHMoreHandles(void);
 __LIBC_EXPORT int __libc_FHUse(int fh, __LIBC_PFH *ppFH);
 __LIBC_EXPORT void __libc_FHUnuse(__LIBC_PFH pFH);
 
+/* The kind and device number of an OS/2 handle from DosQueryHType. */
+void __libc_back_ioKindOfType(unsigned long ulType, unsigned long fulAttr, unsigned *pfKind, unsigned *pDev);
+
+/* Opens a path: the descriptor (its entry in *ppFH when asked), or a
+   negated errno. */
+__LIBC_EXPORT int __libc_Back_ioFileOpen(const char *pszFile, unsigned fLibc, unsigned fShare, off_t cbInitial,
+                                         mode_t Mode, __LIBC_PFH *ppFH);
+
+/* open and sopen with the arguments after the sharing mode. */
+__LIBC_EXPORT int _vsopen(const char *pszName, int fOpen, int fShare, __builtin_va_list va);
+
 /* The raw transfers: the buffer goes unchanged to the handle's kind. */
 __LIBC_EXPORT ssize_t __read(int fd, void *pvBuf, size_t cbToRead);
 __LIBC_EXPORT ssize_t __write(int fd, const void *pvBuf, size_t cbToWrite);

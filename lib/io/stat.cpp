@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr unsigned kGroup = __LIBC_LOG_GRP_MISC;
+
 int finish(int rc, struct stat *pStat)
 {
     if (rc != 0) {
@@ -26,6 +28,22 @@ int finish(int rc, struct stat *pStat)
 }  // namespace
 
 extern "C" {
+
+int stat(const char *name, struct stat *buffer)
+{
+    unsigned uTS = __libc_LogEnter(nullptr, kGroup, "_std_stat", "name=%p:{%s} buffer=%p\n", name, name, buffer);
+    int rc = finish(__libc_Back_fsFileStat(name, buffer), buffer);
+    __libc_LogLeave(uTS, nullptr, kGroup, "_std_stat", "ret %d\n", rc);
+    return rc;
+}
+
+int lstat(const char *name, struct stat *buffer)
+{
+    unsigned uTS = __libc_LogEnter(nullptr, kGroup, "_std_lstat", "name=%p:{%s} buffer=%p\n", name, name, buffer);
+    int rc = finish(__libc_Back_fsSymlinkStat(name, buffer), buffer);
+    __libc_LogLeave(uTS, nullptr, kGroup, "_std_lstat", "ret %d\n", rc);
+    return rc;
+}
 
 int fstat(int handle, struct stat *buffer)
 {

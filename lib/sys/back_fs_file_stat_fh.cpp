@@ -9,6 +9,7 @@
 #include <PellanLIBC/initterm.h>
 #include <PellanLIBC/fs_state.h>
 #include <PellanLIBC/logging.h>
+#include <PellanLIBC/unixattribs.h>
 
 #include "sys/back_fs_stat_internal.h"
 #include "sys/back_io_internal.h"
@@ -103,7 +104,7 @@ extern "C" int __libc_Back_fsFileStatFH(int fh, struct stat *pStat)
         }
         pStat->st_mode = S_IFREG | (pStat->st_attr & FILE_READONLY ? 0444 : 0666);
         if (fUnixEAs && cbList >= 16)
-            corvx0::sys::readUnixAttribs(fh, pFH->pszNativePath, pStat);
+            __libc_back_fsUnixAttribsGet(fh, pFH->pszNativePath, pStat);
     } else if (!pFH->pszNativePath || __libc_back_fsNativeFileStat(pFH->pszNativePath, pStat) != 0) {
         fillHandle();
         pStat->st_mode = modeOfKind(fFlags);

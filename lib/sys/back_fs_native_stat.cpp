@@ -137,7 +137,7 @@ extern "C" int __libc_back_fsNativeFileStat(const char *pszNativePath, struct st
     pStat->st_nlink = 1;
     pStat->st_blksize = corvx0::sys::kStatBlockSize;
     if (!fUnixEAs || cbList < kEaSizeOfPlainLevels
-        || corvx0::sys::readUnixAttribs(-1, pszNativePath, pStat) != 0)
+        || __libc_back_fsUnixAttribsGet(-1, pszNativePath, pStat) != 0)
         pStat->st_dev = __libc_back_fsPathCalcInodeAndDev(pszNativePath, &pStat->st_ino);
     corvx0::sys::logStat(uTS, __func__, pStat);
     __libc_LogLeave(uTS, nullptr, kGroup, __func__, "ret 0\n");

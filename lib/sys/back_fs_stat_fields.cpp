@@ -1,6 +1,5 @@
 // The shared pieces of the file-status back ends: OS/2 dates as local
 // seconds and the field log of a record.
-#include <errno.h>
 #include <stddef.h>
 #include <PellanLIBC/logging.h>
 
@@ -35,13 +34,6 @@ time_t localSecondsOf(FDATE fdate, FTIME ftime)
 {
     long long days = daysOf(1980 + fdate.year, fdate.month, fdate.day);
     return time_t(days * 86400 + ftime.hours * 3600 + ftime.minutes * 60 + ftime.twosecs * 2);
-}
-
-int readUnixAttribs(int hFile, const char *pszNativePath, struct stat *pStat)
-{
-    // The attribute reader is not part of the library yet: the callers
-    // derive the numbers from the path.
-    return -ENOSYS;
 }
 
 void logStat(unsigned uTS, const char *pszFunction, const struct stat *p)

@@ -33,10 +33,6 @@ void fillFromStatus(struct stat *pStat, const Status &st)
     pStat->st_attr = st.attrFile;
 }
 
-// The Unix attributes of a file by handle (or -1) and native path over the
-// record filled from the OS/2 status: 0 or a negated errno.
-int readUnixAttribs(int hFile, const char *pszNativePath, struct stat *pStat);
-
 // One log line per field, with its offset.
 void logStat(unsigned uTS, const char *pszFunction, const struct stat *pStat);
 

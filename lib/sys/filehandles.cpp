@@ -170,28 +170,6 @@ APIRET growLocked(ULONG cRequested)
 int allocateLocked(int fh, unsigned fFlags, size_t cb, const __libc_FileHandleOperations *pOps, __LIBC_PFH *ppFH,
                    int *pfh);
 
-// The device number and kind of an OS/2 handle the table did not make.
-void adoptionKind(ULONG ulType, ULONG fulAttr, unsigned *pfKind, unsigned *pDev)
-{
-    switch (ulType & 0xFF) {
-    case HANDTYPE_DEVICE:
-        *pfKind = F_DEV;
-        *pDev = fulAttr & 1   ? 0x6301
-                : fulAttr & 2 ? 0x6302
-                : fulAttr & 4 ? 0x6304
-                : fulAttr & 8 ? 0x6308
-                              : 0x6300;
-        return;
-    case HANDTYPE_PIPE:
-        *pfKind = F_PIPE;
-        *pDev = 0x7000;
-        return;
-    default:
-        *pfKind = F_FILE;
-        *pDev = 0;
-    }
-}
-
 // Finds (or adopts) the entry of fh: 0 or a negated errno. Mutex held.
 int lookupLocked(int fh, __LIBC_PFH *ppFH)
 {
@@ -212,7 +190,7 @@ int lookupLocked(int fh, __LIBC_PFH *ppFH)
         || SafeDosQueryFHState(HFILE(fh), &fulState) != NO_ERROR)
         return -EBADF;
     unsigned fKind, Dev;
-    adoptionKind(ulType, fulAttr, &fKind, &Dev);
+    __libc_back_ioKindOfType(ulType, fulAttr, &fKind, &Dev);
     unsigned fAccess = fulState & 3;
     unsigned fFlags = fKind | (fAccess == 3 ? O_RDWR : fAccess);
     if (!_fmode_bin)
@@ -317,6 +295,27 @@ int allocateLocked(int fh, unsigned fFlags, size_t cb, const __libc_FileHandleOp
 }  // namespace
 
 extern "C" {
+
+void __libc_back_ioKindOfType(ULONG ulType, ULONG fulAttr, unsigned *pfKind, unsigned *pDev)
+{
+    switch (ulType & 0xFF) {
+    case HANDTYPE_DEVICE:
+        *pfKind = F_DEV;
+        *pDev = fulAttr & 1   ? 0x6301
+                : fulAttr & 2 ? 0x6302
+                : fulAttr & 4 ? 0x6304
+                : fulAttr & 8 ? 0x6308
+                              : 0x6300;
+        return;
+    case HANDTYPE_PIPE:
+        *pfKind = F_PIPE;
+        *pDev = 0x7000;
+        return;
+    default:
+        *pfKind = F_FILE;
+        *pDev = 0;
+    }
+}
 
 int __libc_FHEx(int fh, __LIBC_PFH *ppFH)
 {

@@ -100,6 +100,36 @@ int libc_ftruncate(int, long long) __asm__("_std_ftruncate");
 int libc_fsync(int) __asm__("_std_fsync");
 void libc_sync(void) __asm__("_std_sync");
 int libc_fstat(int, LibcStat *) __asm__("_std_fstat");
+struct LibcStatfs {
+    int f_spare2, f_bsize, f_iosize, f_blocks, f_bfree, f_bavail, f_files, f_ffree;
+    int f_fsid[2];
+    unsigned f_owner;
+    int f_type, f_flags, f_syncwrites, f_asyncwrites;
+    char f_fstypename[16];
+    char f_mntonname[80];
+    int f_syncreads, f_asyncreads;
+    short f_spares1;
+    char f_mntfromname[80];
+    short f_spares2;
+    int f_spare[2];
+};
+static_assert(sizeof(LibcStatfs) == 256);
+int libc_open(const char *, int, ...) __asm__("_std_open");
+int libc_sopen(const char *, int, int, ...) __asm__("_std_sopen");
+int libc_creat(const char *, unsigned) __asm__("_std_creat");
+int libc_stat(const char *, LibcStat *) __asm__("_std_stat");
+int libc_lstat(const char *, LibcStat *) __asm__("_std_lstat");
+int libc_access(const char *, int) __asm__("_std_access");
+int libc_eaccess(const char *, int) __asm__("_std_eaccess");
+int libc_truncate(const char *, long long) __asm__("_std_truncate");
+int __libc_back_fsNativeFileStat(const char *, LibcStat *);
+int __libc_Back_fsStat(const char *, LibcStatfs *);
+int __libc_Back_fsStatFH(int, LibcStatfs *);
+int __libc_Back_fsStats(LibcStatfs *, unsigned, unsigned);
+extern unsigned __libc_gfsUMask;
+int __libc_spmSetUidAll(unsigned, unsigned, unsigned);
+int __libc_spmSetGidAll(unsigned, unsigned, unsigned);
+extern signed char g_achUnixEAsOverrides[26];
 int _imphandle(int);
 int __dup(int);
 int __close(int);
@@ -126,7 +156,9 @@ enum : int { kENOENT = 2, kEINVAL = 22, kEMFILE = 24, kESPIPE = 29, kENOSYS = 78
 enum : int { kF_DUPFD = 0, kF_GETFD, kF_SETFD, kF_GETFL, kF_SETFL, kF_GETOWN, kF_SETOWN, kF_GETLK, kF_SETLK, kF_SETLKW };
 enum : short { kF_RDLCK = 1, kF_UNLCK = 2, kF_WRLCK = 3 };
 enum : int { kLOCK_SH = 1, kLOCK_EX = 2, kLOCK_NB = 4, kLOCK_UN = 8 };
-enum : unsigned { kO_CREAT = 0x200, kO_TRUNC = 0x400, kO_EXCL = 0x800, kF_DIR = 0x05000000 };
+enum : unsigned { kO_CREAT = 0x200, kO_TRUNC = 0x400, kO_EXCL = 0x800, kO_NOFOLLOW = 0x100, kO_SIZE = 0x80000,
+                  kF_DIR = 0x05000000 };
+enum : int { kEEXIST = 17, kENOTDIR = 20, kEISDIR = 21, kEMLINK = 31, kEOPNOTSUPP = 45, kEFAULT = 14 };
 
 inline int &err()
 {

@@ -14,13 +14,14 @@
 #include <thread>
 
 #include "corvx0_files.h"
-#include "os2test.h"
+#include "file_support.h"
 
 extern "C" ssize_t __read(int, void *, size_t);
 
 namespace {
 
 using namespace libc;
+using filetest::fileBytes;
 
 constexpr ULONG kCreate = OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS;
 
@@ -52,18 +53,6 @@ bool systemNoInherit(int fh)
     return (fulState & OPEN_FLAGS_NOINHERIT) != 0;
 }
 
-std::string hostBytes(const char *name)
-{
-    HFILE h = 0;
-    ULONG ulAction = 0, cb = 0;
-    static char buf[1 << 17];
-    EXPECT_EQ(DosOpen(name, &h, &ulAction, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
-                      OPEN_SHARE_DENYNONE | OPEN_ACCESS_READONLY, nullptr),
-              NO_ERROR);
-    DosRead(h, buf, sizeof(buf), &cb);
-    DosClose(h);
-    return std::string(buf, cb);
-}
 
 TEST(Dup, TheCopyOfACloseOnExecDescriptorIsInherited)
 {
@@ -258,12 +247,8 @@ TEST(Locks, PastTwoGigabytesWhereTheLargeFileCallRefuses)
 TEST(Locks, FlockAgainstAnotherProcess)
 {
     int fh = adopted("flocked.txt", "data");
-    os2test::StdinHold hold;
-    os2test::StdoutCapture cap;
-    std::string path = "C:" + std::string(getcwd(nullptr, 0)) + "/flocked.txt";
-    PID child = os2test::startProgram("file_holder", "flock " + path, cap, false);
-    ASSERT_EQ(os2test::field(cap.readUntil("\n"), "held"), "00000000");
-    cap.release();
+    filetest::HeldFile holder("flock", "flocked.txt");
+    ASSERT_TRUE(holder.held());
     EXPECT_EQ(libc_flock(fh, kLOCK_EX | kLOCK_NB), -1);
     EXPECT_EQ(err(), kEACCES);
     EXPECT_EQ(libc_flock(fh, kLOCK_SH | kLOCK_NB), -1);
@@ -271,8 +256,7 @@ TEST(Locks, FlockAgainstAnotherProcess)
     // Without LOCK_NB the call waits until the holder is gone.
     std::atomic<int> rc{-2};
     std::thread waiter([&] { rc = libc_flock(fh, kLOCK_EX); });
-    ASSERT_EQ(DosKillProcess(DKP_PROCESS, child), NO_ERROR);
-    os2test::waitFor(child);
+    holder.release();
     waiter.join();
     EXPECT_EQ(rc.load(), 0);
     EXPECT_EQ(libc_flock(fh, kLOCK_UN), 0);
@@ -376,15 +360,15 @@ TEST(Size, GrowthReadsZerosAndAnEqualSizeChangesNothing)
     ASSERT_EQ(libc_ftruncate(fh, kGrown), 0);
     EXPECT_EQ(libc_tell(fh), 1) << "the position stays";
     EXPECT_EQ(libc_filelength(fh), kGrown);
-    std::string bytes = hostBytes("R:grow.txt");
+    std::string bytes = fileBytes("R:grow.txt");
     ASSERT_EQ(bytes.size(), size_t(kGrown));
     EXPECT_EQ(bytes.substr(0, 3), "abc");
     EXPECT_EQ(bytes.find_first_not_of('\0', 3), std::string::npos);
     // Without zeroing the file system's own bytes stay.
     ASSERT_EQ(__libc_Back_ioFileSizeSet(fh, kGrown + 64, 0), 0);
-    EXPECT_NE(hostBytes("R:grow.txt").find_first_not_of('\0', size_t(kGrown)), std::string::npos);
+    EXPECT_NE(fileBytes("R:grow.txt").find_first_not_of('\0', size_t(kGrown)), std::string::npos);
     ASSERT_EQ(libc_chsize(fh, 2), 0);
-    EXPECT_EQ(hostBytes("R:grow.txt"), "ab");
+    EXPECT_EQ(fileBytes("R:grow.txt"), "ab");
     EXPECT_EQ(libc_ftruncate(fh, -1), -1);
     EXPECT_EQ(err(), kEINVAL);
     libc_close(fh);
@@ -394,7 +378,7 @@ TEST(Size, GrowthReadsZerosAndAnEqualSizeChangesNothing)
     int fhRead = adopted("same.txt", "12345", OPEN_SHARE_DENYNONE | OPEN_ACCESS_READONLY);
     EXPECT_EQ(libc_ftruncate(fhRead, 5), 0);
     EXPECT_EQ(libc_ftruncate(fhRead, 6), -1);
-    EXPECT_EQ(hostBytes("same.txt"), "12345");
+    EXPECT_EQ(fileBytes("same.txt"), "12345");
     libc_close(fhRead);
 }
 

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "corvx0_files.h"
+#include "file_support.h"
 
 namespace {
+
+using filetest::fileBytes;
 
 HFILE fileWith(const char *name, const std::string &bytes)
 {
@@ -36,18 +39,6 @@ HFILE pipeWith(const std::string &bytes)
     return hRead;
 }
 
-std::string fileBytes(const char *name)
-{
-    HFILE h = 0;
-    ULONG ulAction = 0, cb = 0;
-    static char buf[8192];
-    EXPECT_EQ(DosOpen(name, &h, &ulAction, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
-                      OPEN_SHARE_DENYNONE | OPEN_ACCESS_READONLY, nullptr),
-              NO_ERROR);
-    DosRead(h, buf, sizeof(buf), &cb);
-    DosClose(h);
-    return std::string(buf, cb);
-}
 
 // Reads to the end in requests of cbChunk bytes; the pieces read.
 std::vector<std::string> readPieces(int fh, size_t cbChunk)

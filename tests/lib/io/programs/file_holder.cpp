@@ -4,7 +4,11 @@
 //   flock    DosOpen read-write, then flock(LOCK_EX)
 //   denyall  DosOpen read-only, denying reading and writing
 //   denyread DosOpen read-only, denying reading
+//   sopen-dw sopen read-only, denying writing
+#include <fcntl.h>
+#include <io.h>
 #include <os2.h>
+#include <share.h>
 #include <sys/file.h>
 
 #include "../../../platform/programs/out.h"
@@ -33,6 +37,9 @@ int main()
         rc = openDenying(pszPath, OPEN_SHARE_DENYREADWRITE, OPEN_ACCESS_READONLY, &h);
     } else if (commandIs("denyread")) {
         rc = openDenying(pszPath, OPEN_SHARE_DENYREAD, OPEN_ACCESS_READONLY, &h);
+    } else if (commandIs("sopen-dw")) {
+        int fh = sopen(pszPath, O_RDONLY, SH_DENYWR);
+        rc = fh < 0 ? ULONG(-1) : 0;
     } else {
         rc = ERROR_INVALID_FUNCTION;
     }
