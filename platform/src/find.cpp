@@ -28,7 +28,7 @@ constexpr ULONG kMaxSearches = 4096;   // handle 1 (HDIR_SYSTEM) and 2 up
 constexpr ULONG kMayHave = FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY;
 
 struct Search {
-    DIR  *dir;
+    DIR  *dir;                // opened at the first name the directory must give
     char  hostDir[PATH_MAX];
     char  pattern[CCHMAXPATHCOMP];
     ULONG attr;
@@ -37,7 +37,24 @@ struct Search {
     bool  eas;                // the drive keeps extended attributes
     bool  hasPending;
     char  pending[CCHMAXPATHCOMP];
+    // A pattern without wildcards is tried as it is spelt before the
+    // directory is read, and the directory then skips that name: the exact
+    // spelling costs one look-up, and only other spellings a scan.
+    bool  exactLeft;
+    bool  exactTried;
+    // The folder as spelt, not looked up yet: the exact name's look-up
+    // shows it exists; a scan resolves it first (the folder's OS/2 path).
+    bool  dirUnverified;
+    APIRET dirRc;             // why the folder could not be read
+    char  os2Dir[CCHMAXPATH + 2];
 };
+
+void freeSearch(Search *s)
+{
+    if (s->dir)
+        closedir(s->dir);
+    free(s);
+}
 
 pthread_mutex_t gLock = PTHREAD_MUTEX_INITIALIZER;
 Search *gSearches[kMaxSearches];
@@ -54,11 +71,8 @@ void closeSearch(HDIR h)
 {
     Search *s = gSearches[h - 1];
     gSearches[h - 1] = nullptr;
-    if (s) {
-        if (s->dir)
-            closedir(s->dir);
-        free(s);
-    }
+    if (s)
+        freeSearch(s);
 }
 
 char foldAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
@@ -129,8 +143,44 @@ bool nextName(Search &s, char *name)
         --s.dotsLeft;
         return true;
     }
+    if (s.exactLeft) {
+        s.exactLeft = false;
+        if (strcmp(s.pattern, ".") != 0 && strcmp(s.pattern, "..") != 0) {
+            s.exactTried = true;
+            strcpy(name, s.pattern);
+            return true;
+        }
+    }
+    if (!s.dir) {
+        if (s.dirUnverified) {
+            s.dirUnverified = false;
+            char resolved[PATH_MAX];
+            int drive;
+            size_t rootLen;
+            APIRET rc = resolveHostPathOnDrive(s.os2Dir, resolved, sizeof(resolved), &drive, &rootLen);
+            if (rc == NO_ERROR && !hostIsDirectory(resolved))
+                rc = ERROR_PATH_NOT_FOUND;
+            if (rc != NO_ERROR) {
+                s.dirRc = rc == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : rc;
+                return false;
+            }
+            size_t n = strlen(resolved);
+            if (n && resolved[n - 1] == '/')
+                resolved[--n] = 0;
+            if (strcmp(resolved, s.hostDir) != 0) {
+                strcpy(s.hostDir, resolved);
+                s.exactTried = false;   // it was tried in a folder that is not there
+            }
+        }
+        if (!(s.dir = opendir(*s.hostDir ? s.hostDir : "/"))) {
+            s.dirRc = ERROR_PATH_NOT_FOUND;
+            return false;
+        }
+    }
     while (struct dirent *e = readdir(s.dir)) {
         if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
+            continue;
+        if (s.exactTried && strcmp(e->d_name, s.pattern) == 0)
             continue;
         snprintf(name, CCHMAXPATHCOMP, "%s", e->d_name);
         return true;
@@ -162,7 +212,7 @@ APIRET fill(Search &s, uint8_t *buf, ULONG cbBuf, size_t start, ULONG want, ULON
         if (snprintf(path, sizeof(path), "%s/%s", s.hostDir, name) >= int(sizeof(path)))
             continue;
         FileFacts facts;
-        if (factsOf(FileRef{-1, path, dirfd(s.dir), name}, &facts) != NO_ERROR)
+        if (factsOf(FileRef{-1, path, s.dir ? dirfd(s.dir) : -1, name}, &facts) != NO_ERROR)
             continue;  // gone meanwhile, or a link to nothing
         if (!s.eas)
             facts.meta.cbList = kEmptyListSize;
@@ -266,9 +316,17 @@ OS2API APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttri
         return ERROR_NOT_ENOUGH_MEMORY;
     int drive;
     size_t rootLen;
-    APIRET rc = resolveHostPathOnDrive(dirPart, s->hostDir, sizeof(s->hostDir), &drive, &rootLen);
-    if (rc == NO_ERROR && !hostIsDirectory(s->hostDir))
-        rc = ERROR_PATH_NOT_FOUND;
+    APIRET rc = NO_ERROR;
+    s->exactLeft = !strpbrk(last, "*?");
+    if (s->exactLeft && strcmp(last, ".") != 0 && strcmp(last, "..") != 0 &&
+        exactHostPathOnDrive(dirPart, s->hostDir, sizeof(s->hostDir), &drive, &rootLen)) {
+        s->dirUnverified = true;
+        memcpy(s->os2Dir, dirPart, strlen(dirPart) + 1);
+    } else {
+        rc = resolveHostPathOnDrive(dirPart, s->hostDir, sizeof(s->hostDir), &drive, &rootLen);
+        if (rc == NO_ERROR && !hostIsDirectory(s->hostDir))
+            rc = ERROR_PATH_NOT_FOUND;
+    }
     if (rc != NO_ERROR) {
         free(s);
         return rc == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : rc;
@@ -282,8 +340,7 @@ OS2API APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttri
     s->dotsLeft = n > rootLen ? 2 : 0;  // none at a drive's root
     DriveInfo info;
     s->eas = queryDrive(drive, &info) && info.eas;
-    s->dir = opendir(n ? s->hostDir : "/");
-    if (!s->dir) {
+    if (!s->exactLeft && !(s->dir = opendir(n ? s->hostDir : "/"))) {
         free(s);
         return ERROR_PATH_NOT_FOUND;
     }
@@ -296,19 +353,18 @@ OS2API APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttri
             if (!gSearches[i])
                 h = i + 1;
         if (!h) {
-            closedir(s->dir);
-            free(s);
+            freeSearch(s);
             return ERROR_NO_MORE_SEARCH_HANDLES;
         }
     } else if (h != HDIR_SYSTEM && !searchOf(h)) {
-        closedir(s->dir);
-        free(s);
+        freeSearch(s);
         return ERROR_INVALID_HANDLE;
     }
     rc = findMore(*s, pfindbuf, cbBuf, pcFileNames);
+    if (rc == ERROR_NO_MORE_FILES && s->dirRc != NO_ERROR)
+        rc = s->dirRc;
     if (rc != NO_ERROR && rc != ERROR_BUFFER_OVERFLOW) {
-        closedir(s->dir);
-        free(s);
+        freeSearch(s);
         if (*phdir != HDIR_CREATE)
             closeSearch(h);
         return rc;

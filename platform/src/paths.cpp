@@ -218,16 +218,21 @@ APIRET resolveHostPathForCreate(const char *os2Path, char *out, size_t cbOut, bo
     return resolve(os2Path, out, cbOut, true, exists ? exists : &dummy);
 }
 
-bool exactHostPath(const char *os2Path, char *out, size_t cbOut)
+bool exactHostPathOnDrive(const char *os2Path, char *out, size_t cbOut, int *drive, size_t *rootLength)
 {
     if (!os2Path || !*os2Path || strlen(os2Path) > kMaxOs2Path)
         return false;
-    int drive;
-    size_t rootLen;
     const char *rest;
-    if (startOfPath(os2Path, out, cbOut, &drive, &rootLen, &rest) != NO_ERROR)
+    if (startOfPath(os2Path, out, cbOut, drive, rootLength, &rest) != NO_ERROR)
         return false;
     return composeExact(out, strlen(out), rest, out, cbOut);
+}
+
+bool exactHostPath(const char *os2Path, char *out, size_t cbOut)
+{
+    int drive;
+    size_t rootLen;
+    return exactHostPathOnDrive(os2Path, out, cbOut, &drive, &rootLen);
 }
 
 APIRET resolveHostPathOnDrive(const char *os2Path, char *out, size_t cbOut, int *drive, size_t *rootLength)

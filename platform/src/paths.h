@@ -26,6 +26,8 @@ APIRET resolveHostPathForCreate(const char *os2Path, char *out, size_t cbOut, bo
 // of the disk, without looking (false for one with "." or ".."): a caller
 // that tries it first falls back to resolveHostPath when it is not found.
 bool exactHostPath(const char *os2Path, char *out, size_t cbOut);
+// The same with the drive and the length of its host folder.
+bool exactHostPathOnDrive(const char *os2Path, char *out, size_t cbOut, int *drive, size_t *rootLength);
 
 // The same, telling also the drive the path lies on and the length of that
 // drive's folder at the start of the host path.

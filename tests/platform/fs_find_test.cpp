@@ -208,3 +208,45 @@ TEST_F(FsFind, NoDotsAtADrivesRoot)
     names = findAll("T:\\sub.dir\\*", FILE_DIRECTORY);
     EXPECT_EQ(names, (std::set<std::string>{".", ".."}));
 }
+
+TEST_F(FsFind, NamesWithoutWildcards)
+{
+    // Spelt as stored, in another case, and under a folder spelt in
+    // another case; case variants on the host each come once.
+    close(creat("tree/beta.txt", 0644));
+    struct Case {
+        const char *spec;
+        std::set<std::string> names;
+    } cases[] = {
+        {"tree\\alpha.txt", {"alpha.txt"}},
+        {"tree\\ALPHA.TXT", {"alpha.txt"}},
+        {"TREE\\sub.DIR\\..\\Alpha.Txt", {"alpha.txt"}},
+        {"TREE\\alpha.txt", {"alpha.txt"}},
+        {"tree\\Beta.TXT", {"Beta.TXT", "beta.txt"}},
+        {"tree\\BETA.txt", {"Beta.TXT", "beta.txt"}},
+        {"tree\\Sub.dir", {"Sub.dir"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(findAll(c.spec, FILE_DIRECTORY, FIL_STANDARD), c.names) << c.spec;
+
+    // The exact spelling comes first.
+    uint8_t buf[100];
+    HDIR h = HDIR_CREATE;
+    ULONG count = 1;
+    ASSERT_EQ(DosFindFirst("tree\\beta.txt", &h, 0, buf, sizeof(buf), &count, FIL_STANDARD), NO_ERROR);
+    EXPECT_EQ(recordAt(buf, FIL_STANDARD).name, "beta.txt");
+    EXPECT_EQ(DosFindClose(h), NO_ERROR);
+
+    // Missing names and folders, and a file in a folder's place.
+    for (const char *spec : {"tree\\missing", "TREE\\missing"}) {
+        h = HDIR_CREATE;
+        count = 1;
+        EXPECT_EQ(DosFindFirst(spec, &h, 0, buf, sizeof(buf), &count, FIL_STANDARD), ULONG(ERROR_NO_MORE_FILES)) << spec;
+    }
+    for (const char *spec : {"nowhere\\alpha.txt", "tree\\alpha.txt\\x", "TREE\\ALPHA.TXT\\x"}) {
+        h = HDIR_CREATE;
+        count = 1;
+        EXPECT_EQ(DosFindFirst(spec, &h, 0, buf, sizeof(buf), &count, FIL_STANDARD), ULONG(ERROR_PATH_NOT_FOUND))
+            << spec;
+    }
+}
