@@ -117,6 +117,12 @@ __LIBC_EXPORT int _execname(char *pszDst, size_t cbDst);
 __LIBC_EXPORT char *_getext(const char *pszPath);
 __LIBC_EXPORT void _defext(char *pszPath, const char *pszExt);
 
+/* Argument expansion, for the start of main: _envargs puts the arguments
+   of an environment variable after argv[0]; _splitargs splits a string in
+   place by the command-line rules (NULL with ENOMEM). */
+__LIBC_EXPORT void _envargs(int *__pargc, char ***__pargv, const char *__name);
+__LIBC_EXPORT char **_splitargs(char *__string, int *__count);
+
 __END_DECLS
 
 #endif
