@@ -1,14 +1,15 @@
 // The printf and scanf engines of corvx0 against the host's C library:
 // snprintf of "%d" (random 32-bit values), of "%.17g" (random finite
 // doubles of uniform bits) and of "%s=%d %x"; fprintf of "%d %.6f\n" to a
-// file opened in binary mode; and sscanf of "%d %lf". Each case runs under
-// "<name>/corvx0" and "<name>/host"; the ratios of the medians follow the
-// report (below 1: corvx0 is faster).
+// stream in binary mode over a file the host opened (fdopen); and sscanf
+// of "%d %lf". Each case runs under "<name>/corvx0" and "<name>/host";
+// the ratios of the medians follow the report (below 1: corvx0 is faster).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 #include <random>
 #include <string>
@@ -19,7 +20,7 @@
 extern "C" {
 int corvx0_snprintf(char *, size_t, const char *, ...) __asm__("_std_snprintf");
 int corvx0_sscanf(const char *, const char *, ...) __asm__("_std_sscanf");
-void *corvx0_fopen(const char *, const char *) __asm__("_std_fopen");
+void *corvx0_fdopen(int, const char *) __asm__("_std_fdopen");
 int corvx0_fprintf(void *, const char *, ...) __asm__("_std_fprintf");
 int corvx0_fclose(void *) __asm__("_std_fclose");
 }
@@ -31,7 +32,7 @@ constexpr size_t kcValues = 4096;
 struct Side {
     int (*snprintf)(char *, size_t, const char *, ...);
     int (*sscanf)(const char *, const char *, ...);
-    void *(*fopen)(const char *, const char *);
+    void *(*fdopen)(int, const char *);
     int (*fprintf)(void *, const char *, ...);
     int (*fclose)(void *);
 };
@@ -109,9 +110,10 @@ void fprintfFile(benchmark::State &state, Side side)
 {
     const Values &v = values();
     const std::string path = "/tmp/format_bench." + std::to_string(getpid());
-    void *f = side.fopen(path.c_str(), "wb");
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    void *f = fd >= 0 ? side.fdopen(fd, "wb") : nullptr;
     if (!f) {
-        state.SkipWithError("fopen failed");
+        state.SkipWithError("fdopen failed");
         return;
     }
     size_t i = 0;
@@ -148,8 +150,8 @@ const SideBySideCase<Side> kCases[] = {
 int main(int argc, char **argv)
 {
     values();
-    const Side library = {corvx0_snprintf, corvx0_sscanf, corvx0_fopen, corvx0_fprintf, corvx0_fclose};
-    const Side host = {std::snprintf, std::sscanf, reinterpret_cast<void *(*)(const char *, const char *)>(std::fopen),
+    const Side library = {corvx0_snprintf, corvx0_sscanf, corvx0_fdopen, corvx0_fprintf, corvx0_fclose};
+    const Side host = {std::snprintf, std::sscanf, reinterpret_cast<void *(*)(int, const char *)>(fdopen),
                        reinterpret_cast<int (*)(void *, const char *, ...)>(std::fprintf),
                        reinterpret_cast<int (*)(void *)>(std::fclose)};
     registerSideBySide(kCases, library, host);
