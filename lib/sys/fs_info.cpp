@@ -9,6 +9,7 @@
 #include <PellanLIBC/filehandles.h>
 #include <PellanLIBC/fs_state.h>
 #include <PellanLIBC/fsinfo.h>
+#include <PellanLIBC/fsresolve.h>
 #include <PellanLIBC/initterm.h>
 #include <PellanLIBC/logging.h>
 #include <PellanLIBC/os2calls.h>
@@ -220,23 +221,10 @@ int __libc_Back_fsPathConf(const char *pszPath, int iName, long *plValue)
     *plValue = 0;
     if (!pszPath || !*pszPath)
         return -ENOENT;
-    // Until the resolver exists: a path with a drive letter names that
-    // drive, a UNC path none, any other the current drive.
-    char szDrive[3] = {pszPath[0], ':', '\0'};
-    if (szDrive[0] >= 'a' && szDrive[0] <= 'z')
-        szDrive[0] = char(szDrive[0] - 0x20);
-    __LIBC_PFSINFO pFsInfo;
-    if (pszPath[1] == ':' && szDrive[0] >= 'A' && szDrive[0] <= 'Z') {
-        pFsInfo = __libc_back_fsInfoObjByPath(szDrive);
-    } else if ((pszPath[0] == '/' || pszPath[0] == '\\') && (pszPath[1] == '/' || pszPath[1] == '\\')) {
-        pFsInfo = nullptr;
-    } else {
-        ULONG ulDisk = 0, ulLogical = 0;
-        if (DosQueryCurrentDisk(&ulDisk, &ulLogical) != NO_ERROR)
-            return -EIO;
-        szDrive[0] = char('A' + ulDisk - 1);
-        pFsInfo = __libc_back_fsInfoObjByPath(szDrive);
-    }
+    char szNative[260];
+    if (int rc = __libc_back_fsResolve(pszPath, FSRES_FOLLOW_LAST, szNative, nullptr); rc != 0)
+        return rc;
+    __LIBC_PFSINFO pFsInfo = __libc_back_fsInfoObjByPath(szNative);
     int rc = __libc_back_fsInfoPathConf(pFsInfo, iName, plValue);
     __libc_back_fsInfoObjRelease(pFsInfo);
     return rc;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <os2.h>
 #include <os2/hostbridge.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -36,7 +38,7 @@ extern signed char g_achUnixEAsOverrides[26];
 
 namespace {
 
-constexpr int kE2BIG = 7, kEINVAL = 22;
+constexpr int kENOENT = 2, kE2BIG = 7, kENOTDIR = 20, kEINVAL = 22;
 // The library's numbering of the pathconf names.
 enum { kLinkMax = 1, kNameMax = 4, kPathMax = 5, kPipeBuf = 6, kVDisable = 9, kFileSizeBits = 12, kRecIncr = 14,
        kRecMin = 16, kSymlinkMax = 18, kCapPresent = 61 };
@@ -45,8 +47,10 @@ class FsInfoTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char *pszScratch = getenv("OS2_TEST_SCRATCH");
-        folder_ = pszScratch ? pszScratch : "/tmp";
+        char sz[4096];
+        ASSERT_NE(getcwd(sz, sizeof(sz)), nullptr);
+        folder_ = sz;
+        fclose(fopen("file", "w"));     // the path the pathconf cases resolve
         ASSERT_EQ(os2SetDrive(8, folder_.c_str(), "HPFS"), NO_ERROR);   // H:
         ASSERT_EQ(os2SetDrive(6, folder_.c_str(), "FAT"), NO_ERROR);    // F:
         ASSERT_EQ(os2SetDrive(12, folder_.c_str(), "LAN"), NO_ERROR);   // L:
@@ -72,7 +76,7 @@ TEST_F(FsInfoTest, PathconfByDriver)
         {"F:/file", 12, 260, 1, 64, 512, 4096, 4096, 260},
         {"L:/file", 256, 260, 1, 64, 512, 512, 512, 260},
         {"R:/file", 256, 260, 1, 64, 512, 4096, 4096, 260},
-        {"//server/share/file", 14, 260, 1, 32, 512, 512, 512, 255},
+        {"//server/share", 14, 260, 1, 32, 512, 512, 512, 255},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(conf(c.path, kNameMax), c.name) << c.path;
@@ -91,6 +95,9 @@ TEST_F(FsInfoTest, PathconfByDriver)
         EXPECT_EQ(__libc_Back_fsPathConf("H:/file", iName, &l), -kEINVAL) << iName;
         EXPECT_EQ(__libc_back_fsInfoPathConf(nullptr, iName, &l), -kEINVAL) << iName;
     }
+    long l = 1;
+    EXPECT_EQ(__libc_Back_fsPathConf("h:/FILE/", kNameMax, &l), -kENOTDIR) << "the path is resolved";
+    EXPECT_EQ(__libc_Back_fsPathConf("H:/missing", kNameMax, &l), -kENOENT);
 }
 
 TEST_F(FsInfoTest, DriversDecideUnixAttributesAndTheOverrideWins)

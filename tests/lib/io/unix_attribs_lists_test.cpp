@@ -8,6 +8,8 @@ extern "C" {
 extern const unsigned char __libc_gFsUnixAttribsCreateFEA2List[176];
 extern const unsigned char __libc_gFsUnixAttribsCreateSymlinkFEA2List[196 + 260];
 extern const unsigned char __libc_gFsUnixAttribsGEA2List[104];
+extern const unsigned char gGEA2ListMode[14];
+extern const unsigned char gGEA2ListSymlink[17];
 extern const char __libc_gszSymlinkEA[], __libc_gszUidEA[], __libc_gszGidEA[], __libc_gszModeEA[];
 extern const char __libc_gszInoEA[], __libc_gszRDevEA[], __libc_gszGenEA[], __libc_gszFlagsEA[];
 }
@@ -73,6 +75,13 @@ TEST(UnixAttribsLists, TheNameListAndTheNames)
     const char *apszExpected[] = {"SYMLINK", "UID", "GID", "MODE", "INO", "RDEV", "GEN", "FLAGS"};
     for (int i = 0; i < 8; i++)
         EXPECT_STREQ(apsz[i], apszExpected[i]);
+
+    // The lists of one name are not padded.
+    Bytes mode, symlink;
+    mode.u32(14).u32(0).u8(4).text("MODE");
+    symlink.u32(17).u32(0).u8(7).text("SYMLINK");
+    EXPECT_EQ(bytesOf(gGEA2ListMode, 14), mode.s);
+    EXPECT_EQ(bytesOf(gGEA2ListSymlink, 17), symlink.s);
 }
 
 }  // namespace
