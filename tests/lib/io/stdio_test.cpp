@@ -23,6 +23,7 @@ TEST(Streams, FlushallSkipsAStreamAnotherThreadHolds) { expectClean("flushall");
 TEST(Streams, PositionsInTextAndBinaryMode) { expectClean("positions"); }
 TEST(Streams, ExecutableHeaders) { expectClean("headers"); }
 TEST(Streams, CharactersLinesAndBlocks) { expectClean("chars"); }
+TEST(Streams, ShortWritesStayForALaterFlush) { expectClean("short-writes"); }
 
 TEST(Streams, BrokenLockProtocolEndsTheProcess)
 {

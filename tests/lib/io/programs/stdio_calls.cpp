@@ -11,6 +11,8 @@
 //   positions   ftell and fseek in text and binary mode, pushback, 3 GB
 //   headers     _fseek_hdr and _seek_hdr on three fixtures
 //   chars       pushback, fgets, fwrite and fread limits, getline, puts, words
+//   short-writes  a flush into a non-blocking socket whose peer does not
+//               read yet, then once it reads
 //   exit-main, exit-exit, exit-dosexit, exit-thread, exit-_exit
 //               "text" into buffered standard output, then that ending
 //   exit-blocked  exit while a thread blocks in fgets on standard input
@@ -24,7 +26,9 @@
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <os2/tcpip.h>
 #include <PellanLIBC/filehandles.h>
+#include <PellanLIBC/tcpip.h>
 
 #include "../../../platform/programs/out.h"
 
@@ -506,6 +510,60 @@ void chars()
     }
 }
 
+// --- short writes ---------------------------------------------------------
+
+constexpr size_t kcbShort = 1 << 20;
+char gabShortOut[kcbShort], gabShortIn[kcbShort];
+volatile int gfPeerReads;
+
+struct Peer {
+    int fd;
+    size_t cb;
+};
+
+void peerReader(void *pv)
+{
+    Peer *p = static_cast<Peer *>(pv);
+    while (!gfPeerReads)
+        DosSleep(0);
+    while (p->cb < kcbShort) {
+        ssize_t cb = read(p->fd, gabShortIn + p->cb, kcbShort - p->cb);
+        if (cb <= 0)
+            break;
+        p->cb += size_t(cb);
+    }
+}
+
+void shortWrites()
+{
+    int sv[2] = {-1, -1};
+    CHECK(os2Tcpip44_socketpair(OS2_AF_LOCAL, OS2_SOCK_STREAM, 0, sv) == 0);
+    int fdWrite = -1, fdRead = -1;
+    CHECK(__libc_TcpipAllocFH44(sv[0], &fdWrite) != nullptr);
+    CHECK(__libc_TcpipAllocFH44(sv[1], &fdRead) != nullptr);
+    CHECK(fcntl(fdWrite, F_SETFL, O_NONBLOCK) == 0);
+    for (size_t i = 0; i < kcbShort; i++)
+        gabShortOut[i] = char(i * 13 + (i >> 11));
+    FILE *f = fdopen(fdWrite, "wb");
+    CHECK(setvbuf(f, nullptr, _IOFBF, 2 * kcbShort) == 0);
+    CHECK(fwrite(gabShortOut, 1, kcbShort, f) == kcbShort);
+    CHECK(fflush(f) == EOF && ferror(f));
+    CHECK(__fpending(f) > 0 && __fpending(f) < kcbShort);
+    Peer peer = {fdRead, 0};
+    TID tid = TID(_beginthread(peerReader, nullptr, 0x10000, &peer));
+    gfPeerReads = 1;
+    int rc;
+    do {
+        clearerr(f);
+        rc = fflush(f);
+    } while (rc == EOF);
+    CHECK(rc == 0 && !ferror(f) && __fpending(f) == 0);
+    DosWaitThread(&tid, DCWW_WAIT);
+    CHECK(peer.cb == kcbShort && memcmp(gabShortOut, gabShortIn, kcbShort) == 0);
+    fclose(f);
+    close(fdRead);
+}
+
 // --- endings ---------------------------------------------------------------
 
 // Ends after thread 1, as the last thread of the process.
@@ -556,7 +614,7 @@ int main()
         {"table", table},         {"lock-twice", lockTwice}, {"version", damagedVersion},
         {"lock-threads", lockThreads}, {"bufsize", bufsize}, {"buffering", buffering},
         {"flushall", flushAll},   {"positions", positions},  {"headers", headers},
-        {"chars", chars},
+        {"chars", chars},         {"short-writes", shortWrites},
     };
     for (const Group &g : s_aGroups)
         if (commandIs(g.pszName)) {
