@@ -54,8 +54,8 @@ ssize_t _stream_write(int fd, const void *buf, size_t nbyte);
 size_t fwrite_internal(const void *buffer, size_t n, FILE *stream);
 
 /* Positioning without the lock. */
-off_t _ftello_unlocked(FILE *stream);
-int _fseek_unlocked(FILE *stream, off_t offset, int origin);
+__LIBC_EXPORT off_t _ftello_unlocked(FILE *stream);
+__LIBC_EXPORT int _fseek_unlocked(FILE *stream, off_t offset, int origin);
 
 __END_DECLS
 

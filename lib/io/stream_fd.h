@@ -29,8 +29,7 @@ inline int fdSetMode(int fd, int iMode)
 
 inline int fdOpen(const char *pszName, int fOpen, int fShare, int fMode)
 {
-    errno = ENOSYS;
-    return -1;
+    return sopen(pszName, fOpen, fShare, fMode);
 }
 
 inline int fdSetStatusFlags(int fd, int fFlags)
