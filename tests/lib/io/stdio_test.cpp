@@ -17,6 +17,7 @@ void expectClean(const char *pszGroup)
 }
 
 TEST(Streams, TheTableGrowsByChunksAndReusesTheNewestSlots) { expectClean("table"); }
+TEST(Streams, ModeStringsChooseAccessCreationAndTranslation) { expectClean("modes"); }
 TEST(Streams, LocksOfThreadsWaitAndTryWithoutWaiting) { expectClean("lock-threads"); }
 TEST(Streams, BufferingModesAndDirections) { expectClean("buffering"); }
 TEST(Streams, FlushallSkipsAStreamAnotherThreadHolds) { expectClean("flushall"); }

@@ -2,6 +2,8 @@
 // (the first word of the command tail). A failed check writes
 // "FAIL line: what" to standard error; each group ends with "ok" there.
 //   table       the static chunk, the first chunk made, slot reuse
+//   modes       fopen's mode strings over existing and missing files;
+//               freopen with and without a name
 //   lock-twice  flockfile twice and funlockfile three times (ends the process)
 //   version     a damaged version word at the next locked call (ends it)
 //   lock-threads  ftrylockfile against another thread; putc_unlocked waits
@@ -151,6 +153,86 @@ void table()
     CHECK(_fcloseall() == 39);
     CHECK(fdopen(99, "r") == nullptr && errno == EBADF);
     CHECK(fdopen(fd, "q") == nullptr);
+}
+
+// --- modes ----------------------------------------------------------------
+
+void modes()
+{
+    struct Row {
+        const char *pszMode;
+        bool fExists;       // the file holds "a\nb" before the open
+        int iErrno;         // 0: the open works
+        bool fReads, fWrites;
+        const char *pszAfter;   // the file after writing "\n" and closing
+    } s_aRows[] = {
+        {"r", true, 0, true, false, "a\nb"},
+        {"r", false, ENOENT, false, false, nullptr},
+        {"r+b", true, 0, true, true, "\n\nb"},
+        {"rb+", true, 0, true, true, "\n\nb"},
+        {"rbt", true, 0, true, false, "a\nb"},
+        {"rw", true, 0, true, false, "a\nb"},
+        {"r+", true, 0, true, true, "\r\nb"},
+        {"w", true, 0, false, true, "\r\n"},
+        {"wb", false, 0, false, true, "\n"},
+        {"w+b", true, 0, true, true, "\n"},
+        {"wx", true, EEXIST, false, false, "a\nb"},
+        {"wbx", false, 0, false, true, "\n"},
+        {"w+xb", true, EEXIST, false, false, "a\nb"},
+        {"ab", true, 0, false, true, "a\nb\n"},
+        {"a+b", false, 0, true, true, "\n"},
+        {"x", true, EINVAL, false, false, "a\nb"},
+        {"", true, EINVAL, false, false, "a\nb"},
+    };
+    for (const Row &r : s_aRows) {
+        const char *pszName = "mode.txt";
+        DosDelete(pszName);
+        if (r.fExists)
+            close(fileWith(pszName, "a\nb"));
+        errno = 0;
+        FILE *f = fopen(pszName, r.pszMode);
+        if (r.iErrno) {
+            if (f || errno != r.iErrno)
+                failed(__LINE__, r.pszMode);
+        } else if (!f) {
+            failed(__LINE__, r.pszMode);
+            continue;
+        }
+        if (f) {
+            if (((f->_flags & (_IOREAD | _IORW)) != 0) != r.fReads || ((f->_flags & (_IOWRT | _IORW)) != 0) != r.fWrites)
+                failed(__LINE__, r.pszMode);
+            // "a" writes at the end wherever the stream was put.
+            fseek(f, 0, SEEK_SET);
+            if ((putc('\n', f) == '\n' && fflush(f) == 0) != r.fWrites)
+                failed(__LINE__, r.pszMode);
+            if (!r.fWrites && !(errno == EACCES && ferror(f)))
+                failed(__LINE__, r.pszMode);
+            if (fclose(f) != 0)
+                failed(__LINE__, r.pszMode);
+        }
+        if (r.pszAfter ? !fileIs(pszName, r.pszAfter) : fileBytes(pszName, nullptr, 0) != 0)
+            failed(__LINE__, r.pszMode);
+    }
+
+    // "e": not inherited.
+    FILE *f = fopen("mode.txt", "re");
+    CHECK(f && (fcntl(fileno(f), F_GETFD) & FD_CLOEXEC));
+    fclose(f);
+    f = fopen("mode.txt", "r");
+    CHECK(f && !(fcntl(fileno(f), F_GETFD) & FD_CLOEXEC));
+
+    // freopen without a name changes the mode within the access the
+    // stream has; with a name it reopens the slot.
+    CHECK(freopen(nullptr, "w", f) == nullptr && errno == EINVAL);
+    CHECK(freopen(nullptr, "r+", f) == nullptr && errno == EINVAL);
+    CHECK(freopen(nullptr, "q", f) == nullptr && errno == EINVAL);
+    CHECK(freopen(nullptr, "rb", f) == f);
+    FILE *fSame = freopen("other.txt", "w", f);
+    CHECK(fSame == f);
+    CHECK(fputs("new", f) == 0 && fclose(f) == 0);
+    CHECK(fileIs("other.txt", "new"));
+    CHECK(freopen(nullptr, "r", f) == nullptr && errno == EBADF);
+    CHECK(fclose(f) == EOF);
 }
 
 // --- locks -----------------------------------------------------------------
@@ -611,7 +693,7 @@ int main()
         const char *pszName;
         void (*pfn)();
     } static const s_aGroups[] = {
-        {"table", table},         {"lock-twice", lockTwice}, {"version", damagedVersion},
+        {"table", table},         {"modes", modes},          {"lock-twice", lockTwice}, {"version", damagedVersion},
         {"lock-threads", lockThreads}, {"bufsize", bufsize}, {"buffering", buffering},
         {"flushall", flushAll},   {"positions", positions},  {"headers", headers},
         {"chars", chars},         {"short-writes", shortWrites},
