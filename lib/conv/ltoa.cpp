@@ -100,7 +100,9 @@ char *writeNumber(U uValue, bool fNegative, char *pszBuf, int iRadix)
     char achScratch[sizeof(U) * 8];
     char *pchEnd = achScratch + sizeof(achScratch);
     const unsigned c = scratchDigits(uValue, pchEnd, static_cast<unsigned>(iRadix));
-    __builtin_memcpy(pch, pchEnd - c, c);
+    const char *pchDigit = pchEnd - c;
+    for (unsigned i = 0; i < c; ++i)
+        pch[i] = pchDigit[i];
     pch[c] = '\0';
     return pszBuf;
 }

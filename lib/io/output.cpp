@@ -150,7 +150,9 @@ bool formatInteger(OLocal &o, char chConv, unsigned long long u, bool fNegative,
             _ulltoa(u, achDigits, iRadix);
         else
             _ultoa(static_cast<unsigned long>(u), achDigits, iRadix);
-        cDigits = static_cast<int>(strlen(achDigits));
+        cDigits = 0;
+        while (achDigits[cDigits])
+            ++cDigits;
     }
     if (chConv == 'X')
         strupr(achDigits);

@@ -3,7 +3,8 @@
 //   locale    a comma locale, the double-byte code page of ja_JP, and a
 //             lead-byte table with "%" as a trail byte
 //   memory    memory streams: modes, growth, a fixed buffer that fills
-//   pushback  fscanf after two ungetc on a pipe, and getc after it
+//   pushback  fscanf after two ungetc on a pipe, and getc after it;
+//             fprintf on that reading stream
 //   stderr    20000 bytes in one fprintf to the unbuffered standard error
 //   threads   two threads writing 1000 lines of 120 bytes each to it
 // A failed check prints its line on standard output.
@@ -155,6 +156,11 @@ void checkPushback()
     CHECK_EQ(i, 42);
     CHECK(strcmp(ach, "rest") == 0);
     CHECK_EQ(fscanf(f, "%d", &i), EOF);
+    // A stream error ends the output with -1.
+    errno = 0;
+    CHECK_EQ(fprintf(f, "%d", 5), -1);
+    CHECK_EQ(errno, EACCES);
+    CHECK(ferror(f));
     fclose(f);
 }
 
