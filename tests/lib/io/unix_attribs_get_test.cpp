@@ -36,6 +36,7 @@ int __libc_back_fsUnixAttribsGet(int hFile, const char *pszNativePath, LibcStat 
 int __libc_back_fsUnixAttribsGetMode(int hFile, const char *pszNativePath, unsigned *pMode);
 unsigned __libc_back_fsNativeSetEAs(int hNative, const char *pszNativePath, const FEA2LIST *pEAs, EAOP2 *pEaOp2);
 unsigned __libc_back_fsPathCalcInodeAndDev(const char *pszNativePath, unsigned long long *pInode);
+int __libc_back_fsResolve(const char *pszUserPath, unsigned fFlags, char *pszNativePath, int *pfInUnixTree);
 }
 
 namespace {
@@ -345,6 +346,21 @@ TEST_F(UnixAttribs, AnotherProgramsFileAndOneHeldOpen)
     list.u32("GEN", 1);
     EAOP2 op;
     EXPECT_EQ(__libc_back_fsNativeSetEAs(-1, "R:/made", list.list(), &op), ULONG(ERROR_SHARING_VIOLATION));
+    ASSERT_EQ(DosKillProcess(DKP_PROCESS, child), NO_ERROR);
+    os2test::waitFor(child);
+
+    // A symbolic link held the same way is still followed.
+    FeaList link;
+    link.add("SYMLINK", EAT_ASCII, "made");
+    file("heldlink", &link);
+    os2test::StdoutCapture capLink;
+    child = os2test::startProgram("unix_attribs_calls", "hold R:/heldlink", capLink, false);
+    line = capLink.readUntil("\n");
+    capLink.release();
+    ASSERT_EQ(os2test::field(line, "held"), "00000000") << line;
+    char sz[260];
+    EXPECT_EQ(__libc_back_fsResolve("r:/HELDLINK", 0x91, sz, nullptr), 0);
+    EXPECT_STREQ(sz, "R:/made");
     ASSERT_EQ(DosKillProcess(DKP_PROCESS, child), NO_ERROR);
     os2test::waitFor(child);
 }
