@@ -23,7 +23,12 @@ TEST(Streams, BufferingModesAndDirections) { expectClean("buffering"); }
 TEST(Streams, FlushallSkipsAStreamAnotherThreadHolds) { expectClean("flushall"); }
 TEST(Streams, PositionsInTextAndBinaryMode) { expectClean("positions"); }
 TEST(Streams, ExecutableHeaders) { expectClean("headers"); }
-TEST(Streams, CharactersLinesAndBlocks) { expectClean("chars"); }
+TEST(Streams, CharactersLinesAndBlocks)
+{
+    os2test::ChildRun r = diag::runClean("stdio_calls", "chars");
+    EXPECT_EQ(r.err, "ok\n");
+    EXPECT_EQ(r.out, "\r\n") << "puts(\"\") in text mode";
+}
 TEST(Streams, ShortWritesStayForALaterFlush) { expectClean("short-writes"); }
 
 TEST(Streams, BrokenLockProtocolEndsTheProcess)

@@ -568,6 +568,18 @@ void chars()
     free(psz);
     fclose(f);
 
+    // puts of an empty string writes only the newline; standard output is
+    // the driver's pipe.
+    CHECK(puts("") == '\n' && fflush(stdout) == 0);
+    CHECK(fwide(stdout, 1) == -1);
+
+    // The translation mode of the descriptor.
+    f = streamOn("mode.bin", "", "w");
+    CHECK(_fsetmode(f, "b") == 0 && fputs("\n", f) == 0);
+    CHECK(_fsetmode(f, "x") == -1 && errno == EINVAL);
+    fclose(f);
+    CHECK(fileIs("mode.bin", "\n"));
+
     // Words.
     f = streamOn("words.bin", "", "w+b");
     CHECK(putw(0x12345678, f) == 0x12345678);
