@@ -88,12 +88,14 @@ FILE *_openstream(FILE *dst, const char *fname, const char *mode, int shflag, in
         releaseSlot(dst, lock);
         return nullptr;
     }
-    dst->_flags = (dst->_flags & ~_IONEW) | Parsed.fStream | _IOOPEN;
-    dst->_flush = _flushstream;
+    // The lock exists before the stream counts as open: the walks over
+    // the table (flushall, fork) take the lock of every open stream.
     if (_fmutex_create2(&dst->__u.__fsem, 0, "LIBC stream fopen") != 0) {
         releaseSlot(dst, lock);
         return nullptr;
     }
+    dst->_flush = _flushstream;
+    dst->_flags = (dst->_flags & ~_IONEW) | Parsed.fStream | _IOOPEN;
     int fd = fdOpen(fname, Parsed.fOpen, shflag, 0644);
     if (fd < 0) {
         releaseSlot(dst, lock);

@@ -143,6 +143,11 @@ ssize_t getdelim(char **ppszString, size_t *pcchString, int chDelim, FILE *pStre
                                    (void *)ppszString, ppszString ? (void *)*ppszString : nullptr,
                                    (void *)pcchString, pcchString ? unsigned(*pcchString) : 0u, chDelim,
                                    (void *)pStream);
+    if (!ppszString || !pcchString) {
+        errno = EINVAL;
+        __libc_LogLeave(uTS, nullptr, __LIBC_LOG_GRP_STREAM, __func__, "ret -1 - EINVAL\n");
+        return -1;
+    }
     if (!*ppszString || !*pcchString) {
         char *psz = static_cast<char *>(malloc(kcbLineFirst));
         if (!psz) {
@@ -191,7 +196,7 @@ ssize_t getline(char **ppszLine, size_t *pcchLine, FILE *pStream)
                                    pcchLine ? unsigned(*pcchLine) : 0u, (void *)pStream);
     ssize_t rc = getdelim(ppszLine, pcchLine, '\n', pStream);
     __libc_LogLeave(uTS, nullptr, __LIBC_LOG_GRP_STREAM, __func__, "ret %d *ppszLine=%p *pcchLine=%u\n", int(rc),
-                    (void *)*ppszLine, unsigned(*pcchLine));
+                    ppszLine ? (void *)*ppszLine : nullptr, pcchLine ? unsigned(*pcchLine) : 0u);
     return rc;
 }
 

@@ -565,6 +565,7 @@ void chars()
     cb = 0;
     CHECK(getdelim(&psz, &cb, ':', f) == 2 && cb == 128 && strcmp(psz, "a:") == 0);
     CHECK(getdelim(&psz, &cb, ':', f) == 1 && strcmp(psz, "b") == 0);
+    CHECK(getdelim(nullptr, &cb, ':', f) == -1 && errno == EINVAL);
     free(psz);
     fclose(f);
 
