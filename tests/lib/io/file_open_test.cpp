@@ -243,6 +243,14 @@ TEST(Open, ADriveThatRefusesExtendedAttributesStillCreates)
     ASSERT_GE(fh, 0) << err();
     libc_close(fh);
     EXPECT_EQ(eaValue("R:/noeas.txt", "MODE"), -1);
+
+    // The drive fills growth with a pattern; ftruncate still gives zeros.
+    fh = libc_open("R:/grow.txt", int(kO_RDWR | kO_CREAT | kO_BINARY), 0644);
+    ASSERT_GE(fh, 0);
+    EXPECT_EQ(libc_write(fh, "ab", 2), 2);
+    ASSERT_EQ(libc_ftruncate(fh, 5000), 0);
+    libc_close(fh);
+    EXPECT_EQ(fileBytes("R:/grow.txt"), std::string("ab") + std::string(4998, '\0'));
 }
 
 TEST(Open, AnInitialSizePastTwoGigabytesWithoutTheLargeFileCalls)
