@@ -122,11 +122,31 @@ __LIBC_EXPORT char *_getext(const char *pszPath);
 __LIBC_EXPORT int _abspath(char *pszDst, const char *pszSrc, int cbDst);
 __LIBC_EXPORT void _defext(char *pszPath, const char *pszExt);
 
-/* Argument expansion, for the start of main: _envargs puts the arguments
+/* Argument expansion, for the start of main: _response replaces each
+   argument "@file" by the lines of the file, _envargs puts the arguments
    of an environment variable after argv[0]; _splitargs splits a string in
    place by the command-line rules (NULL with ENOMEM). */
+__LIBC_EXPORT void _response(int *__pargc, char ***__pargv);
 __LIBC_EXPORT void _envargs(int *__pargc, char ***__pargv, const char *__name);
 __LIBC_EXPORT char **_splitargs(char *__string, int *__count);
+
+/* File search along environment lists (entries separated by ';' or ':',
+   a letter and ':' being a drive): a regular file that passes the access
+   test (flag 1: execution, else reading; flag 2: not the name by itself
+   first), by itself or with one of a ';'-separated list of suffixes. 0 with
+   the path in the buffer, or -1 with errno and an empty buffer.
+   _searchenv searches for execution with 260 bytes; _path2 and _path find
+   a program in the current directory, along YLXPATH, then along PATH. */
+__LIBC_EXPORT int _searchenv2_one_file(char *__path, size_t __size, size_t __len, int __flags,
+                                       const char *__suffixes);
+__LIBC_EXPORT int _searchenv2_has_suffix(const char *__name, size_t __len, const char *__suffixes);
+__LIBC_EXPORT int _searchenv2(const char *__var, const char *__name, int __flags, const char *__suffixes,
+                              char *__buf, size_t __size);
+__LIBC_EXPORT int _searchenv2_value(const char *__list, const char *__name, int __flags, const char *__suffixes,
+                                    char *__buf, size_t __size);
+__LIBC_EXPORT void _searchenv(const char *__name, const char *__var, char *__buf);
+__LIBC_EXPORT int _path2(const char *__name, const char *__suffixes, char *__buf, size_t __size);
+__LIBC_EXPORT int _path(char *__buf, const char *__name);
 
 __END_DECLS
 

@@ -1,5 +1,6 @@
 // The argument expansion calls in a program given real arguments. The
 // first argument picks the call:
+//   response   _response, then the vector
 //   envargs    _envargs with the variable EXPARGS, then the vector
 //   split      the _splitargs table; the exit status counts its failures
 // The vector is printed one argument a line: its flag byte in hex, a
@@ -72,7 +73,9 @@ int main(int argc, char **argv)
         checkSplit();
         return gcFailed;
     }
-    if (argc > 1 && !strcmp(argv[1], "envargs"))
+    if (argc > 1 && !strcmp(argv[1], "response"))
+        _response(&argc, &argv);
+    else if (argc > 1 && !strcmp(argv[1], "envargs"))
         _envargs(&argc, &argv, "EXPARGS");
     printVector(argc, argv);
     return 0;
