@@ -188,3 +188,20 @@ TEST(Gettext, OutputCodeSetsAndThePool) { expectGettextGroup("convert", {"LANG=d
 TEST(Gettext, DamagedCatalogsGiveTheMessage) { expectGettextGroup("corrupt", {"LANG=de_DE"}); }
 TEST(Gettext, RelativeDirectoryOfTheCurrentOne) { expectGettextGroup("relative", {"LANG=de_DE"}); }
 TEST(Gettext, ThreadsTranslateWhileDomainsAreRebound) { expectGettextGroup("threads", {"LANG=de_DE"}); }
+
+// The example program with its own catalog greets in German under LANG and
+// not under the C locale, whatever LANGUAGE says (its standard output is in
+// text mode).
+TEST(Gettext, AProgramGreetsInTheLanguageOfItsCatalog)
+{
+    char sz[PATH_MAX];
+    ASSERT_NE(getcwd(sz, sizeof sz), nullptr);
+    gRoot = std::string(sz) + "/root";
+    mo::Catalog greeting;
+    greeting.messages = {{"", kHeaderUtf8}, {"Hello", "Hallo"}};
+    put("usr/locale", "de", "greeting", greeting.build());
+    const std::string root = "UNIXROOT=C:" + gRoot;
+    EXPECT_EQ(diag::runClean(GREETING_PROGRAM, "", {root, "LANG=de_DE"}).out, "Hallo\r\n");
+    EXPECT_EQ(diag::runClean(GREETING_PROGRAM, "", {root, "LANG=C", "LANGUAGE=de"}).out, "Hello\r\n");
+    EXPECT_EQ(diag::runClean(GREETING_PROGRAM, "", {root, "LANG=fr_FR", "LANGUAGE=it:de"}).out, "Hallo\r\n");
+}
