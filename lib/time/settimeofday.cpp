@@ -2,7 +2,7 @@
 // user only; the zone cannot be set.
 #include <errno.h>
 #include <sys/time.h>
-#include <PellanLIBC/back_process.h>
+#include <unistd.h>
 
 #include "calendar.h"
 #include "set_time.h"
@@ -13,7 +13,7 @@ int settimeofday(const struct timeval *ptv, const struct timezone *ptz)
         errno = EINVAL;
         return -1;
     }
-    if (__libc_Back_processGetEffUid() != 0) {
+    if (geteuid() != 0) {
         errno = EPERM;
         return -1;
     }

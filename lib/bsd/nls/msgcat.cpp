@@ -11,9 +11,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
-#include <PellanLIBC/back_process.h>
 
 namespace {
 
@@ -75,23 +75,6 @@ long long readLongLong(const unsigned char *pb)
 bool readAt(FILE *fp, long long off, void *pv, size_t cb)
 {
     return off >= 0 && fseeko(fp, off, SEEK_SET) == 0 && fread(pv, 1, cb, fp) == cb;
-}
-
-// "Message Catalog System: " and the pieces on the standard error stream.
-void report(const char *pszPath, const char *pszText, long lNumber = 0, const char *pszAfter = nullptr)
-{
-    fputs(kSystem, stderr);
-    fputs(": ", stderr);
-    if (pszPath) {
-        fputs(pszPath, stderr);
-        fputs(" ", stderr);
-    }
-    fputs(pszText, stderr);
-    if (pszAfter) {
-        char sz[16];
-        fputs(_ltoa(lNumber, sz, 10), stderr);
-        fputs(pszAfter, stderr);
-    }
 }
 
 void freeCatalog(MCCatT *pCat)
@@ -181,10 +164,10 @@ nl_catd loadCatalog(const char *pszPath)
         pCat->numSets = readLong(ab + 20);
         pCat->firstSet = readLongLong(ab + 24);
         if (lMajor != kMajorVersion) {
-            report(pszPath, "is version ", lMajor, ", we need 1.\n");
+            fprintf(stderr, "%s: %s is version %ld, we need %ld.\n", kSystem, pszPath, lMajor, kMajorVersion);
             failure = Failure::kReported;
         } else if (pCat->numSets < 1) {
-            report(pszPath, "has ", pCat->numSets, " sets!\n");
+            fprintf(stderr, "%s: %s has %ld sets!\n", kSystem, pszPath, pCat->numSets);
             failure = Failure::kReported;
         } else if ((long long)pCat->numSets * kSetBytes > pCat->fileSize)
             failure = Failure::kCorrupt;
@@ -195,10 +178,10 @@ nl_catd loadCatalog(const char *pszPath)
         return pCat;
     int iErrno = EFTYPE;
     if (failure == Failure::kCorrupt)
-        report(nullptr, "corrupt file.");
+        fprintf(stderr, "%s: corrupt file.", kSystem);
     else if (failure == Failure::kMemory) {
         iErrno = errno;
-        report(nullptr, "no more memory.");
+        fprintf(stderr, "%s: no more memory.", kSystem);
     }
     if (!pCat->sets)
         pCat->numSets = 0;
@@ -272,8 +255,8 @@ bool expandElement(const char *pch, size_t cch, const char *pszName, const char 
 // The real and effective ids differ: the environment does not choose files.
 bool secure()
 {
-    return __libc_Back_processGetUid() != __libc_Back_processGetEffUid() ||
-           __libc_Back_processGetGid() != __libc_Back_processGetEffGid();
+    return getuid() != geteuid() ||
+           getgid() != getegid();
 }
 
 // The set or message of the id in a sorted array: the search starts at

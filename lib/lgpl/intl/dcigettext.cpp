@@ -8,10 +8,10 @@
 #include <search.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <libintl.h>
 #include <os2.h>
-#include <PellanLIBC/back_process.h>
 
 #include "catalog_files.h"
 
@@ -35,8 +35,8 @@ int enable_secure = -1;
 bool secure()
 {
     if (enable_secure < 0)
-        enable_secure = __libc_Back_processGetUid() != __libc_Back_processGetEffUid() ||
-                        __libc_Back_processGetGid() != __libc_Back_processGetEffGid();
+        enable_secure = getuid() != geteuid() ||
+                        getgid() != getegid();
     return enable_secure;
 }
 

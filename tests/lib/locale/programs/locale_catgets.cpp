@@ -10,9 +10,9 @@
 #include <nl_types.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <os2.h>
-#include <PellanLIBC/back_process.h>
 
 #include "../../str/programs/checks.h"
 
@@ -150,7 +150,7 @@ void checkSecure()
     nl_catd catd = catopen("name", 0);
     CHECK(same(catgets(catd, 1, 1, "dflt"), "y C"));
     catclose(catd);
-    CHECK_EQ(__libc_Back_processSetUidAll(uid_t(-1), 100, uid_t(-1)), 0);
+    CHECK_EQ(seteuid(100), 0);
     errno = 0;
     CHECK(catopen("name", 0) == (nl_catd)-1 && errno == ENOENT);
 }

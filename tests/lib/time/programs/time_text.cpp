@@ -12,13 +12,13 @@
 #include <locale.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 #include <errno.h>
 #include <sys/time.h>
 #include <sys/timeb.h>
 #include <sys/times.h>
 #include <time.h>
 #include <os2.h>
-#include <PellanLIBC/back_process.h>
 #include <PellanLIBC/locale.h>
 
 #include "../../str/programs/checks.h"
@@ -384,7 +384,7 @@ void checkSetTime()
     CHECK_EQ(settimeofday(&tv, nullptr), -1);
     CHECK_EQ(errno, ENOENT);
     // Without the superuser's effective id the clock stays.
-    CHECK_EQ(__libc_Back_processSetUidAll(uid_t(-1), 100, uid_t(-1)), 0);
+    CHECK_EQ(seteuid(100), 0);
     gettimeofday(&tv, nullptr);
     CHECK_EQ(settimeofday(&tv, nullptr), -1);
     CHECK_EQ(errno, EPERM);
