@@ -343,11 +343,9 @@ nl_catd catopen(const char *name, int type)
             errno = ENAMETOOLONG;
             return (nl_catd)-1;
         }
-        FILE *fp = fopen(szPath, "rb");
-        if (fp) {
-            fclose(fp);
+        struct stat st;
+        if (stat(szPath, &st) == 0)
             return loadCatalog(szPath);
-        }
         if (!p[cch])
             break;
         p += cch + 1;

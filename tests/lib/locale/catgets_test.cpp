@@ -37,7 +37,7 @@ void writeCatalogs()
     char sz[PATH_MAX];
     ASSERT_NE(getcwd(sz, sizeof sz), nullptr);
     gDir = sz;
-    for (const char *lang : {"C", "de_DE.UTF-8", "de_DE"})
+    for (const char *lang : {"C", "de_DE.UTF-8", "de_DE.IBM-850"})
         write(std::string("/y/") + lang + "/name", one(std::string("y ") + lang).build());
     write("/parts/fr-CA-ISO8859-1-%-%q/name", one("parts").build());
     write("/parts/en--UTF-8-%-%q/name", one("parts en").build());
@@ -59,7 +59,9 @@ void writeCatalogs()
     v2.major = 2;
     write("/version2.cat", v2.build());
     cat::Catalog none = one("x");
-    none.put<int32_t>(20, 0), write("/nosets.cat", none.build());
+    none.build();
+    none.put<int32_t>(20, 0);
+    write("/nosets.cat", none.bytes);
     cat::Catalog huge = one("x");
     huge.build();
     huge.put<int32_t>(20, 0x10000000);
@@ -109,14 +111,15 @@ void expectCatGroup(const char *word, const std::string &err = "")
 
 TEST(Catgets, SearchListLanguagePartsAndErrors) { expectCatGroup("open"); }
 TEST(Catgets, SetsMessagesDeletedOnesAndDefaults) { expectCatGroup("gets"); }
+// The reports go to standard error, which is in text mode.
 TEST(Catgets, DamagedCatalogsAreRefusedOrGiveTheDefault)
 {
     char sz[PATH_MAX];
     ASSERT_NE(getcwd(sz, sizeof sz), nullptr);
     const std::string dir = sz;
-    const std::string corrupt = "Message cat::Catalog System: corrupt file.";
-    expectCatGroup("corrupt", corrupt + "Message cat::Catalog System: " + dir + "/version2.cat is version 2, we need 1.\n" +
-                                  "Message cat::Catalog System: " + dir + "/nosets.cat has 0 sets!\n" + corrupt + corrupt +
+    const std::string corrupt = "Message Catalog System: corrupt file.";
+    expectCatGroup("corrupt", corrupt + "Message Catalog System: " + dir + "/version2.cat is version 2, we need 1.\r\n" +
+                                  "Message Catalog System: " + dir + "/nosets.cat has 0 sets!\r\n" + corrupt + corrupt +
                                   corrupt + corrupt);
 }
 TEST(Catgets, SearchListIgnoredWithAnotherEffectiveUser) { expectCatGroup("secure"); }

@@ -40,7 +40,10 @@ void checkOpen()
     CHECK(catopen("", 0) == (nl_catd)-1 && errno == EINVAL);
     CHECK(catopen(nullptr, 0) == (nl_catd)-1 && errno == EINVAL);
     // /x/%N.%l first, then /y/%L/%N: only the second exists.
-    setenv("NLSPATH", path("/x/%N.%l;/y/%L/%N"), 1);
+    char szList[600];
+    strcpy(szList, path("/x/%N.%l;"));
+    strcat(szList, path("/y/%L/%N"));
+    setenv("NLSPATH", szList, 1);
     setenv("LANG", "de_DE.UTF-8", 1);
     nl_catd catd = catopen("name", 0);
     CHECK(catd != (nl_catd)-1);
@@ -69,11 +72,12 @@ void checkOpen()
     catd = catopen("name", 0);
     CHECK(same(catgets(catd, 1, 1, "dflt"), "y C"));
     catclose(catd);
-    // NL_CAT_LOCALE takes LC_MESSAGES's locale instead of LANG.
+    // NL_CAT_LOCALE takes LC_MESSAGES's locale (named with its code page)
+    // instead of LANG.
     setenv("LANG", "fr_FR", 1);
     CHECK(setlocale(LC_MESSAGES, "de_DE") != nullptr);
     catd = catopen("name", NL_CAT_LOCALE);
-    CHECK(same(catgets(catd, 1, 1, "dflt"), "y de_DE"));
+    CHECK(same(catgets(catd, 1, 1, "dflt"), "y de_DE.IBM-850"));
     catclose(catd);
     // A name with a slash is a path; an empty element is the name itself.
     catd = catopen(path("/y/C/name"), 0);
