@@ -95,6 +95,11 @@ __LIBC_EXPORT int _fcloseall(void) __asm__("_std_fcloseall");
 /* Switches the descriptor of a stream to binary ("b") or text ("t"). */
 __LIBC_EXPORT int _fsetmode(FILE *, const char *) __asm__("_std_fsetmode");
 
+/* Names: rename replaces an existing file or empty folder; remove is
+   unlink. 0, or -1 with errno. */
+__LIBC_STD(int, rename, (const char *, const char *));
+__LIBC_STD(int, remove, (const char *));
+
 /* The stream's recursive lock. */
 __LIBC_STD(void, flockfile, (FILE *));
 __LIBC_STD(void, funlockfile, (FILE *));

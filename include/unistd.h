@@ -121,6 +121,12 @@ __LIBC_STD(int, fork, (void));
 __LIBC_STD(ssize_t, pread, (int, void *, size_t, off_t));
 __LIBC_STD(ssize_t, pwrite, (int, const void *, size_t, off_t));
 
+/* Names: unlink deletes a file (a folder gives EISDIR); there are no
+   hard links (link gives ENOSYS, or EEXIST, ENAMETOOLONG, the old name's
+   errno). 0, or -1 with errno. */
+__LIBC_STD(int, unlink, (const char *));
+__LIBC_STD(int, link, (const char *, const char *));
+
 /* Terminals: isatty is 1 for a character device; terminal names are not
    kept (NULL with ENOSYS). */
 __LIBC_STD(int, isatty, (int));

@@ -1,0 +1,178 @@
+// rename, unlink, remove and link through the library in this process, on
+// a drive that keeps extended attributes, and against a program of the
+// runtime that holds a file open denying everything.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <os2.h>
+#include <os2/hostbridge.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "../../support/os2test.h"
+
+extern "C" {
+int __libc_Back_fsRename(const char *pszPathOld, const char *pszPathNew);
+int __libc_Back_fsUnlink(const char *pszPath);
+int libc_rename(const char *, const char *) __asm__("_std_rename");
+int libc_remove(const char *) __asm__("_std_remove");
+int libc_link(const char *, const char *) __asm__("_std_link");
+int *_errno(void);
+}
+
+namespace {
+
+constexpr int kENOENT = 2, kEACCES = 13, kEEXIST = 17, kENOTDIR = 20, kEISDIR = 21, kENAMETOOLONG = 63,
+              kENOTEMPTY = 66, kENOSYS = 78;
+
+class FsNames : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char sz[4096];
+        ASSERT_NE(getcwd(sz, sizeof(sz)), nullptr);
+        host_ = sz;
+        ASSERT_EQ(os2SetDrive(18, host_.c_str(), "HPFS"), NO_ERROR);   // R:
+    }
+    void write(const std::string &name, const std::string &data) { std::ofstream(host_ + "/" + name) << data; }
+    std::string read(const std::string &name)
+    {
+        std::ifstream f(host_ + "/" + name);
+        if (!f)
+            return "<none>";
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+    bool exists(const std::string &name)
+    {
+        struct stat st;
+        return ::stat((host_ + "/" + name).c_str(), &st) == 0;
+    }
+    void mkdir(const std::string &name) { ASSERT_EQ(::mkdir((host_ + "/" + name).c_str(), 0777), 0); }
+    void readOnly(const std::string &name) { ASSERT_EQ(chmod((host_ + "/" + name).c_str(), 0444), 0); }
+    // Names in the folder that the replacement left behind.
+    int asideNames()
+    {
+        int n = 0;
+        DIR *d = opendir(host_.c_str());
+        while (struct dirent *e = readdir(d))
+            n += strncmp(e->d_name, ".rename-", 8) == 0;
+        closedir(d);
+        return n;
+    }
+    std::string host_;
+};
+
+TEST_F(FsNames, RenameReplacesWhatPosixReplaces)
+{
+    write("src", "new");
+    write("ro", "old");
+    readOnly("ro");
+    EXPECT_EQ(__libc_Back_fsRename("R:/src", "r:/RO"), 0) << "onto a read-only file";
+    EXPECT_EQ(read("RO"), "new") << "spelt as the new name was written";
+    EXPECT_FALSE(exists("ro"));
+    EXPECT_FALSE(exists("src"));
+
+    mkdir("d1");
+    write("d1/x", "x");
+    mkdir("empty");
+    EXPECT_EQ(__libc_Back_fsRename("R:/d1", "R:/empty"), 0) << "a folder onto an empty one";
+    EXPECT_EQ(read("empty/x"), "x");
+    mkdir("d2");
+    EXPECT_EQ(__libc_Back_fsRename("R:/d2", "R:/empty"), -kENOTEMPTY);
+    write("file", "kept");
+    EXPECT_EQ(__libc_Back_fsRename("R:/d2", "R:/file"), -kENOTDIR);
+    EXPECT_EQ(read("file"), "kept");
+    EXPECT_EQ(__libc_Back_fsRename("R:/file", "R:/d2"), -kEISDIR);
+    EXPECT_EQ(__libc_Back_fsRename("R:/file", "R:/file"), 0) << "onto itself";
+    EXPECT_EQ(read("file"), "kept");
+    EXPECT_EQ(__libc_Back_fsRename("R:/file", "R:/FILE"), 0) << "another case of one name";
+    EXPECT_EQ(read("FILE"), "kept");
+    EXPECT_EQ(__libc_Back_fsRename("R:/gone", "R:/x"), -kENOENT);
+    EXPECT_EQ(__libc_Back_fsRename("", "R:/x"), -kENOENT);
+    EXPECT_EQ(__libc_Back_fsRename("R:/FILE", ""), -kENOENT);
+    EXPECT_EQ(asideNames(), 0);
+
+    // A symbolic link moves itself.
+    write("target", "t");
+    write("lnk", "target");
+    unsigned char abList[4 + 8 + 8 + 4 + 6] = {};
+    abList[0] = sizeof(abList);
+    abList[9] = 7;
+    abList[10] = 4 + 6;
+    memcpy(abList + 12, "SYMLINK", 8);
+    abList[20] = 0xFD;
+    abList[21] = 0xFF;
+    abList[22] = 6;
+    memcpy(abList + 24, "target", 6);
+    EAOP2 op = {nullptr, reinterpret_cast<PFEA2LIST>(abList), 0};
+    ASSERT_EQ(DosSetPathInfo("R:/lnk", FIL_QUERYEASIZE, &op, sizeof(op), 0), NO_ERROR);
+    EXPECT_EQ(libc_rename("R:/lnk", "R:/moved"), 0);
+    EXPECT_TRUE(exists("moved"));
+    EXPECT_FALSE(exists("lnk"));
+    EXPECT_EQ(read("target"), "t");
+}
+
+TEST_F(FsNames, UnlinkAndRemove)
+{
+    write("plain", "p");
+    EXPECT_EQ(__libc_Back_fsUnlink("R:/PLAIN"), 0);
+    EXPECT_FALSE(exists("plain"));
+    write("ro", "r");
+    readOnly("ro");
+    EXPECT_EQ(__libc_Back_fsUnlink("R:/ro"), 0) << "a read-only file";
+    EXPECT_FALSE(exists("ro"));
+    mkdir("dir");
+    EXPECT_EQ(__libc_Back_fsUnlink("R:/dir"), -kEISDIR);
+    EXPECT_EQ(libc_remove("R:/dir"), -1);
+    EXPECT_EQ(*_errno(), kEISDIR);
+    EXPECT_EQ(__libc_Back_fsUnlink("R:/gone"), -kENOENT);
+    EXPECT_EQ(__libc_Back_fsUnlink(""), -kENOENT);
+    write("r2", "x");
+    EXPECT_EQ(libc_remove("R:/r2"), 0);
+}
+
+TEST_F(FsNames, LinkReportsWhatItWouldMeetFirst)
+{
+    write("a", "a");
+    write("b", "b");
+    struct Case {
+        std::string oldPath, newPath;
+        int err;
+    } cases[] = {
+        {"R:/a", "R:/new", kENOSYS},
+        {"R:/a", "R:/b", kEEXIST},
+        {"R:/gone", "R:/new", kENOENT},
+        {"R:/a", "R:/" + std::string(257, 'n'), kENAMETOOLONG},
+    };
+    for (const Case &c : cases) {
+        *_errno() = 0;
+        EXPECT_EQ(libc_link(c.oldPath.c_str(), c.newPath.c_str()), -1) << c.newPath;
+        EXPECT_EQ(*_errno(), c.err) << c.newPath;
+    }
+}
+
+TEST_F(FsNames, AHeldSourceLeavesTheTargetAlone)
+{
+    write("src", "source");
+    write("dst", "target bytes");
+    os2test::StdinHold hold;
+    os2test::StdoutCapture cap;
+    PID child = os2test::startProgram("unix_attribs_calls", "hold R:/src", cap, false);
+    std::string line = cap.readUntil("\n");
+    cap.release();
+    ASSERT_EQ(os2test::field(line, "held"), "00000000") << line;
+    EXPECT_LT(__libc_Back_fsRename("R:/src", "R:/dst"), 0);
+    EXPECT_EQ(read("dst"), "target bytes");
+    EXPECT_EQ(read("src"), "source");
+    EXPECT_EQ(asideNames(), 0);
+    EXPECT_EQ(__libc_Back_fsUnlink("R:/src"), -kEACCES) << "an open file";
+    ASSERT_EQ(DosKillProcess(DKP_PROCESS, child), NO_ERROR);
+    os2test::waitFor(child);
+}
+
+}  // namespace
