@@ -128,32 +128,33 @@ int firstByte(ILocal &l)
 }
 
 // Appends a byte to the number text: 128 bytes on the stack, then the heap
-// in steps of 512.
+// in steps of 512, the stack's bytes copied over.
 bool collect(ILocal &l, int ch)
 {
-    if (l.collected + 1 >= kcbCollect) {
-        if (static_cast<unsigned>(l.collected) + 1 >= l.more_size) {
-            const unsigned cbNew = l.more_size + kcbMoreStep;
-            char *pNew = static_cast<char *>(realloc(l.more, cbNew));
-            if (!pNew) {
-                l.status = OUT_OF_MEMORY;
-                return false;
-            }
-            if (!l.more)
-                __builtin_memcpy(pNew, l.achCollect, l.collected);
-            l.more = pNew;
-            l.more_size = cbNew;
-        }
-        l.more[l.collected++] = static_cast<char>(ch);
+    if (l.collected < kcbCollect) {
+        l.achCollect[l.collected++] = static_cast<char>(ch);
         return true;
     }
-    l.achCollect[l.collected++] = static_cast<char>(ch);
+    if (static_cast<unsigned>(l.collected) >= l.more_size) {
+        const unsigned cbNew = l.more_size + kcbMoreStep;
+        char *pNew = static_cast<char *>(realloc(l.more, cbNew));
+        if (!pNew) {
+            l.status = OUT_OF_MEMORY;
+            return false;
+        }
+        l.more = pNew;
+        l.more_size = cbNew;
+    }
+    if (l.collected == kcbCollect)
+        __builtin_memcpy(l.more, l.achCollect, kcbCollect);
+    l.more[l.collected++] = static_cast<char>(ch);
     return true;
 }
 
+// The text collected for this conversion.
 char *collectedText(ILocal &l)
 {
-    return l.more ? l.more : l.achCollect;
+    return l.collected > kcbCollect ? l.more : l.achCollect;
 }
 
 // Stores an integer by the length modifier.

@@ -22,6 +22,7 @@ int _std_snprintf(char *, size_t, const char *, ...);
 int _std_asprintf(char **, const char *, ...);
 int _std_sscanf(const char *, const char *, ...);
 char *_std_strerror(int);
+double _std_strtod(const char *, char **);
 void _std_free(void *);
 size_t _msize(void *);
 int *_errno(void);
@@ -535,6 +536,12 @@ TEST(SscanfTable, Floats)
     const std::string sLong = "1" + std::string(199, '0') + ".5";
     EXPECT_EQ(_std_sscanf(sLong.c_str(), "%lf", &d), 1);
     EXPECT_EQ(d, 1e199);
+    const std::string sTwo = sLong + " 2.5 " + std::string(127, '3') + " " + std::string(128, '4');
+    double ad[3] = {};
+    EXPECT_EQ(_std_sscanf(sTwo.c_str(), "%lf %lf %lf %lf", &d, &ad[0], &ad[1], &ad[2]), 4);
+    EXPECT_EQ(ad[0], 2.5) << "a short text after a long one";
+    EXPECT_EQ(ad[1], _std_strtod(std::string(127, '3').c_str(), nullptr));
+    EXPECT_EQ(ad[2], _std_strtod(std::string(128, '4').c_str(), nullptr));
 }
 
 TEST(Sscanf, ReadOnlyStringNeverWritten)
