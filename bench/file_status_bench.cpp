@@ -2,7 +2,7 @@
 // same files: open+close, a create that truncates an existing file +close
 // and stat of a path six components deep, and fstat of an open descriptor,
 // each on a drive that keeps extended attributes (JFS, E:) and on a LAN
-// drive (L:), both over the same host folder. The library resolves paths in
+// drive (L:), each over a host folder of its own with the same tree. The library resolves paths in
 // user space one component at a time, as the host's realpath does, so the
 // host is measured both with the plain call and with realpath before it.
 // The status of the native path that the walk ends with is measured apart
@@ -39,9 +39,9 @@ constexpr int kO_RDONLY = 0, kO_WRONLY = 1, kO_CREAT = 0x200, kO_TRUNC = 0x400;
 constexpr ULONG kDriveEA = 5, kDriveLAN = 12;   // E: and L:
 constexpr char kLeaf[] = "d1/d2/d3/d4/d5/leaf.txt";
 
-std::string gRoot;
+std::string gRoot;   // the host folder of the benchmark, with E: in "ea" and L: in "lan"
 
-std::string hostPath() { return gRoot + "/" + kLeaf; }
+std::string hostPath() { return gRoot + "/ea/" + kLeaf; }
 std::string drivePath(char chDrive) { return std::string(1, chDrive) + ":/" + kLeaf; }
 
 void makeTree()
@@ -50,19 +50,26 @@ void makeTree()
     if (!getcwd(cwd, sizeof(cwd)))
         abort();
     gRoot = std::string(cwd) + "/filestat-bench-" + std::to_string(getpid());
-    std::string dir = gRoot;
-    mkdir(dir.c_str(), 0755);
-    for (const char *d : {"d1", "d2", "d3", "d4", "d5"}) {
-        dir += std::string("/") + d;
+    mkdir(gRoot.c_str(), 0755);
+    for (const char *root : {"/ea", "/lan"}) {
+        std::string dir = gRoot + root;
         mkdir(dir.c_str(), 0755);
+        for (const char *d : {"d1", "d2", "d3", "d4", "d5"}) {
+            dir += std::string("/") + d;
+            mkdir(dir.c_str(), 0755);
+        }
     }
-    if (os2SetDrive(kDriveEA, gRoot.c_str(), "JFS") != NO_ERROR || os2SetDrive(kDriveLAN, gRoot.c_str(), "LAN") != NO_ERROR)
+    if (os2SetDrive(kDriveEA, (gRoot + "/ea").c_str(), "JFS") != NO_ERROR
+        || os2SetDrive(kDriveLAN, (gRoot + "/lan").c_str(), "LAN") != NO_ERROR)
         abort();
-    // The file carries its Unix attributes, as one made by the library does.
-    int fh = corvx0_open(drivePath('E').c_str(), kO_WRONLY | kO_CREAT, 0644);
-    if (fh < 0)
-        abort();
-    corvx0_close(fh);
+    // The EA drive's file carries its Unix attributes, as one made by the
+    // library does.
+    for (char chDrive : {'E', 'L'}) {
+        int fh = corvx0_open(drivePath(chDrive).c_str(), kO_WRONLY | kO_CREAT, 0644);
+        if (fh < 0)
+            abort();
+        corvx0_close(fh);
+    }
 }
 
 void removeTree() { system(("rm -rf '" + gRoot + "'").c_str()); }

@@ -242,6 +242,15 @@ int driveOfHostPath(const char *hostPath, size_t *rootLength)
     return driveOfHostPathLocked(t, hostPath, rootLength);
 }
 
+bool driveKeepsEasByNumber(int drive)
+{
+    if (drive < 1 || drive > kDriveCount)
+        return false;
+    DriveTable &t = table();
+    InstanceLock lock;
+    return t.slots[drive - 1].eas;
+}
+
 bool driveOfHostPathKeepsEas(const char *hostPath)
 {
     DriveTable &t = table();

@@ -39,6 +39,8 @@ struct DriveInfo {
 
 // The drive's settings; false when nothing is attached to it.
 bool queryDrive(int drive, DriveInfo *out);
+// Whether a drive keeps extended attributes.
+bool driveKeepsEasByNumber(int drive);
 // Bit n - 1 set for each attached drive n.
 ULONG attachedDriveMap();
 // The drive whose folder holds an absolute host path (0 if none), and the

@@ -14,6 +14,9 @@ bool handleOpen(HFILE h);
 // share and state flags, or closes it and answers ERROR_TOO_MANY_OPEN_FILES
 // when it lies beyond the process's handle limit.
 APIRET adoptHandle(int fd, ULONG mode);
+// The drive (1 = A:) a handle of a file was opened on by DosOpen, 0 when
+// the handle came another way.
+int handleDrive(HFILE h);
 // Lets a handle's byte-range locks go (it is being closed or replaced).
 void dropHandleLocks(HFILE h);
 

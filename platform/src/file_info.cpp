@@ -221,6 +221,9 @@ bool driveKeepsEas(FileRef f)
     if (path)
         return driveOfHostPathKeepsEas(path);
     if (f.fd >= 0) {
+        // A handle DosOpen made knows its drive; others are found by path.
+        if (int drive = handleDrive(HFILE(f.fd)))
+            return driveKeepsEasByNumber(drive);
         char proc[32];
         snprintf(proc, sizeof(proc), "/proc/self/fd/%d", f.fd);
         ssize_t n = readlink(proc, host, sizeof(host) - 1);

@@ -76,6 +76,8 @@ ULONG gMaxFH = kDefaultMaxFH;
 // The share mode and state flags each handle was opened with; 0 for
 // handles the process got from elsewhere (they count as deny-none).
 uint16_t gOpenMode[kPlatformFdBase];
+// The drive (1 = A:) each handle of a file was opened on, 0 when unknown.
+uint8_t gOpenDrive[kPlatformFdBase];
 
 // The calls that OS/2 refuses for buffers above the 512 MB line check
 // each of theirs first.
@@ -161,9 +163,12 @@ APIRET adoptHandle(int fd, ULONG mode)
         return ERROR_TOO_MANY_OPEN_FILES;
     }
     gOpenMode[fd] = static_cast<uint16_t>(mode & (kShareMask | kStateFlags));
+    gOpenDrive[fd] = 0;
     namedPipeForget(HFILE(fd));
     return NO_ERROR;
 }
+
+int handleDrive(HFILE h) { return programHandle(h) ? gOpenDrive[h] : 0; }
 
 namespace {
 
@@ -358,6 +363,7 @@ APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, LONGLONG cbFile,
             unlink(host);
         return rc;
     }
+    gOpenDrive[fd] = uint8_t(drive);
     *phf = HFILE(fd);
     *pulAction = action;
     return NO_ERROR;
@@ -445,6 +451,7 @@ OS2API APIRET APIENTRY DosClose(HFILE hFile)
         return ERROR_INVALID_HANDLE;
     // Forgotten first: once closed, the number may be another open's.
     gOpenMode[hFile] = 0;
+    gOpenDrive[hFile] = 0;
     dropHandleLocks(hFile);
     namedPipeForget(hFile);
     if (close(int(hFile)) != 0 && errno == EBADF)
@@ -488,6 +495,7 @@ OS2API APIRET APIENTRY DosDupHandle(HFILE hFile, PHFILE pHfile)
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     gOpenMode[fd] = gOpenMode[hFile];
+    gOpenDrive[fd] = gOpenDrive[hFile];
     *pHfile = HFILE(fd);
     return NO_ERROR;
 }
