@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "ea_drive.h"
 #include "side_by_side.h"
 
 extern "C" {
 int __libc_Back_fsPathResolve(const char *pszPath, char *pszBuf, unsigned cchBuf, unsigned fFlags);
-unsigned __libc_back_fsNativeSetEAs(int hNative, const char *pszNativePath, const void *pEAs, EAOP2 *pEaOp2);
 extern char __libc_gszUnixRoot[260];
 extern unsigned __libc_gcchUnixRoot;
 extern int __libc_gfInUnixTree;
@@ -70,17 +70,7 @@ void setUp()
     // The library's link: a file with the SYMLINK attribute.
     std::string lib = gHostRoot + "/usr/local/share/doc/lnk";
     std::ofstream(lib) << "pkg";
-    unsigned char abList[4 + 8 + 8 + 4 + 3] = {};
-    abList[0] = sizeof(abList);
-    abList[9] = 7;
-    abList[10] = 4 + 3;
-    memcpy(abList + 12, "SYMLINK", 8);
-    abList[20] = 0xFD;
-    abList[21] = 0xFF;
-    abList[22] = 3;
-    memcpy(abList + 24, "pkg", 3);
-    EAOP2 op;
-    if (__libc_back_fsNativeSetEAs(-1, "U:/root/usr/local/share/doc/lnk", abList, &op) != 0)
+    if (eadrive::setAttribute("U:/root/usr/local/share/doc/lnk", "SYMLINK", EAT_ASCII, "pkg") != NO_ERROR)
         abort();
     // The host's link beside it.
     symlink("pkg", (gHostRoot + "/usr/local/share/doc/hostlnk").c_str());

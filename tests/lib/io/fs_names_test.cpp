@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "../../support/os2test.h"
+#include "ea_drive_test.h"
 
 extern "C" {
 int __libc_Back_fsRename(const char *pszPathOld, const char *pszPathNew);
@@ -28,15 +28,8 @@ namespace {
 constexpr int kENOENT = 2, kEACCES = 13, kEEXIST = 17, kENOTDIR = 20, kEISDIR = 21, kENAMETOOLONG = 63,
               kENOTEMPTY = 66, kENOSYS = 78;
 
-class FsNames : public ::testing::Test {
+class FsNames : public EaDriveTest {
 protected:
-    void SetUp() override
-    {
-        char sz[4096];
-        ASSERT_NE(getcwd(sz, sizeof(sz)), nullptr);
-        host_ = sz;
-        ASSERT_EQ(os2SetDrive(18, host_.c_str(), "HPFS"), NO_ERROR);   // R:
-    }
     void write(const std::string &name, const std::string &data) { std::ofstream(host_ + "/" + name) << data; }
     std::string read(const std::string &name)
     {
@@ -64,7 +57,6 @@ protected:
         closedir(d);
         return n;
     }
-    std::string host_;
 };
 
 TEST_F(FsNames, RenameReplacesWhatPosixReplaces)
@@ -100,17 +92,7 @@ TEST_F(FsNames, RenameReplacesWhatPosixReplaces)
     // A symbolic link moves itself.
     write("target", "t");
     write("lnk", "target");
-    unsigned char abList[4 + 8 + 8 + 4 + 6] = {};
-    abList[0] = sizeof(abList);
-    abList[9] = 7;
-    abList[10] = 4 + 6;
-    memcpy(abList + 12, "SYMLINK", 8);
-    abList[20] = 0xFD;
-    abList[21] = 0xFF;
-    abList[22] = 6;
-    memcpy(abList + 24, "target", 6);
-    EAOP2 op = {nullptr, reinterpret_cast<PFEA2LIST>(abList), 0};
-    ASSERT_EQ(DosSetPathInfo("R:/lnk", FIL_QUERYEASIZE, &op, sizeof(op), 0), NO_ERROR);
+    ASSERT_EQ(eadrive::setAttribute("R:/lnk", "SYMLINK", EAT_ASCII, "target"), NO_ERROR);
     EXPECT_EQ(libc_rename("R:/lnk", "R:/moved"), 0);
     EXPECT_TRUE(exists("moved"));
     EXPECT_FALSE(exists("lnk"));
@@ -160,19 +142,13 @@ TEST_F(FsNames, AHeldSourceLeavesTheTargetAlone)
 {
     write("src", "source");
     write("dst", "target bytes");
-    os2test::StdinHold hold;
-    os2test::StdoutCapture cap;
-    PID child = os2test::startProgram("unix_attribs_calls", "hold R:/src", cap, false);
-    std::string line = cap.readUntil("\n");
-    cap.release();
-    ASSERT_EQ(os2test::field(line, "held"), "00000000") << line;
+    FileHolder holder("R:/src");
+    ASSERT_TRUE(holder.held()) << holder.line();
     EXPECT_LT(__libc_Back_fsRename("R:/src", "R:/dst"), 0);
     EXPECT_EQ(read("dst"), "target bytes");
     EXPECT_EQ(read("src"), "source");
     EXPECT_EQ(asideNames(), 0);
     EXPECT_EQ(__libc_Back_fsUnlink("R:/src"), -kEACCES) << "an open file";
-    ASSERT_EQ(DosKillProcess(DKP_PROCESS, child), NO_ERROR);
-    os2test::waitFor(child);
 }
 
 }  // namespace

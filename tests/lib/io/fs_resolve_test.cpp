@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "ea_drive_test.h"
+
 extern "C" {
 int __libc_back_fsResolve(const char *pszUserPath, unsigned fFlags, char *pszNativePath, int *pfInUnixTree);
 int __libc_Back_fsPathResolve(const char *pszPath, char *pszBuf, unsigned cchBuf, unsigned fFlags);
@@ -29,29 +31,9 @@ namespace {
 constexpr int kENOENT = 2, kEINVAL = 22, kERANGE = 34, kENOTDIR = 20, kELOOP = 62, kENAMETOOLONG = 63,
               kEFTYPE = 79;
 
-// An FEA2LIST of one attribute with the value's type and data.
-std::vector<unsigned char> oneAttribute(const std::string &name, unsigned short usType, const std::string &data)
-{
-    std::vector<unsigned char> v(4 + 8 + name.size() + 1 + 4 + data.size());
-    unsigned cbList = unsigned(v.size());
-    memcpy(&v[0], &cbList, 4);
-    v[9] = (unsigned char)name.size();
-    unsigned short cbValue = (unsigned short)(4 + data.size());
-    memcpy(&v[10], &cbValue, 2);
-    memcpy(&v[12], name.c_str(), name.size() + 1);
-    unsigned char *pb = &v[12 + name.size() + 1];
-    unsigned short cbData = (unsigned short)data.size();
-    memcpy(pb, &usType, 2);
-    memcpy(pb + 2, &cbData, 2);
-    memcpy(pb + 4, data.data(), data.size());
-    return v;
-}
-
 void setAttribute(const std::string &path, const std::string &name, unsigned short usType, const std::string &data)
 {
-    std::vector<unsigned char> list = oneAttribute(name, usType, data);
-    EAOP2 op = {nullptr, reinterpret_cast<PFEA2LIST>(list.data()), 0};
-    ASSERT_EQ(DosSetPathInfo(path.c_str(), FIL_QUERYEASIZE, &op, sizeof(op), 0), NO_ERROR) << path;
+    ASSERT_EQ(eadrive::setAttribute(path, name, usType, data), NO_ERROR) << path;
 }
 
 void makeFile(const std::string &hostPath)
@@ -81,14 +63,11 @@ Result resolve(const char *pszPath, unsigned fFlags)
     return {rc, rc == 0 ? std::string(sz) : std::string(), fIn};
 }
 
-class FsResolve : public ::testing::Test {
+class FsResolve : public EaDriveTest {
 protected:
     void SetUp() override
     {
-        char sz[4096];
-        ASSERT_NE(getcwd(sz, sizeof(sz)), nullptr);
-        host_ = sz;
-        ASSERT_EQ(os2SetDrive(18, host_.c_str(), "HPFS"), NO_ERROR);   // R:
+        EaDriveTest::SetUp();
         for (const char *dir : {"/Tree", "/Tree/Dir", "/Tree/Dir/Sub", "/Tree/Dir/Other"})
             ASSERT_EQ(mkdir((host_ + dir).c_str(), 0777), 0);
         makeFile(host_ + "/Tree/Dir/Sub/File.txt");
@@ -127,7 +106,6 @@ protected:
         __libc_gcchUnixRoot = unsigned(strlen(pszRoot));
         __libc_gfInUnixTree = 1;
     }
-    std::string host_;
 };
 
 struct Case {

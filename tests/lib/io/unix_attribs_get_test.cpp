@@ -11,27 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "../../support/os2test.h"
 #include "../../../lib/sys/fs_ea_records.h"
+#include "corvx0_files.h"
+#include "ea_drive_test.h"
 
 extern "C" {
-// The library's struct stat, 108 bytes.
-struct LibcStat {
-    unsigned st_dev, st_attr;
-    unsigned long long st_ino;
-    unsigned st_mode;
-    unsigned short st_nlink;
-    unsigned st_uid, st_gid, st_rdev;
-    int st_lspare;
-    int times[6];
-    long long st_size, st_blocks;
-    unsigned st_blksize, st_flags, st_gen;
-    int birth[2];
-    unsigned spare[2];
-};
-static_assert(sizeof(LibcStat) == 108);
-static_assert(offsetof(LibcStat, st_ino) == 8 && offsetof(LibcStat, st_rdev) == 32 &&
-              offsetof(LibcStat, st_flags) == 84 && offsetof(LibcStat, st_gen) == 88);
 int __libc_back_fsUnixAttribsGet(int hFile, const char *pszNativePath, LibcStat *pStat);
 int __libc_back_fsUnixAttribsGetMode(int hFile, const char *pszNativePath, unsigned *pMode);
 unsigned __libc_back_fsNativeSetEAs(int hNative, const char *pszNativePath, const FEA2LIST *pEAs, EAOP2 *pEaOp2);
@@ -81,15 +65,8 @@ private:
     size_t last_ = size_t(-1);
 };
 
-class UnixAttribs : public ::testing::Test {
+class UnixAttribs : public EaDriveTest {
 protected:
-    void SetUp() override
-    {
-        char sz[4096];
-        ASSERT_NE(getcwd(sz, sizeof(sz)), nullptr);
-        host_ = sz;
-        ASSERT_EQ(os2SetDrive(18, host_.c_str(), "HPFS"), NO_ERROR);   // R:
-    }
     // A file R:/name with the list's attributes.
     std::string file(const std::string &name, const FeaList *pList = nullptr)
     {
@@ -101,7 +78,6 @@ protected:
         }
         return path;
     }
-    std::string host_;
 };
 
 // What the caller filled in before reading the attributes.
@@ -327,42 +303,33 @@ TEST_F(UnixAttribs, AnotherProgramsFileAndOneHeldOpen)
               (static_cast<unsigned long long>(os2test::hexField(r.out, "inohi")) << 32) | os2test::hexField(r.out, "inolo"));
 
     // Held open denying reading and writing: the attributes still show.
-    os2test::StdinHold hold;
-    os2test::StdoutCapture cap;
-    PID child = os2test::startProgram("unix_attribs_calls", "hold R:/made", cap, false);
-    std::string line = cap.readUntil("\n");
-    cap.release();
-    ASSERT_EQ(os2test::field(line, "held"), "00000000") << line;
-    LibcStat held = callersStat();
-    EXPECT_EQ(__libc_back_fsUnixAttribsGet(-1, "R:/made", &held), 0);
-    EXPECT_EQ(held.st_ino, st.st_ino);
-    EXPECT_EQ(held.st_uid, st.st_uid);
-    EXPECT_EQ(held.st_mode, 0100640u);
-    unsigned mode = 0;
-    EXPECT_EQ(__libc_back_fsUnixAttribsGetMode(-1, "R:/made", &mode), 0);
-    EXPECT_EQ(mode, 0100640u);
-    // A path write is refused while the holder denies writers.
-    FeaList list;
-    list.u32("GEN", 1);
-    EAOP2 op;
-    EXPECT_EQ(__libc_back_fsNativeSetEAs(-1, "R:/made", list.list(), &op), ULONG(ERROR_SHARING_VIOLATION));
-    ASSERT_EQ(DosKillProcess(DKP_PROCESS, child), NO_ERROR);
-    os2test::waitFor(child);
+    {
+        FileHolder holder("R:/made");
+        ASSERT_TRUE(holder.held()) << holder.line();
+        LibcStat held = callersStat();
+        EXPECT_EQ(__libc_back_fsUnixAttribsGet(-1, "R:/made", &held), 0);
+        EXPECT_EQ(held.st_ino, st.st_ino);
+        EXPECT_EQ(held.st_uid, st.st_uid);
+        EXPECT_EQ(held.st_mode, 0100640u);
+        unsigned mode = 0;
+        EXPECT_EQ(__libc_back_fsUnixAttribsGetMode(-1, "R:/made", &mode), 0);
+        EXPECT_EQ(mode, 0100640u);
+        // A path write is refused while the holder denies writers.
+        FeaList list;
+        list.u32("GEN", 1);
+        EAOP2 op;
+        EXPECT_EQ(__libc_back_fsNativeSetEAs(-1, "R:/made", list.list(), &op), ULONG(ERROR_SHARING_VIOLATION));
+    }
 
     // A symbolic link held the same way is still followed.
     FeaList link;
     link.add("SYMLINK", EAT_ASCII, "made");
     file("heldlink", &link);
-    os2test::StdoutCapture capLink;
-    child = os2test::startProgram("unix_attribs_calls", "hold R:/heldlink", capLink, false);
-    line = capLink.readUntil("\n");
-    capLink.release();
-    ASSERT_EQ(os2test::field(line, "held"), "00000000") << line;
+    FileHolder holder("R:/heldlink");
+    ASSERT_TRUE(holder.held()) << holder.line();
     char sz[260];
     EXPECT_EQ(__libc_back_fsResolve("r:/HELDLINK", 0x91, sz, nullptr), 0);
     EXPECT_STREQ(sz, "R:/made");
-    ASSERT_EQ(DosKillProcess(DKP_PROCESS, child), NO_ERROR);
-    os2test::waitFor(child);
 }
 
 }  // namespace
