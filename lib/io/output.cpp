@@ -293,7 +293,8 @@ bool putFixedForm(OLocal &o, char chSign, const char *pszDigits, int iExp, int c
 }
 
 // The hexadecimal form of C99: 0xh.hhhp+d, rounded to prec digits after
-// the point in the direction of the x87 control word.
+// the point in the direction of the x87 control word (x keeps its sign for
+// that).
 bool cvtHex(OLocal &o, char chSign, long double x, bool fLong, bool fUpper)
 {
     const char *pszXDigits = fUpper ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -341,7 +342,7 @@ bool cvtFloat(OLocal &o, long double x, bool fLong, char chConv)
     if (__builtin_isinf(x))
         return cvtNonFinite(o, chSign, false, fUpper);
     if (chLower == 'a')
-        return cvtHex(o, chSign, x, fLong, fUpper);
+        return cvtHex(o, chSign, fNegative ? -x : x, fLong, fUpper);
     const int prec = o.prec < 0 ? 6 : o.prec;
     char achBuf[24];
     int iExp;

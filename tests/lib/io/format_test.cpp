@@ -174,6 +174,14 @@ TEST(PrintfTable, HexadecimalFloats)
     EXPECT_FORMAT("0x1.fffffffffffffp+1023", "%a", 1.7976931348623157e308);
     EXPECT_FORMAT("    0x1p+0|0x00001p+0|0x1.p+0", "%10a|%010a|%#a", 1.0, 1.0, 1.0);
     EXPECT_FORMAT("-inf nan", "%a %a", -(double)HUGE_VAL, std::nan(""));
+    {
+        RoundingScope up(2);
+        EXPECT_FORMAT("0x2p+0 -0x1p+0", "%.0a %.0a", 1.25, -1.25);  // the x87 rounding: up
+    }
+    {
+        RoundingScope towardZero(3);
+        EXPECT_FORMAT("0x1.fp+0", "%.1a", 1.9999);
+    }
 }
 
 TEST(PrintfTable, WideStringsInTheCLocale)
