@@ -148,6 +148,20 @@ __LIBC_EXPORT void _searchenv(const char *__name, const char *__var, char *__buf
 __LIBC_EXPORT int _path2(const char *__name, const char *__suffixes, char *__buf, size_t __size);
 __LIBC_EXPORT int _path(char *__buf, const char *__name);
 
+/* Drives and current directories of the old runtime: _getdrive gives the
+   default drive's letter (-1 with errno); _getcwd1 a drive's directory
+   without its drive prefix into 260 bytes (0 or -1); _getcwd2 is getcwd;
+   _getcwdux gives '/' separators (no drive prefix in a new block);
+   _getdcwd a drive by number (0 the default, 1 for A); _getvol a drive's
+   volume label (null on failure); _swchar 0. */
+__LIBC_EXPORT char _getdrive(void);
+__LIBC_EXPORT int _getcwd1(char *__buf, char __drive);
+__LIBC_EXPORT char *_getcwd2(char *__buf, int __size);
+__LIBC_EXPORT char *_getcwdux(char *__buf, int __size);
+__LIBC_EXPORT char *_getdcwd(int __drive, char *__buf, int __size);
+__LIBC_EXPORT char *_getvol(char __drive);
+__LIBC_EXPORT int _swchar(void);
+
 __END_DECLS
 
 #endif

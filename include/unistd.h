@@ -78,6 +78,15 @@ __LIBC_STD(int, lockf, (int, int, off_t));
 __LIBC_STD(pid_t, getpid, (void));
 __LIBC_STD(pid_t, getppid, (void));
 
+/* The current directory: getcwd into the buffer, or into a new block of
+   the size (260 bytes, shrunk to the string, for size 0), or null with
+   errno (ERANGE when it does not fit); getwd into 260 bytes, with the
+   error's text there on failure; get_current_dir_name a new block, PWD's
+   text when PWD names the current directory. */
+__LIBC_STD(char *, getcwd, (char *, size_t));
+__LIBC_STD(char *, getwd, (char *));
+__LIBC_EXPORT char *get_current_dir_name(void);
+
 /* The real and effective user and group ids; they cannot fail. */
 __LIBC_STD(uid_t, getuid, (void));
 __LIBC_STD(uid_t, geteuid, (void));
