@@ -68,6 +68,9 @@ typedef struct __sFILE {
 #define FOPEN_MAX       40
 #define FILENAME_MAX    260
 #define _NFILES         40
+/* The room a temporary name needs, and how many numbered names there are. */
+#define L_tmpnam        260
+#define TMP_MAX         90000000
 
 #ifndef SEEK_SET
 #define SEEK_SET 0
@@ -139,6 +142,10 @@ __LIBC_STD(void, rewind, (FILE *));
    executable (past its DOS stub); 0, or -1 with the position kept. */
 __LIBC_EXPORT int _fseek_hdr(FILE *) __asm__("_std_fseek_hdr");
 __LIBC_EXPORT int _seek_hdr(int) __asm__("_std_seek_hdr");
+
+/* Temporary names: numbered names of files that do not exist yet. */
+__LIBC_STD(char *, tmpnam, (char *));
+__LIBC_STD(char *, tempnam, (const char *, const char *));
 
 /* Characters. The writing _unlocked forms take the lock as well. */
 __LIBC_STD(int, getc, (FILE *));

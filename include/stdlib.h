@@ -162,6 +162,23 @@ __LIBC_EXPORT char *_getdcwd(int __drive, char *__buf, int __size);
 __LIBC_EXPORT char *_getvol(char __drive);
 __LIBC_EXPORT int _swchar(void);
 
+/* Temporary names from a template whose trailing X's become random
+   characters: mkstemp and mkstemps (with a suffix of that many characters)
+   create and open the file (mode 0600); mktemp only finds a free name. */
+__LIBC_STD(int, mkstemp, (char *));
+__LIBC_STD(int, mkstemps, (char *, int));
+__LIBC_STD(char *, mktemp, (char *));
+__LIBC_EXPORT char *_mktemp(char *);
+
+/* Random numbers from a key stream seeded by the system. */
+__LIBC_STD(unsigned, arc4random, (void));
+__LIBC_STD(void, arc4random_stir, (void));
+__LIBC_STD(void, arc4random_addrandom, (unsigned char *, int));
+
+/* The path resolved through the file system (the last component need not
+   exist) with backslash separators; 0, or -1 with errno and an empty result. */
+__LIBC_EXPORT int _fullpath(char *, const char *, int) __asm__("_std_fullpath");
+
 __END_DECLS
 
 #endif

@@ -142,6 +142,12 @@ __LIBC_STD(int, isatty, (int));
 __LIBC_STD(char *, ttyname, (int));
 __LIBC_EXPORT int __ttyname(int, char *, size_t);
 
+/* Temporary names from templates (also in <stdlib.h>). */
+__LIBC_STD(int, mkstemp, (char *));
+__LIBC_STD(int, mkstemps, (char *, int));
+__LIBC_STD(char *, mktemp, (char *));
+__LIBC_EXPORT char *_mktemp(char *);
+
 __END_DECLS
 
 #endif

@@ -1,0 +1,20 @@
+// _fullpath: a path resolved through the file system (the last component
+// need not exist), with OS/2 separators.
+#include <errno.h>
+#include <stdlib.h>
+#include <PellanLIBC/fsresolve.h>
+
+int _fullpath(char *dst, const char *src, int size)
+{
+    int rc = __libc_Back_fsPathResolve(src, dst, unsigned(size), FSPATH_LAST_MAY_MISS);
+    if (rc < 0) {
+        errno = -rc;
+        if (size > 0)
+            dst[0] = '\0';
+        return -1;
+    }
+    for (char *pch = dst; *pch; pch++)
+        if (*pch == '/')
+            *pch = '\\';
+    return 0;
+}
