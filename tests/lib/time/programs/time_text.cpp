@@ -327,19 +327,20 @@ long localSecondsOf(const DATETIME &dt)
     return daysOfDate(dt.year, dt.month, dt.day) * 86400 + dt.hours * 3600L + dt.minutes * 60L + dt.seconds;
 }
 
-// EST5EDT with the default rule: daylight time from the first Sunday of
-// April, 02:00 standard time, to the last Sunday of October, 02:00 daylight
-// time (01:00 standard).
-bool easternDaylight(long lStandard)
+// EST5EDT with the default rule, on the local clock: daylight time from
+// the first Sunday of April, 01:00 standard time (02:00 on the clock), to
+// the last Sunday of October, 02:00 daylight time. (In the hour the clock
+// repeats, it says daylight time.)
+bool easternDaylight(long lLocal)
 {
-    const long lDay = lStandard >= 0 ? lStandard / 86400 : (lStandard - 86399) / 86400;
+    const long lDay = lLocal >= 0 ? lLocal / 86400 : (lLocal - 86399) / 86400;
     long y = 1970 + lDay / 366;
     while (daysOfDate(y + 1, 1, 1) <= lDay)
         ++y;
     const long lApril = daysOfDate(y, 4, 1), lNovember = daysOfDate(y, 11, 1);
     const long lFirstSunday = lApril + (7 - (lApril + 4) % 7) % 7;      // 1970-01-01 was a Thursday
     const long lLastSunday = lNovember - 1 - ((lNovember - 1 + 4) % 7);
-    return lStandard >= lFirstSunday * 86400 + 7200 && lStandard < lLastSunday * 86400 + 3600;
+    return lLocal >= lFirstSunday * 86400 + 7200 && lLocal < lLastSunday * 86400 + 7200;
 }
 
 // The system's clock is local time; under EST5EDT the library takes it for
