@@ -14,10 +14,7 @@ namespace {
 
 void expectGroup(const char *pszProgram, const char *pszWord, const std::vector<std::string> &env = {})
 {
-    diag::ChildRun r = diag::run(pszProgram, pszWord, env);
-    EXPECT_EQ(r.result.codeTerminate, ULONG(TC_EXIT)) << r.err;
-    EXPECT_EQ(r.result.codeResult, 0u) << r.out;
-    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(diag::runClean(pszProgram, pszWord, env).out, "");
 }
 
 }  // namespace
