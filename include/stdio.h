@@ -146,6 +146,10 @@ __LIBC_EXPORT int _seek_hdr(int) __asm__("_std_seek_hdr");
 /* Temporary names: numbered names of files that do not exist yet. */
 __LIBC_STD(char *, tmpnam, (char *));
 __LIBC_STD(char *, tempnam, (const char *, const char *));
+/* A stream over a new file that goes when the stream is closed or the
+   process ends; _rmtmp closes every such stream, giving their number. */
+__LIBC_STD(FILE *, tmpfile, (void));
+__LIBC_EXPORT int _rmtmp(void) __asm__("_std_rmtmp");
 
 /* Characters. The writing _unlocked forms take the lock as well. */
 __LIBC_STD(int, getc, (FILE *));

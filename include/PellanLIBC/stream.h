@@ -41,6 +41,10 @@ __LIBC_EXPORT void _closestream(FILE *stream);
 __LIBC_EXPORT FILE *_openstream(FILE *dst, const char *fname, const char *mode, int shflag, int lock);
 __LIBC_EXPORT void __stream_abort(FILE *f, const char *pszMsg) __attribute__((__noreturn__));
 __LIBC_EXPORT void _init_streams(void);
+/* The file of a tmpfile stream: removes it by the name it had when it was
+   made (0, or -1 with errno); forgets that name. */
+int __libc_tmpfileRemove(FILE *f);
+void __libc_tmpfileForget(FILE *f);
 __LIBC_EXPORT void _exit_streams(void);
 
 /* Buffering and transfer. */

@@ -26,6 +26,8 @@ __LIBC_EXPORT int _tmpidxnam(char *string);
    first cchPrefix characters of pszPrefix over the leading digits. The
    number, or -1 with errno: EINVAL after a whole cycle, else that of the
    failed test. */
+/* "./" + the eight digits of the number + ".tmp" into 16 bytes. */
+void __libc_tmpidxName(char *psz, int iNumber);
 int __libc_tmpidxFind(char *pchFile, const char *pszName, const char *pszPrefix, size_t cchPrefix);
 
 __END_DECLS

@@ -147,11 +147,11 @@ FILE *freopen(const char *fname, const char *mode, FILE *stream)
     if (fname) {
         // The stream's lock before the table lock, as everywhere.
         bool fOpen = (stream->_flags & (_IOOPEN | _IOSPECIAL)) == _IOOPEN;
-        if (fOpen)
-            fflush(stream);
+        int rc = fOpen ? fflush(stream) : 0;
         __libc_streamTableLock();
         if (fOpen) {
-            close(stream->_handle);
+            if (close(stream->_handle) == 0 && rc == 0 && (stream->_flags & _IOTMP))
+                __libc_tmpfileRemove(stream);
             freeLibraryBuffer(stream);
         }
         if (stream->_flags & (_IOOPEN | _IONEW))
@@ -207,6 +207,8 @@ int fclose(FILE *stream)
         int rcFlush = fflush(stream);
         int rcClose = close(stream->_handle);
         rc = rcClose < 0 ? EOF : rcFlush;
+        if (rc == 0 && (fState & _IOTMP) && __libc_tmpfileRemove(stream) != 0)
+            rc = EOF;
         freeLibraryBuffer(stream);
     }
     releaseSlot(stream, true);

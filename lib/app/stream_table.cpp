@@ -129,6 +129,8 @@ void _closestream(FILE *stream)
 {
     if (stream->__uVersion != _STREAM_VERSION)
         return;
+    if (stream->_flags & _IOTMP)
+        __libc_tmpfileForget(stream);
     stream->_flags = 0;
     if (stream->__u.__fsem.hev)
         _fmutex_close(&stream->__u.__fsem);
@@ -187,6 +189,7 @@ void _init_streams(void)
 void _exit_streams(void)
 {
     flushall();
+    _rmtmp();
 }
 
 }  // extern "C"

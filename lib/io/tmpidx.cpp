@@ -32,6 +32,14 @@ void _init1_tmp(void)
     _fmutex_checked_create(&_tmpidx_fmutex, 0);
 }
 
+void __libc_tmpidxName(char *psz, int iNumber)
+{
+    memcpy(psz, "./", 2);
+    for (int i = 9; i >= 2; i--, iNumber /= 10)
+        psz[i] = char('0' + iNumber % 10);
+    memcpy(psz + 10, ".tmp", 5);
+}
+
 int __libc_tmpidxFind(char *pchFile, const char *pszName, const char *pszPrefix, size_t cchPrefix)
 {
     _tmpidx_lock();

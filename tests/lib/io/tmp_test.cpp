@@ -1,5 +1,7 @@
 // Temporary names across real processes: each group of checks of the
 // program runs in a child of its own, in the test's scratch folder.
+#include <unistd.h>
+
 #include "../sys/run_program.h"
 
 namespace {
@@ -14,5 +16,12 @@ TEST(TempNames, NumberedNamesSkipFilesAndWrap) { expectGroup("numbered"); }
 TEST(TempNames, TwoThreadsNeverGetOneName) { expectGroup("threads"); }
 TEST(TempNames, TemplatesFillTheirXs) { expectGroup("templates"); }
 TEST(TempNames, KeyStreamVaries) { expectGroup("random"); }
+TEST(TempNames, TemporaryFilesGoWithTheirStreams) { expectGroup("tmpfile"); }
+
+TEST(TempNames, ATemporaryFileOpenAtExitIsRemoved)
+{
+    expectGroup("tmpfile-exit");
+    EXPECT_NE(access("10000001.tmp", F_OK), 0);
+}
 
 }  // namespace

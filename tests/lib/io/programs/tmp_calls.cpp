@@ -6,6 +6,10 @@
 //   threads    tmpnam from two threads never gives one name twice
 //   templates  mkstemp, mkstemps and mktemp
 //   random     arc4random varies, also without "/dev/urandom"
+//   tmpfile    a tmpfile stream's file, its mode, its removal by fclose,
+//              also after a change of the current folder
+//   tmpfile-exit  leaves one tmpfile stream open and one closed by
+//              _rmtmp, and ends
 #include <errno.h>
 #include <fcntl.h>
 #include <os2.h>
@@ -163,12 +167,52 @@ void random()
     CHECK(arc4random() != arc4random() || arc4random() != arc4random());
 }
 
+void tmpfiles()
+{
+    FILE *f = tmpfile();
+    CHECK(f && (f->_flags & _IOTMP) && f->_tmpidx == 10000001);
+    CHECK(exists("10000001.tmp"));
+    struct stat st;
+    CHECK(fstat(fileno(f), &st) == 0);
+    CHECK_EQ(st.st_mode & 0777, 0600);
+    CHECK(fputs("text\n", f) == 0);
+    rewind(f);
+    char ach[16];
+    CHECK(fgets(ach, sizeof(ach), f) && strcmp(ach, "text\n") == 0);
+    CHECK(fclose(f) == 0 && !exists("10000001.tmp"));
+
+    // After a change of the current folder, the stream's own file goes and
+    // one of the same number in the new folder stays.
+    f = tmpfile();
+    CHECK(f && f->_tmpidx == 10000002);
+    CHECK(DosCreateDir("sub", nullptr) == NO_ERROR);
+    touch("sub/10000002.tmp");
+    CHECK(DosSetCurrentDir("sub") == NO_ERROR);
+    CHECK(fclose(f) == 0);
+    CHECK(exists("10000002.tmp") && !exists("../10000002.tmp"));
+    DosSetCurrentDir("..");
+
+    // A name taken by another file is passed over.
+    touch("10000003.tmp");
+    f = tmpfile();
+    CHECK(f && f->_tmpidx == 10000004);
+    CHECK(_rmtmp() == 1 && !exists("10000004.tmp") && exists("10000003.tmp"));
+}
+
+void tmpfileExit()
+{
+    FILE *f = tmpfile();
+    CHECK(f && fputs("stays open", f) == 0);
+    exit(gcFailed);
+}
+
 }  // namespace
 
 int main()
 {
     static const CheckGroup s_aGroups[] = {
         {"numbered", numbered}, {"threads", threads}, {"templates", templates}, {"random", random},
+        {"tmpfile", tmpfiles},  {"tmpfile-exit", tmpfileExit},
     };
     return runGroup(s_aGroups);
 }
