@@ -124,6 +124,26 @@ __LIBC_EXPORT int __imphandle(int fh);
 /* The pipe size of pipe; 0 means 8192. */
 extern __LIBC_EXPORT unsigned _pipe_size;
 
+/* Descriptors for a child: the bundles a spawned child's table is rebuilt
+   from, at the same numbers. Each bundle is a header and cHandles records
+   of (uchType & 0x1F) bytes for descriptors StartFH, StartFH + 1, ...;
+   a header of type 0 ends them. */
+typedef struct __libc_SPMInhFHBHdr {
+    unsigned char uchType;      /* 0xF4 plain, 0x86/0xA6 socket of the 4.3/4.4 stack, 0xD8 directory */
+    unsigned char cHandles;
+    unsigned short StartFH;
+} __LIBC_SPMINHFHBHDR, *__LIBC_PSPMINHFHBHDR;
+
+/* The bundles of the inheritable descriptors, in a heap block of *pcb
+   bytes; the native paths are appended to the caller's string area
+   (*ppszStrings of *pcbStrings bytes used, grown as needed). NULL on
+   failure. On success the table stays locked until __libc_fhInheritDone,
+   after the child has started. */
+__LIBC_EXPORT void *__libc_fhInheritPack(size_t *pcb, char **ppszStrings, size_t *pcbStrings);
+__LIBC_EXPORT void __libc_fhInheritDone(void);
+/* Closes every descriptor, once exec has started its child. */
+__LIBC_EXPORT void __libc_fhExecDone(void);
+
 /* One key from the keyboard for the console input routines. */
 __LIBC_EXPORT int __read_kbd(int fEcho, int fWait, int fSig);
 

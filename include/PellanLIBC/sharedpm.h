@@ -313,7 +313,20 @@ __LIBC_EXPORT int __libc_spmValidPGrp(int pgrp, int fOnlyChildren);
 __LIBC_EXPORT int __libc_spmEnumProcessesByPGrp(int pgrp, __LIBC_PFNSPMENUM pfnCallback, void *pvUser);
 __LIBC_EXPORT int __libc_spmEnumProcessesByUser(unsigned uid, __LIBC_PFNSPMENUM pfnCallback, void *pvUser);
 
-/* The inheritance block the parent left. */
+/* The inheritance block a spawning parent leaves in the child's record, in
+   the shared pool: this header and, each 4-aligned in this order, the
+   descriptor bundles, the file-system records, the signal record and the
+   bundles' string area. */
+typedef struct __libc_SPMInherit {
+    unsigned cb;                        /* 24 */
+    void *pFHBundles;
+    void *pFS;                          /* __LIBC_SPMINHFS or NULL */
+    void *pSig;                         /* __LIBC_SPMINHSIG or NULL */
+    const char *pszStrings;
+    void *pFS2;                         /* __LIBC_SPMINHFS2 or NULL */
+} __LIBC_SPMINHERIT, *__LIBC_PSPMINHERIT;
+
+/* The inheritance block the parent left (locked until the release). */
 __LIBC_EXPORT void *__libc_spmInheritRequest(void);
 __LIBC_EXPORT int __libc_spmInheritRelease(void);
 __LIBC_EXPORT void __libc_spmInheritFree(void);

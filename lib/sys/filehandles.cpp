@@ -21,7 +21,10 @@
 #include <PellanLIBC/fsinfo.h>
 #include <PellanLIBC/logging.h>
 #include <PellanLIBC/os2calls.h>
+#include <PellanLIBC/sharedpm.h>
 #include <PellanLIBC/startup_services.h>
+
+#include "sys/filehandles_internal.h"
 
 extern "C" {
 unsigned _sys_ino = 0x100000;
@@ -53,17 +56,17 @@ struct PoolRecord {
 static_assert(sizeof(__libc_FileHandle) == 32);
 static_assert(sizeof(EntryHead) == 8);
 
-__libc_FileHandle **gpapFHs;
-unsigned gcFHs;
 PoolRecord gaPreAllocated[kPreAllocated];
 unsigned gcPreAllocatedAvail;
-_fmutex gmtx;
-[[maybe_unused]] int gfForkCleanupDone;
 
-EntryHead *headOf(__LIBC_PFH pFH)
-{
-    return reinterpret_cast<EntryHead *>(reinterpret_cast<char *>(pFH) - sizeof(EntryHead));
-}
+}  // namespace
+
+namespace corvx0::fh {
+
+__libc_FileHandle **gpapFHs;
+unsigned gcFHs;
+_fmutex gmtx;
+int gfForkCleanupDone;
 
 // Takes the table's mutex: 0 or a negated errno.
 int lock()
@@ -75,6 +78,17 @@ int lock()
 void unlock()
 {
     _fmutex_release(&gmtx);
+}
+
+}  // namespace corvx0::fh
+
+namespace {
+
+using namespace corvx0::fh;
+
+EntryHead *headOf(__LIBC_PFH pFH)
+{
+    return reinterpret_cast<EntryHead *>(reinterpret_cast<char *>(pFH) - sizeof(EntryHead));
 }
 
 void setErrnoFrom(int rc)
@@ -480,6 +494,12 @@ int __libc_fhInit(void)
         return -1;
     gcFHs = cFHs;
     gcPreAllocatedAvail = kPreAllocated;
+    // A spawned child's descriptors from its parent, at their numbers.
+    if (auto *pInherit = static_cast<const __LIBC_SPMINHERIT *>(__libc_spmInheritRequest())) {
+        if (pInherit->pFHBundles)
+            corvx0::fh::adoptInherited(pInherit->pFHBundles, pInherit->pszStrings);
+        __libc_spmInheritRelease();
+    }
     // The standard handles get their entries from the start.
     for (int fh = 0; fh < 3 && ULONG(fh) < cLimit; fh++) {
         __LIBC_PFH pFH;

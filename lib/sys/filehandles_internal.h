@@ -1,0 +1,23 @@
+// The descriptor table's state, shared by the files of the table: the
+// entries by number, their count and the table's mutex.
+#pragma once
+
+#include <sys/fmutex.h>
+#include <PellanLIBC/filehandles.h>
+
+namespace corvx0::fh {
+
+extern __libc_FileHandle **gpapFHs;
+extern unsigned gcFHs;
+extern _fmutex gmtx;
+// The clean-up of the fork in progress has run (the mutex is released).
+extern int gfForkCleanupDone;
+
+// Takes the table's mutex: 0 or a negated errno.
+int lock();
+void unlock();
+
+// Enters a spawned child's inherited descriptors into its table.
+void adoptInherited(const void *pvBundles, const char *pszStrings);
+
+}  // namespace corvx0::fh
