@@ -21,6 +21,20 @@ __LIBC_EXPORT int __libc_Back_fsDirCurrentGet(char *pszPath, size_t cchPath, cha
 /* The current drive's letter ('A' for the first). */
 __LIBC_EXPORT int __libc_Back_fsDriveDefaultGet(char *pchDrive);
 
+/* Makes the directory at pszPath (or of the directory descriptor fh) the
+   current directory of its drive; with fDrive, or when the move enters or
+   leaves the Unix tree of a chroot, its drive becomes the current drive. */
+__LIBC_EXPORT int __libc_Back_fsDirCurrentSet(const char *pszPath, int fDrive);
+__LIBC_EXPORT int __libc_Back_fsDirCurrentSetFH(int fh, int fDrive);
+
+/* Makes the directory the Unix root (only for the superuser); the process
+   is outside the new tree until it changes directory into it. */
+__LIBC_EXPORT int __libc_Back_fsDirChangeRoot(const char *pszNewRoot);
+
+/* Makes the drive ('A' or 'a' for the first) the current drive; the
+   process leaves the Unix tree. */
+__LIBC_EXPORT int __libc_Back_fsDriveDefaultSet(char chDrive);
+
 __END_DECLS
 
 #endif

@@ -2,12 +2,15 @@
 // runtime: "key=value" lines for the Unix root, the chroot, the "/@" rules,
 // the large-file switch and the Unix attribute overrides. With the word
 // "fork" it reports the rewriting of "/@data/x" instead, in itself and in
-// a forked child.
+// a forked child; with "chroot DIR" it changes the Unix root to DIR and
+// reports where "/@unixroot/x" then resolves.
 #include <os2.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <PellanLIBC/fs_current.h>
 #include <PellanLIBC/fs_state.h>
+#include <PellanLIBC/fsresolve.h>
 #include <PellanLIBC/pathrewrite.h>
 
 #include "../../../platform/programs/out.h"
@@ -42,6 +45,14 @@ int main(int argc, char **argv)
         }
         siginfo_t si = {};
         outKey("reaped", ULONG(pid > 0 && waitid(P_PID, pid, &si, WEXITED) == 0));
+        return 0;
+    }
+    if (argc > 2 && !strcmp(argv[1], "chroot")) {
+        outKey("chroot", ULONG(__libc_Back_fsDirChangeRoot(argv[2])));
+        char szNative[260];
+        outKey("resolve", ULONG(__libc_back_fsResolve("/@unixroot/x", FSRES_FOLLOW_LAST | FSRES_LAST_MAY_MISS |
+                                                          FSRES_DIR_OK | FSRES_FILE_OK, szNative, nullptr)));
+        outText("resolved", szNative);
         return 0;
     }
     outText("root", __libc_gszUnixRoot);
