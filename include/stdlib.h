@@ -177,7 +177,31 @@ __LIBC_STD(void, arc4random_addrandom, (unsigned char *, int));
 
 /* The path resolved through the file system (the last component need not
    exist) with backslash separators; 0, or -1 with errno and an empty result. */
-__LIBC_EXPORT int _fullpath(char *, const char *, int) __asm__("_std_fullpath");
+__LIBC_EXPORT int _fullpath(char *, const char *, int);
+/* Paths resolved through the file system (links followed): realpath into
+   260 bytes or a new block, canonicalize_file_name into a new block,
+   _realrealpath keeping the Unix root in front. */
+__LIBC_STD(char *, realpath, (const char *__restrict, char *__restrict));
+__LIBC_EXPORT char *canonicalize_file_name(const char *__path);
+__LIBC_EXPORT char *_realrealpath(const char *__path, char *__buf, size_t __size);
+
+/* Names taken apart and put together ('/' and '\' both separate; a letter
+   and ':' at the start are a drive). */
+__LIBC_EXPORT void _splitpath(const char *__path, char *__drive, char *__dir, char *__name, char *__ext);
+__LIBC_EXPORT void _makepath(char *__dst, const char *__drive, const char *__dir, const char *__name,
+                             const char *__ext);
+__LIBC_EXPORT char *_getname(const char *__path);
+__LIBC_EXPORT char *_getext2(const char *__path);
+__LIBC_EXPORT void _remext(char *__path);
+__LIBC_EXPORT char _fngetdrive(const char *__path);
+__LIBC_EXPORT int _fnisabs(const char *__path);
+__LIBC_EXPORT int _fnisrel(const char *__path);
+__LIBC_EXPORT char *_fnslashify(char *__path);
+/* Names lower-cased when their drive keeps upper case only (FAT, CDFS). */
+__LIBC_EXPORT void _fnlwr(char *__name);
+__LIBC_EXPORT void _fnlwr2(char *__name, const char *__path);
+__LIBC_EXPORT void _sfnlwr(const char *__path);
+__LIBC_EXPORT void _rfnlwr(void);
 
 __END_DECLS
 

@@ -1,8 +1,11 @@
 // _fullpath: a path resolved through the file system (the last component
-// need not exist), with OS/2 separators.
+// need not exist), with OS/2 separators; the second byte of a double-byte
+// character is never taken for one.
 #include <errno.h>
 #include <stdlib.h>
 #include <PellanLIBC/fsresolve.h>
+
+#include "misc/path_component.h"
 
 int _fullpath(char *dst, const char *src, int size)
 {
@@ -13,8 +16,6 @@ int _fullpath(char *dst, const char *src, int size)
             dst[0] = '\0';
         return -1;
     }
-    for (char *pch = dst; *pch; pch++)
-        if (*pch == '/')
-            *pch = '\\';
+    corvx0::replacePathChar(dst, '/', '\\');
     return 0;
 }

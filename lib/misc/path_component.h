@@ -23,6 +23,33 @@ inline unsigned pathCharBytes(const unsigned char *pau2MBCSPrefixs, const char *
     return cb > 1 ? cb : 1;
 }
 
+// The lead-byte table of the code page, or null when it has only
+// single-byte characters.
+inline const unsigned char *pathMBCSTable()
+{
+    return __libc_GLocaleCtype.mbcs ? __libc_GLocaleCtype.au2MBCSPrefixs : nullptr;
+}
+
+inline bool isPathSeparator(char ch)
+{
+    return ch == '/' || ch == '\\';
+}
+
+// A drive prefix: a letter and ':' at the start.
+inline bool hasDrivePrefix(const char *psz)
+{
+    return ((psz[0] >= 'a' && psz[0] <= 'z') || (psz[0] >= 'A' && psz[0] <= 'Z')) && psz[1] == ':';
+}
+
+// Replaces every single-byte chFrom by chTo in place.
+inline void replacePathChar(char *psz, char chFrom, char chTo)
+{
+    const unsigned char *pau = pathMBCSTable();
+    for (unsigned cb; (cb = pathCharBytes(pau, psz)) != 0; psz += cb)
+        if (cb == 1 && *psz == chFrom)
+            *psz = chTo;
+}
+
 // The start of the last component and the '.' of its extension (the last
 // '.' that is not its first character, or nullptr); *pfDot tells whether
 // the component holds a '.' at all.
@@ -34,7 +61,7 @@ struct LastComponent {
 
 inline LastComponent lastComponent(const char *pszPath)
 {
-    const unsigned char *pau = __libc_GLocaleCtype.mbcs ? __libc_GLocaleCtype.au2MBCSPrefixs : nullptr;
+    const unsigned char *pau = pathMBCSTable();
     LastComponent c = {pszPath, nullptr, false};
     for (const char *p = pszPath;;) {
         unsigned cb = pathCharBytes(pau, p);
