@@ -155,6 +155,11 @@ __LIBC_EXPORT int _path(char *__buf, const char *__name);
    _getdcwd a drive by number (0 the default, 1 for A); _getvol a drive's
    volume label (null on failure); _swchar 0. */
 __LIBC_EXPORT char _getdrive(void);
+/* _chdir2 is chdir; _chdir_os2 changes the directory of its drive only;
+   _chdrive makes a drive ('A' or 'a' for the first) the default drive. */
+__LIBC_EXPORT int _chdir2(const char *__path);
+__LIBC_EXPORT int _chdir_os2(const char *__path);
+__LIBC_EXPORT int _chdrive(int __drive);
 __LIBC_EXPORT int _getcwd1(char *__buf, char __drive);
 __LIBC_EXPORT char *_getcwd2(char *__buf, int __size);
 __LIBC_EXPORT char *_getcwdux(char *__buf, int __size);

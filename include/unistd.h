@@ -78,6 +78,15 @@ __LIBC_STD(int, lockf, (int, int, off_t));
 __LIBC_STD(pid_t, getpid, (void));
 __LIBC_STD(pid_t, getppid, (void));
 
+/* Changes of the current directory: chdir also makes the directory's
+   drive the default drive; fchdir by a directory descriptor; chroot makes
+   the directory the Unix root (root only); rmdir removes an empty
+   directory. 0, or -1 with errno. */
+__LIBC_STD(int, chdir, (const char *));
+__LIBC_STD(int, fchdir, (int));
+__LIBC_STD(int, chroot, (const char *));
+__LIBC_STD(int, rmdir, (const char *));
+
 /* The current directory: getcwd into the buffer, or into a new block of
    the size (260 bytes, shrunk to the string, for size 0), or null with
    errno (ERANGE when it does not fit); getwd into 260 bytes, with the

@@ -86,6 +86,10 @@ __LIBC_STD(int, stat, (const char *, struct stat *));
 __LIBC_STD(int, lstat, (const char *, struct stat *));
 __LIBC_STD(int, fstat, (int, struct stat *));
 
+/* Creates a directory with the mode less the file-creation mask; 0, or -1
+   with errno. */
+__LIBC_STD(int, mkdir, (const char *, mode_t));
+
 __END_DECLS
 
 #endif

@@ -5,6 +5,7 @@
 #include <malloc.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "../../str/programs/checks.h"
@@ -89,8 +90,45 @@ void checkQueries()
     free(psz);
 }
 
+// chdir and its kin, mkdir and rmdir; the driver made dsub/x, esub/y and
+// the file "file".
+void checkChanges()
+{
+    char szCwd[260], szBuf[260];
+    CHECK(getcwd(szCwd, sizeof szCwd) != nullptr);
+    CHECK_EQ(chdir("D:/x"), 0);
+    CHECK_EQ(_getdrive(), 'D');
+    CHECK(same(getcwd(szBuf, sizeof szBuf), "D:/x"));
+    CHECK_EQ(chdir(szCwd), 0);
+    CHECK_EQ(_getdrive(), 'C');
+    CHECK_EQ(_chdir_os2("E:/y"), 0);
+    CHECK_EQ(_getdrive(), 'C');
+    CHECK(same(_getdcwd(5, szBuf, sizeof szBuf), "E:/y"));
+    CHECK(same(getcwd(szBuf, sizeof szBuf), szCwd));
+    CHECK_EQ(_chdir2("D:/"), 0);
+    CHECK_EQ(_getdrive(), 'D');
+    CHECK_EQ(_chdrive('c'), 0);
+    CHECK_EQ(_getdrive(), 'C');
+    CHECK(same(getcwd(szBuf, sizeof szBuf), szCwd));
+    errno = 0;
+    CHECK(chdir("nothere") == -1 && errno == ENOENT);
+    CHECK(chdir("file") == -1 && errno == ENOTDIR);
+    CHECK(_chdrive('1') == -1);
+    CHECK(fchdir(1) == -1 && errno == ENOTDIR);
+
+    CHECK_EQ(mkdir("D:/m", 0755), 0);
+    CHECK(mkdir("D:/m", 0755) == -1 && errno == EEXIST);
+    CHECK_EQ(mkdir("D:/m/n", 0755), 0);
+    CHECK(rmdir("D:/m") == -1 && errno == ENOTEMPTY);
+    CHECK_EQ(rmdir("D:/m/n"), 0);
+    CHECK_EQ(rmdir("D:/m"), 0);
+    CHECK(rmdir("D:/m") == -1 && errno == ENOENT);
+    CHECK(rmdir("file") == -1 && errno == ENOTDIR);
+}
+
 const CheckGroup s_aGroups[] = {
     {"queries", checkQueries},
+    {"changes", checkChanges},
 };
 
 }  // namespace
