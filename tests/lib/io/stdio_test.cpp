@@ -89,6 +89,23 @@ TEST(Streams, StandardOutputIsUnbufferedOnADeviceAndBufferedOnAFile)
     EXPECT_EQ(diag::readFile("bufsize.out"), "x");
 }
 
+TEST(Streams, GetsReadsLinesOfStandardInput)
+{
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    ASSERT_EQ(write(fds[1], "ab\r\ncd", 6), 6);
+    close(fds[1]);
+    int savedIn = fcntl(0, F_DUPFD_CLOEXEC, 0);
+    dup2(fds[0], 0);
+    close(fds[0]);
+    int fdNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    std::string err = runWithOutput("gets", fdNull);
+    dup2(savedIn, 0);
+    close(savedIn);
+    close(fdNull);
+    EXPECT_EQ(err, "ok\n");
+}
+
 TEST(Streams, BufferedOutputSurvivesEveryEndingBut_exit)
 {
     struct Case {

@@ -15,6 +15,7 @@
 //   chars       pushback, fgets, fwrite and fread limits, getline, puts, words
 //   short-writes  a flush into a non-blocking socket whose peer does not
 //               read yet, then once it reads
+//   gets        reads standard input ("ab\r\ncd" from the driver) with gets
 //   exit-main, exit-exit, exit-dosexit, exit-thread, exit-_exit
 //               "text" into buffered standard output, then that ending
 //   exit-blocked  exit while a thread blocks in fgets on standard input
@@ -659,6 +660,14 @@ void shortWrites()
     close(fdRead);
 }
 
+void getsLines()
+{
+    char ach[16] = "junk";
+    CHECK(gets(ach) == ach && strcmp(ach, "ab") == 0);
+    CHECK(gets(ach) == ach && strcmp(ach, "cd") == 0);
+    CHECK(gets(ach) == nullptr && ach[0] == '\0' && feof(stdin));
+}
+
 // --- endings ---------------------------------------------------------------
 
 // Ends after thread 1, as the last thread of the process.
@@ -709,7 +718,7 @@ int main()
         {"table", table},         {"modes", modes},          {"lock-twice", lockTwice}, {"version", damagedVersion},
         {"lock-threads", lockThreads}, {"bufsize", bufsize}, {"buffering", buffering},
         {"flushall", flushAll},   {"positions", positions},  {"headers", headers},
-        {"chars", chars},         {"short-writes", shortWrites},
+        {"chars", chars},         {"short-writes", shortWrites}, {"gets", getsLines},
     };
     for (const Group &g : s_aGroups)
         if (commandIs(g.pszName)) {
