@@ -21,6 +21,10 @@ typedef struct streamvec {
 #define _STREAM_BUFSIZE     8192
 /* Largest caller buffer setvbuf takes. */
 #define _STREAM_MAXBUF      0x400000
+/* A pushed-back byte replaced a byte of the file at the start of the read
+   buffer: until the next refill the buffer no longer mirrors the file
+   there, so seeks back into it go through the descriptor. */
+#define _IOPUSHEDOVER       0x00008000
 /* One unit of the lock's recursion count in _flags. */
 #define _IOLOCKONE          0x01000000
 

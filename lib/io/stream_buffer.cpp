@@ -131,7 +131,7 @@ int _fill(FILE *stream)
         return stream->_flush(stream, -2);
 
     stream->_wcount = 0;
-    stream->_flags |= _IOREAD;
+    stream->_flags = (stream->_flags | _IOREAD) & ~_IOPUSHEDOVER;
     if (_stream_bufkind(stream) == _IOBUFNONE)
         _fbuf(stream);
     else

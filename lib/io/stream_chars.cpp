@@ -117,6 +117,8 @@ int _ungetc_nolock(int c, FILE *stream)
             stream->_flags |= _IOUNGETC;
         stream->_ungetc_count = (unsigned char)n;
     }
+    if (stream->_buffer[n] != (unsigned char)c && !(stream->_flags & _IOSPECIAL))
+        stream->_flags |= _IOPUSHEDOVER;
     stream->_buffer[n] = (unsigned char)c;
     stream->_flags = (stream->_flags | _IOUNGETC) & ~_IOEOF;
     if (n == 0)

@@ -55,7 +55,9 @@ bool seekInBuffer(FILE *f, off_t T, off_t U, off_t W)
 {
     if (T >= W)
         return false;
-    size_t cbRead = size_t(f->_ptr - f->_buffer);
+    // Behind _ptr only what the file holds: not where pushed-back bytes
+    // were stored over it.
+    size_t cbRead = f->_flags & _IOPUSHEDOVER ? 0 : size_t(f->_ptr - f->_buffer);
     unsigned char *pbTarget;
     if (!crlfSeen(f)) {
         if (T < U - off_t(cbRead))

@@ -435,6 +435,19 @@ void positions()
     CHECK(fseek(f, 5, SEEK_SET) == 0);
     CHECK(ungetc('X', f) == 'X' && ftell(f) == 4);
     CHECK(fseek(f, 0, SEEK_CUR) == 0 && getc(f) == '4');
+    // A byte pushed back over the buffer's start is not what a seek back
+    // there finds; one equal to the file's byte leaves the seek in the
+    // buffer.
+    CHECK(fseek(f, 0, SEEK_SET) == 0 && getc(f) == '0');
+    CHECK(ungetc('X', f) == 'X' && getc(f) == 'X');
+    CHECK(fseek(f, 0, SEEK_SET) == 0 && getc(f) == '0' && getc(f) == '1');
+    CHECK(ungetc('1', f) == '1' && getc(f) == '1');
+    off_t offDescriptor = tell(fileno(f));
+    CHECK(fseek(f, 0, SEEK_SET) == 0 && getc(f) == '0' && tell(fileno(f)) == offDescriptor);
+    fclose(f);
+    f = streamOn("crlf.txt", "ab\r\ncd\r\n", "r");
+    CHECK(getc(f) == 'a' && ungetc('Y', f) == 'Y' && getc(f) == 'Y');
+    CHECK(fseek(f, 0, SEEK_SET) == 0 && getc(f) == 'a');
     fclose(f);
 
     // A text write stream counts the CR of each "\n" it holds.
