@@ -13,7 +13,7 @@
 __BEGIN_DECLS
 
 extern __LIBC_EXPORT int _tmpidx;
-extern _fmutex _tmpidx_fmutex;
+extern __LIBC_EXPORT _fmutex _tmpidx_fmutex;
 __LIBC_EXPORT void _tmpidx_lock(void);
 __LIBC_EXPORT void _tmpidx_unlock(void);
 __LIBC_EXPORT void _init1_tmp(void);
