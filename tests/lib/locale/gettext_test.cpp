@@ -188,6 +188,7 @@ TEST(Gettext, OutputCodeSetsAndThePool) { expectGettextGroup("convert", {"LANG=d
 TEST(Gettext, DamagedCatalogsGiveTheMessage) { expectGettextGroup("corrupt", {"LANG=de_DE"}); }
 TEST(Gettext, RelativeDirectoryOfTheCurrentOne) { expectGettextGroup("relative", {"LANG=de_DE"}); }
 TEST(Gettext, ThreadsTranslateWhileDomainsAreRebound) { expectGettextGroup("threads", {"LANG=de_DE"}); }
+TEST(Gettext, ChildForkedWhileThreadsTranslateFindsTheTablesWhole) { expectGettextGroup("fork", {"LANG=de_DE"}); }
 
 // The example program with its own catalog greets in German under LANG and
 // not under the C locale, whatever LANGUAGE says (its standard output is in

@@ -7,11 +7,14 @@
 //   corrupt    damaged catalogs give the message untranslated
 //   relative   a directory relative to the current one
 //   threads    eight threads translate while the main one rebinds
+//   fork       a child forked while two threads translate finds the tables whole
 #include <errno.h>
 #include <libintl.h>
 #include <locale.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <os2.h>
 #include <os2/infoseg.h>
@@ -257,9 +260,38 @@ void checkThreads()
     CHECK(cBinds > 0);
 }
 
+// Forks while two threads keep the tables busy: a child finds the tables
+// whole and their mutex free.
+void checkFork()
+{
+    CHECK(setlocale(LC_ALL, "") != nullptr);
+    gcRunning = 2;
+    for (int i = 0; i < 2; ++i)
+        CHECK(_beginthread(translator, nullptr, 65536, nullptr) != -1);
+    for (int i = 0; i < 20; ++i) {
+        bindtextdomain("hello", i % 2 ? "/@unixroot/usr/locale" : "/@unixroot/other");
+        const int pid = fork();
+        if (pid == 0) {
+            const char *psz = dgettext("hello", "Hello");
+            const bool fOk = same(psz, i % 2 ? "Hallo" : "Servus") && same(dgettext("hello", "Only German"),
+                                                                            i % 2 ? "Nur Deutsch" : "Only German");
+            DosExit(EXIT_PROCESS, fOk ? 0 : 1);
+        }
+        CHECK(pid > 0);
+        int iStatus = -1;
+        CHECK_EQ(waitpid(pid, &iStatus, 0), pid);
+        CHECK(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0);
+    }
+    gfStop = 1;
+    while (__atomic_load_n(&gcRunning, __ATOMIC_ACQUIRE))
+        DosSleep(1);
+    CHECK_EQ(gcWrong, 0);
+}
+
 const CheckGroup kGroups[] = {
     {"basic", checkBasic},     {"languages", checkLanguages}, {"files", checkFiles},     {"convert", checkConvert},
     {"corrupt", checkCorrupt}, {"relative", checkRelative},   {"threads", checkThreads},
+    {"fork", checkFork},
 };
 
 }  // namespace
