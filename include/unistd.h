@@ -16,6 +16,22 @@
 #endif
 
 /* The names of pathconf and fpathconf. */
+/* The names of sysconf. */
+#define _SC_ARG_MAX             1
+#define _SC_CHILD_MAX           2
+#define _SC_CLK_TCK             3
+#define _SC_NGROUPS_MAX         4
+#define _SC_OPEN_MAX            5
+#define _SC_JOB_CONTROL         6
+#define _SC_SAVED_IDS           7
+#define _SC_VERSION             8
+#define _SC_STREAM_MAX          26
+#define _SC_TZNAME_MAX          27
+#define _SC_PAGESIZE            47
+#define _SC_PAGE_SIZE           _SC_PAGESIZE
+#define _SC_SIGQUEUE_MAX        51
+#define _SC_NPROCESSORS_ONLN    58
+
 /* The modes of access. */
 #define F_OK            0
 #define X_OK            1
@@ -95,6 +111,15 @@ __LIBC_STD(int, rmdir, (const char *));
 __LIBC_STD(char *, getcwd, (char *, size_t));
 __LIBC_STD(char *, getwd, (char *));
 __LIBC_EXPORT char *get_current_dir_name(void);
+
+/* The system's limits: sysconf by the _SC_ names (-1 with EINVAL for an
+   unknown one, -1 without errno for what is not supported), pathconf and
+   fpathconf by the _PC_ names. */
+__LIBC_STD(long, sysconf, (int));
+__LIBC_STD(long, pathconf, (const char *, int));
+__LIBC_STD(long, fpathconf, (int, int));
+__LIBC_EXPORT int getdtablesize(void);
+__LIBC_EXPORT int getpagesize(void);
 
 /* The real and effective user and group ids; they cannot fail. */
 __LIBC_STD(uid_t, getuid, (void));

@@ -42,4 +42,15 @@ struct statfs {
 #define MNT_WAIT        1
 #define MNT_NOWAIT      2
 
+__BEGIN_DECLS
+
+/* The status of the file system a path or descriptor lies on; 0, or -1
+   with errno. getfsstat fills as many records as the size holds (none for
+   a null array) and gives the number of file systems. */
+__LIBC_STD(int, statfs, (const char *, struct statfs *));
+__LIBC_STD(int, fstatfs, (int, struct statfs *));
+__LIBC_STD(int, getfsstat, (struct statfs *, long, int));
+
+__END_DECLS
+
 #endif

@@ -25,6 +25,9 @@ struct timezone {
 __BEGIN_DECLS
 __LIBC_STD(int, gettimeofday, (struct timeval *, struct timezone *));
 __LIBC_STD(int, settimeofday, (const struct timeval *, const struct timezone *));
+/* Nanoseconds of a clock that never goes back. */
+typedef long long hrtime_t;
+__LIBC_EXPORT hrtime_t gethrtime(void);
 __END_DECLS
 
 #endif
