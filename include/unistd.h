@@ -151,6 +151,11 @@ __LIBC_STD(pid_t, setsid, (void));
 /* The supplementary groups: getgroups(0, ...) gives their number, a
    smaller array gets the first ones; setgroups needs euid 0. */
 __LIBC_STD(int, getgroups, (int, gid_t *));
+
+/* The owner and group of a symbolic link itself or of a descriptor's
+   file; -1 keeps one as it is. 0, or -1 with errno. */
+__LIBC_STD(int, lchown, (const char *, uid_t, gid_t));
+__LIBC_STD(int, fchown, (int, uid_t, gid_t));
 __LIBC_STD(int, setgroups, (int, const gid_t *));
 
 /* Adds to the caller's nice value; the new value, or -1 with errno. */

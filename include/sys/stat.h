@@ -90,6 +90,12 @@ __LIBC_STD(int, fstat, (int, struct stat *));
    with errno. */
 __LIBC_STD(int, mkdir, (const char *, mode_t));
 
+/* The permission bits of a file (the type bits of mode are ignored);
+   lchmod changes a symbolic link itself. 0, or -1 with errno. */
+__LIBC_STD(int, chmod, (const char *, mode_t));
+__LIBC_STD(int, lchmod, (const char *, mode_t));
+__LIBC_STD(int, fchmod, (int, mode_t));
+
 __END_DECLS
 
 #endif
