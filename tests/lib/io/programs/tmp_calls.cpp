@@ -17,6 +17,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <PellanLIBC/tmpidx.h>
 
@@ -197,6 +198,22 @@ void tmpfiles()
     f = tmpfile();
     CHECK(f && f->_tmpidx == 10000004);
     CHECK(_rmtmp() == 1 && !exists("10000004.tmp") && exists("10000003.tmp"));
+
+    // A forked child's end (or exec) leaves its parent's temporary file.
+    f = tmpfile();
+    CHECK(f && f->_tmpidx == 10000005);
+    pid_t pid = fork();
+    if (pid == 0)
+        _exit(_rmtmp() == 0 ? 0 : 1);
+    int iStatus = -1;
+    CHECK(pid > 0 && waitpid(pid, &iStatus, 0) == pid && WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0);
+    CHECK(exists("10000005.tmp"));
+    pid = fork();
+    if (pid == 0)
+        exit(0);
+    CHECK(pid > 0 && waitpid(pid, &iStatus, 0) == pid && WIFEXITED(iStatus));
+    CHECK(exists("10000005.tmp"));
+    CHECK(fclose(f) == 0 && !exists("10000005.tmp"));
 }
 
 void tmpfileExit()
