@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <libintl.h>
-#include <os2.h>
 
 #include "catalog_files.h"
 
@@ -115,33 +114,29 @@ const char *pluralForm(struct loaded_l10nfile *pDomainFile, const char *pszTrans
     return p;
 }
 
-// The directory made absolute with the current directory of the process,
-// in a heap block, or null.
+// The directory made absolute with the current directory, in a heap block,
+// or null.
 char *absoluteDirectory(const char *pszDir)
 {
     if (pszDir[0] == '/' || pszDir[0] == '\\' || (pszDir[0] && pszDir[1] == ':'))
         return strdup(pszDir);
-    ULONG ulDisk, ulMap;
-    if (DosQueryCurrentDisk(&ulDisk, &ulMap) != NO_ERROR)
-        return nullptr;
-    char szCurrent[CCHMAXPATH];
-    ULONG cb = sizeof szCurrent;
-    if (DosQueryCurrentDir(0, szCurrent, &cb) != NO_ERROR)
-        return nullptr;
-    const size_t cchCurrent = strlen(szCurrent), cchDir = strlen(pszDir);
-    char *psz = static_cast<char *>(malloc(3 + cchCurrent + 1 + cchDir + 1));
-    if (!psz)
-        return nullptr;
-    char *p = psz;
-    *p++ = char('A' + ulDisk - 1);
-    *p++ = ':';
-    *p++ = '/';
-    memcpy(p, szCurrent, cchCurrent);
-    p += cchCurrent;
-    if (cchCurrent)
-        *p++ = '/';
-    memcpy(p, pszDir, cchDir + 1);
-    return psz;
+    const size_t cchDir = strlen(pszDir);
+    for (size_t cb = 256;; cb *= 2) {
+        char *psz = static_cast<char *>(malloc(cb + 1 + cchDir + 1));
+        if (!psz)
+            return nullptr;
+        if (getcwd(psz, cb)) {
+            const size_t cch = strlen(psz);
+            if (cch && psz[cch - 1] != '/' && psz[cch - 1] != '\\')
+                psz[cch] = '/', memcpy(psz + cch + 1, pszDir, cchDir + 1);
+            else
+                memcpy(psz + cch, pszDir, cchDir + 1);
+            return psz;
+        }
+        free(psz);
+        if (errno != ERANGE || cb > 0x100000)
+            return nullptr;
+    }
 }
 
 // The translation of msgid1 in the catalogs of the list, with its catalog.

@@ -62,10 +62,13 @@ void writeCatalogs()
     other.messages = {{"Hello", "Servus"}};
     put("other", "de", "hello", other.build());
     mo::Catalog relative;
-    relative.messages = {{"Hello", "Hallo (relative)"}};
+    relative.messages = {{"Hello", "Hallo (relative)"}, {"Other", "Anderes"}};
     const std::string cwd = gRoot.substr(0, gRoot.rfind('/'));
     makeDirs(cwd + "/catalogs/de/LC_MESSAGES");
     mo::writeFile(cwd + "/catalogs/de/LC_MESSAGES/hello.mo", relative.build());
+    relative.messages = {{"Hello", "Hallo (sub)"}, {"Other", "Anderes (sub)"}};
+    makeDirs(cwd + "/sub/catalogs/de/LC_MESSAGES");
+    mo::writeFile(cwd + "/sub/catalogs/de/LC_MESSAGES/hello.mo", relative.build());
 
     // Other byte order; no hash table; revision 1; revision 2.
     mo::Catalog swapped = german();

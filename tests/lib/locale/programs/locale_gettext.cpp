@@ -220,6 +220,9 @@ void checkRelative()
     CHECK(setlocale(LC_ALL, "") != nullptr);
     CHECK_TEXT(bindtextdomain("hello", "catalogs"), "catalogs");
     CHECK_TEXT(dgettext("hello", "Hello"), "Hallo (relative)");
+    // The directory is the current one's at the time of a lookup.
+    CHECK_EQ(chdir("sub"), 0);
+    CHECK_TEXT(dgettext("hello", "Other"), "Anderes (sub)");
 }
 
 const char *volatile gpszDir;
