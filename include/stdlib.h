@@ -169,9 +169,11 @@ __LIBC_EXPORT int _swchar(void);
 
 /* Temporary names from a template whose trailing X's become random
    characters: mkstemp and mkstemps (with a suffix of that many characters)
-   create and open the file (mode 0600); mktemp only finds a free name. */
+   create and open the file (mode 0600); mkdtemp makes a folder (mode
+   0700); mktemp only finds a free name. */
 __LIBC_STD(int, mkstemp, (char *));
 __LIBC_STD(int, mkstemps, (char *, int));
+__LIBC_STD(char *, mkdtemp, (char *));
 __LIBC_STD(char *, mktemp, (char *));
 __LIBC_EXPORT char *_mktemp(char *);
 

@@ -184,6 +184,7 @@ __LIBC_EXPORT int __ttyname(int, char *, size_t);
 /* Temporary names from templates (also in <stdlib.h>). */
 __LIBC_STD(int, mkstemp, (char *));
 __LIBC_STD(int, mkstemps, (char *, int));
+__LIBC_STD(char *, mkdtemp, (char *));
 __LIBC_STD(char *, mktemp, (char *));
 __LIBC_EXPORT char *_mktemp(char *);
 

@@ -51,11 +51,12 @@ bool stepName(char *pchFirst, char *pchEnd)
     return false;
 }
 
-// With pfd a file is made and opened, else the name is only tested.
-int gettemp(char *path, int *pfd, int slen)
+// With pfd a file is made and opened, with fDirectory a folder is made,
+// else the name is only tested.
+int gettemp(char *path, int *pfd, bool fDirectory, int slen)
 {
     size_t cch = strlen(path);
-    if (slen < 0 || size_t(slen) > cch) {
+    if ((pfd && fDirectory) || slen < 0 || size_t(slen) > cch) {
         errno = EINVAL;
         return 0;
     }
@@ -63,7 +64,7 @@ int gettemp(char *path, int *pfd, int slen)
     char *pchFirst = pchEnd;
     while (pchFirst > path && pchFirst[-1] == 'X')
         *--pchFirst = kachAlphabet[arc4random() % kcAlphabet];
-    if (pfd && !folderExists(path, pchFirst))
+    if ((pfd || fDirectory) && !folderExists(path, pchFirst))
         return 0;
     for (;;) {
         if (pfd) {
@@ -72,6 +73,11 @@ int gettemp(char *path, int *pfd, int slen)
                 *pfd = fd;
                 return 1;
             }
+            if (errno != EEXIST)
+                return 0;
+        } else if (fDirectory) {
+            if (mkdir(path, 0700) == 0)
+                return 1;
             if (errno != EEXIST)
                 return 0;
         } else {
@@ -93,18 +99,23 @@ extern "C" {
 int mkstemp(char *path)
 {
     int fd;
-    return gettemp(path, &fd, 0) ? fd : -1;
+    return gettemp(path, &fd, false, 0) ? fd : -1;
 }
 
 int mkstemps(char *path, int slen)
 {
     int fd;
-    return gettemp(path, &fd, slen) ? fd : -1;
+    return gettemp(path, &fd, false, slen) ? fd : -1;
+}
+
+char *mkdtemp(char *path)
+{
+    return gettemp(path, nullptr, true, 0) ? path : nullptr;
 }
 
 char *mktemp(char *path)
 {
-    return gettemp(path, nullptr, 0) ? path : nullptr;
+    return gettemp(path, nullptr, false, 0) ? path : nullptr;
 }
 
 char *_mktemp(char *path)

@@ -151,6 +151,16 @@ void templates()
     char achNotDir[] = "afile/fXXXXXX";
     CHECK(mkstemp(achNotDir) == -1 && errno == ENOTDIR);
 
+    // mkdtemp: a folder of mode 0700; a missing folder, one that is a file.
+    char achD[] = "dirXXXXXX";
+    struct stat st;
+    CHECK(mkdtemp(achD) == achD && inAlphabet(achD + 3, 6) && stat(achD, &st) == 0 && S_ISDIR(st.st_mode));
+    CHECK_EQ(st.st_mode & 0777, 0700);
+    char achDMissing[] = "nofolder/dXXXXXX";
+    CHECK(mkdtemp(achDMissing) == nullptr && errno == ENOENT);
+    char achDNotDir[] = "afile/dXXXXXX";
+    CHECK(mkdtemp(achDNotDir) == nullptr && errno == ENOTDIR);
+
     // mktemp finds a free name and creates nothing.
     char achM[] = "mXXXXXX";
     CHECK(mktemp(achM) == achM && inAlphabet(achM + 1, 6) && !exists(achM));
