@@ -96,6 +96,9 @@ __LIBC_STD(int, chmod, (const char *, mode_t));
 __LIBC_STD(int, lchmod, (const char *, mode_t));
 __LIBC_STD(int, fchmod, (int, mode_t));
 
+/* Sets the file-creation mask to mask & 0777; the previous mask. */
+__LIBC_STD(mode_t, umask, (mode_t));
+
 __END_DECLS
 
 #endif
