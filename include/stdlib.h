@@ -115,9 +115,6 @@ __LIBC_EXPORT int _execname(char *pszDst, size_t cbDst);
    _defext appends "." and ext to a path whose last component is not empty
    and holds no '.' (the buffer must have room). */
 __LIBC_EXPORT char *_getext(const char *pszPath);
-/* _getname points just behind the last '/', '\' or ':' of the path (at
-   the path itself when it has none). */
-__LIBC_EXPORT char *_getname(const char *pszPath);
 /* _abspath makes pszSrc absolute and folds '.' and '..' into pszDst, of
    cbDst bytes, without looking at the file system but for the current
    directory: 0, or -1 with errno (EINVAL for an empty source, ERANGE when
