@@ -1,26 +1,12 @@
 // The dl calls in programs of the runtime, and the lazy-import resolver
 // that binds through them.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 
-#include "../sys/run_program.h"
+#include "misc_program.h"
 
-namespace {
+TEST(DynamicLoading, OpenLookUpCloseAndTheLastError) { misc::expectChecksPass("dl_calls", "calls"); }
 
-void expectGroup(const char *word)
-{
-    diag::ChildRun r = diag::run("dl_calls", word, {});
-    EXPECT_EQ(r.result.codeTerminate, 0u) << r.err;
-    EXPECT_EQ(r.result.codeResult, 0u) << r.out;
-    EXPECT_EQ(r.out, "");
-}
-
-}  // namespace
-
-TEST(DynamicLoading, OpenLookUpCloseAndTheLastError) { expectGroup("calls"); }
-
-TEST(DynamicLoading, ALongSymbolNameIsCutInTheMessage) { expectGroup("long"); }
+TEST(DynamicLoading, ALongSymbolNameIsCutInTheMessage) { misc::expectChecksPass("dl_calls", "long"); }
 
 TEST(DynamicLoading, RelativePathsLoadAndTheCurrentFolderIsNotSearched)
 {
@@ -28,7 +14,7 @@ TEST(DynamicLoading, RelativePathsLoadAndTheCurrentFolderIsNotSearched)
     fs::create_directory("mods");
     fs::copy_file(OS2_TEST_PROGRAMS "/dltest.dll", "mods/plant.dll");
     fs::copy_file(OS2_TEST_PROGRAMS "/dltest.dll", "plant.dll");
-    expectGroup("paths");
+    misc::expectChecksPass("dl_calls", "paths");
 }
 
-TEST(DynamicLoading, AForkedChildUsesItsParentsHandles) { expectGroup("fork"); }
+TEST(DynamicLoading, AForkedChildUsesItsParentsHandles) { misc::expectChecksPass("dl_calls", "fork"); }

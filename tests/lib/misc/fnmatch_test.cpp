@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "../sys/run_program.h"
+#include "misc_program.h"
 
 extern "C" int corvx0_fnmatch(const char *mask, const char *name, int flags) __asm__("_std_fnmatch");
 
@@ -364,7 +364,5 @@ TEST(Fnmatch, ManyStarsTakeTimeInProportionToTheLengths)
 
 TEST(Fnmatch, DoubleByteCharactersAreOneUnit)
 {
-    os2test::ChildRun r = diag::run("fnmatch_dbcs", "dbcs", {});
-    EXPECT_EQ(r.result.codeTerminate, 0u) << r.err;
-    EXPECT_EQ(r.result.codeResult, 0u) << r.out;
+    misc::expectChecksPass("fnmatch_dbcs", "dbcs");
 }

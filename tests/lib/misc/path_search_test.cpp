@@ -1,11 +1,9 @@
 // The file searches along environment lists, in a program of the runtime
 // over a fixture of folders and programs.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 
-#include "../sys/run_program.h"
+#include "misc_program.h"
 
 TEST(PathSearch, ProgramsAlongTheListsWithSuffixes)
 {
@@ -17,8 +15,5 @@ TEST(PathSearch, ProgramsAlongTheListsWithSuffixes)
         std::ofstream(name) << "program";
         fs::permissions(name, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
     }
-    diag::ChildRun r = diag::run("path_search", "search", {"PATH=bin;tools"});
-    EXPECT_EQ(r.result.codeTerminate, 0u) << r.err;
-    EXPECT_EQ(r.result.codeResult, 0u);
-    EXPECT_EQ(r.out, "");
+    misc::expectChecksPass("path_search", "search", {"PATH=bin;tools"});
 }

@@ -15,18 +15,6 @@
 
 namespace {
 
-const char *secondWord()
-{
-    const char *p = commandTail();
-    while (*p == ' ')
-        ++p;
-    while (*p && *p != ' ')
-        ++p;
-    while (*p == ' ')
-        ++p;
-    return p;
-}
-
 void checkUname()
 {
     struct utsname u;
@@ -35,7 +23,7 @@ void checkUname()
     CHECK(!strcmp(u.sysname, "OS/2"));
     CHECK(!strcmp(u.release, "1"));
     CHECK(!strcmp(u.machine, "i386"));
-    CHECK(!strcmp(u.version, secondWord()));
+    CHECK(!strcmp(u.version, commandArgument()));
     const char *pszHost = getenv("HOSTNAME");
     if (pszHost)
         CHECK(strlen(u.nodename) == 15 && !strncmp(u.nodename, pszHost, 15));
