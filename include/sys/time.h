@@ -25,6 +25,11 @@ struct timezone {
 __BEGIN_DECLS
 __LIBC_STD(int, gettimeofday, (struct timeval *, struct timezone *));
 __LIBC_STD(int, settimeofday, (const struct timeval *, const struct timezone *));
+/* The access and modification times of a file, of a symbolic link itself
+   or of a descriptor's file (seconds; NULL: now); 0, or -1 with errno. */
+__LIBC_STD(int, utimes, (const char *, const struct timeval *));
+__LIBC_STD(int, lutimes, (const char *, const struct timeval *));
+__LIBC_STD(int, futimes, (int, const struct timeval *));
 /* Nanoseconds of a clock that never goes back. */
 typedef long long hrtime_t;
 __LIBC_EXPORT hrtime_t gethrtime(void);

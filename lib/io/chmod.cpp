@@ -6,19 +6,15 @@
 #include <PellanLIBC/fsattrs.h>
 #include <PellanLIBC/logging.h>
 
+#include "misc/front_end_result.h"
+
 namespace {
 
 constexpr unsigned kGroup = __LIBC_LOG_GRP_IO;
 
 int ending(unsigned uTS, const char *pszFunction, int rc)
 {
-    if (rc != 0) {
-        errno = -rc;
-        __libc_LogErrorLeave(uTS, nullptr, kGroup, pszFunction, __FILE__, __LINE__, "ret -1 errno=%d\n", -rc);
-        return -1;
-    }
-    __libc_LogLeave(uTS, nullptr, kGroup, pszFunction, "ret 0\n");
-    return 0;
+    return corvx0::frontEndResult(uTS, kGroup, pszFunction, rc);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ TEST(ModeOwner, ModesReadOnlyAttributeAndMode) { expectGroup("mode"); }
 TEST(ModeOwner, OwnersAndGroups) { expectGroup("owner"); }
 TEST(ModeOwner, OnlyOwnersChangeModesAndGiveTheirGroups) { expectGroup("rights"); }
 TEST(ModeOwner, DescriptorKinds) { expectGroup("kinds"); }
+TEST(ModeOwner, AccessAndModificationTimes) { expectGroup("times"); }
 
 TEST(ModeOwner, ADriveWithoutUnixAttributes)
 {

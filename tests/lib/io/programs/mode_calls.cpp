@@ -6,11 +6,16 @@
 //   lan      L:, a drive without Unix attributes
 //   rights   as uid 100: only the owner changes a mode or gives a group
 //   kinds    the f forms on pipes, sockets, devices and files
+//   times    utimes, lutimes, futimes and utime
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
 #include <sys/ea.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <time.h>
+#include <utime.h>
 #include <unistd.h>
 #include <os2.h>
 #include <os2/tcpip.h>
@@ -231,12 +236,76 @@ void checkKinds()
     CHECK_EQ(errno, EBADF);
 }
 
+time_t mtimeOf(const char *pszPath, time_t *ptAccess = nullptr)
+{
+    struct stat st = {};
+    CHECK_EQ_IN(stat(pszPath, &st), 0, pszPath);
+    if (ptAccess)
+        *ptAccess = st.st_atimespec.tv_sec;
+    return st.st_mtimespec.tv_sec;
+}
+
+void checkTimes()
+{
+    DosClose(createFile("t.txt"));
+    // Odd seconds round down.
+    struct timeval atv[2] = {{1000000001, 0}, {1100000003, 999999}};
+    CHECK_EQ(utimes("t.txt", atv), 0);
+    time_t tAccess;
+    CHECK_EQ(mtimeOf("t.txt", &tAccess), 1100000002);
+    CHECK_EQ(tAccess, 1000000000);
+    // Before 1980: the first of January 1980, local time.
+    struct tm tm1980 = {};
+    tm1980.tm_year = 80;
+    tm1980.tm_mday = 1;
+    tm1980.tm_isdst = -1;
+    const time_t t1980 = mktime(&tm1980);
+    atv[0] = {100, 0};
+    atv[1] = {200, 0};
+    CHECK_EQ(utimes("t.txt", atv), 0);
+    CHECK_EQ(mtimeOf("t.txt"), t1980);
+    // Now.
+    CHECK_EQ(utimes("t.txt", nullptr), 0);
+    const long lNow = long(time(nullptr)), lStored = long(mtimeOf("t.txt"));
+    CHECK(lStored <= lNow && lNow - lStored <= 2);
+    struct utimbuf ub = {1200000000, 1300000000};
+    CHECK_EQ(utime("t.txt", &ub), 0);
+    CHECK_EQ(mtimeOf("t.txt", &tAccess), 1300000000);
+    CHECK_EQ(tAccess, 1200000000);
+
+    // Under a zone stat gives back the UTC seconds given.
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+    atv[0] = {1700000000, 0};
+    atv[1] = {1690000000, 0};    // in summer time
+    CHECK_EQ(utimes("t.txt", atv), 0);
+    CHECK_EQ(mtimeOf("t.txt", &tAccess), 1690000000);
+    CHECK_EQ(tAccess, 1700000000);
+
+    // By descriptor and on the kinds without times.
+    const int fd = open("ft.txt", O_RDWR | O_CREAT | O_TRUNC, 0644);
+    CHECK(fd >= 0);
+    CHECK_EQ(futimes(fd, atv), 0);
+    CHECK_EQ(mtimeOf("ft.txt"), 1690000000);
+    close(fd);
+    int afd[2];
+    CHECK_EQ(pipe(afd), 0);
+    errno = 0;
+    CHECK_EQ(futimes(afd[0], nullptr), -1);
+    CHECK_EQ(errno, EINVAL);
+    errno = 0;
+    CHECK_EQ(utimes("missing.txt", nullptr), -1);
+    CHECK_EQ(errno, ENOENT);
+    CHECK_EQ(lutimes("t.txt", nullptr), 0);
+}
+
 }  // namespace
 
 int main()
 {
     static const CheckGroup aGroups[] = {
         {"mode", checkMode}, {"owner", checkOwner}, {"lan", checkLan}, {"rights", checkRights}, {"kinds", checkKinds},
+        {"times", checkTimes},
     };
     return runGroup(aGroups);
 }
