@@ -67,6 +67,16 @@ typedef __sighandler_t sig_t;
 #define SI_QUEUE    0x10002     /* sigqueue */
 #define SI_TIMER    0x10003     /* the interval timer */
 
+/* si_code values of SIGFPE. */
+#define FPE_INTOVF  1           /* integer overflow */
+#define FPE_INTDIV  2           /* integer division by zero */
+#define FPE_FLTDIV  3           /* floating-point division by zero */
+#define FPE_FLTOVF  4           /* floating-point overflow */
+#define FPE_FLTUND  5           /* floating-point underflow */
+#define FPE_FLTRES  6           /* inexact floating-point result */
+#define FPE_FLTINV  7           /* invalid floating-point operation */
+#define FPE_FLTSUB  8           /* subscript out of range */
+
 /* si_flags beyond __LIBC_SI_QUEUED. */
 #define __LIBC_SI_CHILD         0x00000002  /* a child-state notice for SIGCHLD */
 #define __LIBC_SI_CHILD_LOCAL   0x00000004  /* produced in this process by the wait thread */
@@ -137,6 +147,13 @@ __LIBC_STD(__sighandler_t, bsd_signal, (int, __sighandler_t));
 
 /* Sends the signal to the calling process: 0, or -1 with errno. */
 __LIBC_STD(int, raise, (int));
+
+/* Sends the signal to a process, or to the process group -pid for a pid
+   below 1 (0: the caller's own group); to a process group; with a value
+   to a process. 0, or -1 with errno. */
+__LIBC_STD(int, kill, (pid_t, int));
+__LIBC_STD(int, killpg, (pid_t, int));
+__LIBC_STD(int, sigqueue, (pid_t, int, const union sigval));
 
 __END_DECLS
 

@@ -54,6 +54,10 @@ __LIBC_STD(void *, valloc, (size_t));
    runtime termination, then _exit; _exit ends the process at once. A
    status outside 0 to 255 ends it with 255. */
 __LIBC_EXPORT __attribute__((__noreturn__)) void abort(void) __asm__("_std_abort");
+/* Registers a function for exit: without arguments, or with the exit
+   status and the pointer. 0, or -1 when no record can be had. */
+__LIBC_STD(int, atexit, (void (*)(void)));
+__LIBC_STD(int, on_exit, (void (*)(int, void *), void *));
 __LIBC_EXPORT __attribute__((__noreturn__)) void exit(int) __asm__("_std_exit");
 __LIBC_EXPORT __attribute__((__noreturn__)) void _exit(int) __asm__("_std__exit");
 

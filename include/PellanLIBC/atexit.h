@@ -42,6 +42,10 @@ __BEGIN_DECLS
 /* The newest chunk; the first one is static. */
 extern __LIBC_EXPORT __LIBC_PATEXITCHUNK volatile __libc_gAtExitHead;
 
+/* Claims a record for a function (in state TRANS, its module noted), in a
+   new chunk when every one is full; NULL when none can be allocated. */
+__LIBC_EXPORT __LIBC_PATEXIT __libc_atexit_new(const void *pvFunction);
+
 __END_DECLS
 
 #endif

@@ -5,6 +5,7 @@
 
 #include <sys/cdefs.h>
 #include <sys/_sigset.h>
+#include <sys/_siginfo.h>
 
 struct _EXCEPTIONREPORTRECORD;
 struct _EXCEPTIONREGISTRATIONRECORD;
@@ -92,6 +93,28 @@ __LIBC_EXPORT void __libc_back_signalPokeThread(struct __libc_thread *pThrdPoke)
 /* The poke's exception arrived: a delivery result, or -EINVAL when the
    exception is a real termination. */
 __LIBC_EXPORT int __libc_back_signalRaisePoked(void *pvXcptParams, unsigned tidPoker);
+
+/* Sending: kill for a process and for a process group, sigqueue; 0 or a
+   negated errno. The lower-case forms send to another process (pSigInfo
+   may be null) and queue to the own one. */
+__LIBC_EXPORT int __libc_Back_signalSendPid(int pid, int iSignalNo);
+__LIBC_EXPORT int __libc_Back_signalSendPGrp(int pgrp, int iSignalNo);
+__LIBC_EXPORT int __libc_Back_signalQueue(int pid, int iSignalNo, const union sigval SigVal);
+__LIBC_EXPORT int __libc_back_signalSendPidOther(int pid, int iSignalNo, const struct __siginfo *pSigInfo);
+__LIBC_EXPORT int __libc_back_signalQueueSelf(int iSignalNo, const struct __siginfo *pSigInfo);
+
+/* The handler of process flag A: the 16-bit entry the system calls on
+   thread 1, and its 32-bit part with the 16-bit signal number and the
+   flag's argument. */
+__LIBC_EXPORT unsigned long __libc_back_signalOS2V1Handler16bit(const void *pvArgs, unsigned long cbArgs);
+__LIBC_EXPORT void __libc_back_signalOS2V1Handler32bit(unsigned uOS2Signal, unsigned uArg);
+
+/* Restarting interrupted calls: a blocking call notes the mark before it
+   waits; when its wait ends interrupted, it waits again if the
+   restartable test of the mark is true (no handler without SA_RESTART ran
+   on the thread since), else it fails with EINTR. */
+__LIBC_EXPORT unsigned __libc_back_signalRestartMark(void);
+__LIBC_EXPORT int __libc_back_signalRestartable(unsigned uMark);
 
 /* The signal part of a spawned child's inheritance block: the signals 1
    to 63 but SIGCHLD that are ignored. */

@@ -80,6 +80,7 @@ typedef struct __libc_thread {
     unsigned             fInternalThread : 1;   /* created by the library for itself */
     volatile unsigned    fSigBeingPoked;        /* changed by atomic exchange */
     volatile unsigned    ulSigLastTS;
+    unsigned             cSigNoRestart;         /* handlers run without SA_RESTART */
     __libc_PFNSIGCALLBACK pfnSigCallback;
     void                *pvSigCallbackUser;
     enmLIBCThreadStatus  enmStatus;

@@ -4,6 +4,7 @@
 // The report is written straight to handle 2, not through a stream.
 #include <assert.h>
 #include <os2/file.h>
+#include <PellanLIBC/logging.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -19,6 +20,8 @@ void put(const char *psz)
 
 extern "C" void _assert(const char *pszExpr, const char *pszFile, unsigned uLine)
 {
+    __libc_LogMsg(__LIBC_LOG_NO_TS, nullptr, __LIBC_LOG_GRP_MISC, __func__, "pszExpr=%s pszFile=%s uLine=%u\n",
+                  pszExpr, pszFile, uLine);
     char szLine[12];
     char *pch = szLine + sizeof(szLine);
     *--pch = '\0';

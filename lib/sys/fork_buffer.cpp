@@ -154,12 +154,16 @@ int forkBufGive(__LIBC_PFORKHANDLE h, ForkSide enmSide)
 
 // Waits for an event or the mutex of the exchange in slices, so that a
 // peer that is gone ends the wait at once rather than after the time-out.
+// A fork is not interruptible: a signal's poke or a process flag that ends
+// a wait early only makes it wait again.
 template <typename Wait>
 APIRET waitForPeer(__LIBC_PFORKHANDLE h, ForkSide enmSide, Wait wait)
 {
     for (unsigned cmsLeft = h->cmsecTimeout;;) {
         unsigned cmsSlice = cmsLeft < kPeerCheckMs ? cmsLeft : kPeerCheckMs;
         APIRET rc = wait(cmsSlice);
+        if (rc == ERROR_INTERRUPT)
+            continue;
         if (rc != ERROR_TIMEOUT && rc != ERROR_SEM_TIMEOUT)
             return rc;
         // The parent watches the pid it started (the child clears pidChild

@@ -639,6 +639,7 @@ int __libc_Back_processWait(idtype_t enmIdType, long long Id, siginfo_t *pSigInf
         id = __libc_spmGetId(__LIBC_SPMID_PGRP);
 
     bool fInterrupted = false;
+    const unsigned uRestartMark = __libc_back_signalRestartMark();
     for (unsigned cRounds = 0;; ++cRounds) {
         WAITINFO *pFound = gpWaitHead;
         while (pFound && !(selected(pFound, fOptions) && matches(pFound, enmIdType, id)))
@@ -693,7 +694,7 @@ int __libc_Back_processWait(idtype_t enmIdType, long long Id, siginfo_t *pSigInf
         unlockWait();
         APIRET rc = hev ? DosWaitEventSem(hev, kWaitMs) : ERROR_INVALID_HANDLE;
         if (rc == ERROR_INTERRUPT) {
-            fInterrupted = true;
+            fInterrupted = !__libc_back_signalRestartable(uRestartMark);
         } else if (rc != NO_ERROR && rc != ERROR_TIMEOUT) {
             if (!lockWait()) {
                 gcWaiters--;

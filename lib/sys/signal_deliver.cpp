@@ -39,7 +39,7 @@ void tellParent(unsigned uCode, int iStatus)
     si.si_pid = int(__libc_GpFIBPIB->pib_ulpid);
     si.si_status = iStatus;
     si.si_flags = __LIBC_SI_CHILD | __LIBC_SI_QUEUED;
-    int rc = __libc_spmSigQueue(SIGCHLD, &si, int(__libc_GpFIBPIB->pib_ulppid), 1);
+    int rc = __libc_back_signalSendPidOther(int(__libc_GpFIBPIB->pib_ulppid), SIGCHLD, &si);
     if (rc)
         SIG_LOG("failed to tell the parent %d of %#x: rc=%d\n", int(__libc_GpFIBPIB->pib_ulppid), uCode, rc);
 }
@@ -182,12 +182,15 @@ int signalDeliver(__LIBC_PTHREAD pThrd, int iSignalNo, void *pvXcptParams)
                 pThrd->SigSetBlocked.__bitmap[i] |= mask.__bitmap[i];
             stripFixed(pThrd->SigSetBlocked);
 
+            if (!(act.sa_flags & SA_RESTART))
+                pThrd->cSigNoRestart++;
             runHandler(pThrd, act, iSignal, &si);
             if (!(fProps & SIGPROP_RESUME))
                 terminate(iSignal);
             if (__libc_back_signalSemRequest())
                 return kDeliverDone;
             pThrd->SigSetBlocked = restore;
+            signalScheduleSPM(pThrd);
             signalScheduleProcess(pThrd);
             continue;
         }

@@ -36,6 +36,11 @@ int signalForkChild(__LIBC_PFORKHANDLE pForkHandle, __LIBC_FORKOP enmOperation)
     (void)pForkHandle;
     if (enmOperation != __LIBC_FORK_OP_FORK_CHILD)
         return 0;
+    if (gfOS2V1Handler) {
+        int rc = signalInstallFlagHandler();
+        if (rc)
+            return rc;
+    }
     __libc_gSignalPending = {};
     gpSigQueueHead = gpSigQueueTail = nullptr;
     poolChain();

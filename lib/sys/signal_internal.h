@@ -112,10 +112,25 @@ int signalSchedule(__LIBC_PTHREAD pThrd, int iSignalNo, const siginfo_t *pSigInf
                    SignalQueued *pSigQueued);
 // Moves process-level signals to threads that take them.
 void signalScheduleProcess(__LIBC_PTHREAD pThrd);
+// Whether a thread would take the signal now: pThrd waits for it, or some
+// thread does not block it (semaphore held).
+bool takerExists(__LIBC_PTHREAD pThrd, int iSignalNo);
+// Takes in the signals other processes queued for this one in the shared
+// process manager (semaphore held); pThrd is the preferred thread.
+void signalScheduleSPM(__LIBC_PTHREAD pThrd);
 // The delivery loop: semaphore held on entry, released on return; 18.
 int signalDeliver(__LIBC_PTHREAD pThrd, int iSignalNo, void *pvXcptParams);
 // The abnormal end of the process for the signal; does not return.
 [[noreturn]] void signalTerminateAbnormal(int iSignalNo, void *pvXcptParams);
+// Installs the handler of process flag A and asks for the console signal
+// focus: 0 or a negated errno.
+int signalInstallFlagHandler();
+// Wakes a library process with process flag A, argument 0: 0 or a
+// negated errno.
+int wakeWithFlagA(int pid);
+// Completes the information of a signal sent to other processes: number,
+// sender, time, sending thread, and the queued mark of queued kinds.
+void senderInfo(siginfo_t &si, int iSignalNo);
 // Writes a message to handle 2.
 void writeStdErr(const char *psz, unsigned cch);
 

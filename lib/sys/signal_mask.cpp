@@ -1,5 +1,6 @@
 // A thread's signal mask and the pending signals it blocks.
 #include <errno.h>
+#include <PellanLIBC/sharedpm.h>
 
 #include "sys/signal_internal.h"
 
@@ -31,6 +32,10 @@ extern "C" int __libc_Back_signalMask(__LIBC_PTHREAD pThrd, int iHow, const sigs
     mask.__bitmap[1] &= 0x7FFFFFFFUL;
     stripFixed(mask);
     pThrd->SigSetBlocked = mask;
+    // Signals another process queued while every thread blocked them are
+    // still in shared memory: take them in now that this thread may.
+    if ((old.__bitmap[0] & ~mask.__bitmap[0]) || (old.__bitmap[1] & ~mask.__bitmap[1]))
+        signalScheduleSPM(pThrd);
     bool fUnblocked = false;
     for (int i = 0; i < 2; i++)
         if ((pThrd->SigSetPending.__bitmap[i] | __libc_gSignalPending.__bitmap[i]) & old.__bitmap[i]
@@ -49,8 +54,15 @@ extern "C" int __libc_Back_signalPending(sigset_t *pSigSet)
     int rc = __libc_back_signalSemRequest();
     if (rc)
         return rc;
+    // What other processes sent is taken in first; what no thread may take
+    // yet stays in shared memory and counts as pending too.
+    signalScheduleSPM(pThrd);
+    sigset_t left = {};
+    if (__libc_spmSigPending(&left) < 0)
+        left = {};
     for (int i = 0; i < 2; i++)
-        pSigSet->__bitmap[i] = (pThrd->SigSetPending.__bitmap[i] | __libc_gSignalPending.__bitmap[i])
+        pSigSet->__bitmap[i] = (pThrd->SigSetPending.__bitmap[i] | __libc_gSignalPending.__bitmap[i]
+                                | left.__bitmap[i])
                                & pThrd->SigSetBlocked.__bitmap[i];
     __libc_back_signalSemRelease();
     return 0;
@@ -58,6 +70,7 @@ extern "C" int __libc_Back_signalPending(sigset_t *pSigSet)
 
 extern "C" void __libc_back_signalReschedule(__LIBC_PTHREAD pThrd)
 {
+    signalScheduleSPM(pThrd);
     signalScheduleProcess(pThrd);
     signalDeliver(pThrd, 0, nullptr);
 }

@@ -76,6 +76,7 @@ extern "C" int __libc_Back_signalRaise(int iSignalNo, const siginfo_t *pSigInfo,
         __libc_back_signalSemRelease();
         return rc;
     }
+    signalScheduleSPM(pThrd);
     signalScheduleProcess(pThrd);
     signalDeliver(pThrd, fFlags & __LIBC_SIGRAISE_XCPT ? iSignalNo : 0, pvXcpt);
     return 0;

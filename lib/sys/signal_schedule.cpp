@@ -120,11 +120,30 @@ int kickWorker(__LIBC_PTHREAD pCur, void *pvParam)
 
 namespace corvx0::signals {
 
+bool takerExists(__LIBC_PTHREAD pThrd, int iSignalNo)
+{
+    if (pThrd && waitsFor(pThrd, iSignalNo))
+        return true;
+    __LIBC_PTHREAD pTaker = chooseThread(pThrd, iSignalNo);
+    if (!pTaker)
+        return false;
+    __libc_threadDereference(pTaker);
+    return true;
+}
+
 int signalSchedule(__LIBC_PTHREAD pThrd, int iSignalNo, const siginfo_t *pSigInfo, unsigned fFlags,
                    SignalQueued *pSigQueued)
 {
     const unsigned fProps = gafSignalProperties[iSignalNo];
-    const struct sigaction &act = gaSignalActions[iSignalNo];
+    struct sigaction &act = gaSignalActions[iSignalNo];
+    // A fault that cannot be taken now would re-run its instruction for
+    // ever: it gets its default action.
+    if ((fFlags & __LIBC_SIGRAISE_XCPT) && (act.sa_handler == SIG_IGN || isMember(pThrd->SigSetBlocked, iSignalNo))) {
+        SIG_LOG("Fault signal %d is blocked or ignored: taking its default action.\n", iSignalNo);
+        act.sa_handler = SIG_DFL;
+        act.sa_flags = 0;
+        delMember(pThrd->SigSetBlocked, iSignalNo);
+    }
     bool fIgnore = ignoredNow(iSignalNo);
     if (!fIgnore && iSignalNo == SIGCHLD && (act.sa_flags & SA_NOCLDSTOP) && pSigInfo
         && (pSigInfo->si_flags & __LIBC_SI_CHILD)

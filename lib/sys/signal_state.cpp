@@ -96,13 +96,11 @@ void queuedFree(SignalQueued *pSig)
 {
     switch (pSig->enmHowFree) {
     case enmHowFree_PreAllocFree:
+    case enmHowFree_HeapFree:  // stays in the pool until the queueing to the own process trims it
         pSig->pPrev = nullptr;
         pSig->pNext = gpSigQueuedFree;
         gpSigQueuedFree = pSig;
         gcSigQueuedFree++;
-        break;
-    case enmHowFree_HeapFree:
-        free(pSig);
         break;
     case enmHowFree_Temporary:
         break;

@@ -63,6 +63,85 @@ bool privilegedAt(uintptr_t eip)
     return false;
 }
 
+// Does the one-byte opcode take a ModRM byte?
+bool hasModRm(unsigned char op)
+{
+    if (op < 0x40)
+        return (op & 7) < 4;
+    return op == 0x62 || op == 0x63 || op == 0x69 || op == 0x6B || (op >= 0x80 && op <= 0x8F) || op == 0xC0 ||
+           op == 0xC1 || (op >= 0xC4 && op <= 0xC7) || (op >= 0xD0 && op <= 0xD3) || (op >= 0xD8 && op <= 0xDF) ||
+           op == 0xF6 || op == 0xF7 || op == 0xFE || op == 0xFF;
+}
+
+// The address the instruction at eip accesses in memory, as far as its
+// encoding tells it (32-bit addressing); 0 when it cannot be told. The
+// host does not report it for an alignment check.
+ULONG memoryOperand(uintptr_t eip, ucontext_t *uc)
+{
+    bool locked;
+    const unsigned char *p = skipPrefixes(reinterpret_cast<const unsigned char *>(eip), &locked);
+    if (!p)
+        return 0;
+    for (const unsigned char *q = reinterpret_cast<const unsigned char *>(eip); q < p; ++q)
+        if (*q == 0x67)
+            return 0;  // 16-bit addressing
+    static const int kaRegs[8] = {REG_EAX, REG_ECX, REG_EDX, REG_EBX, REG_ESP, REG_EBP, REG_ESI, REG_EDI};
+    auto value = [uc](int r) { return static_cast<ULONG>(reg(uc, kaRegs[r])); };
+    unsigned char op = *p++;
+    switch (op) {
+    case 0xA0: case 0xA1: case 0xA2: case 0xA3: {  // mov with an absolute address
+        ULONG a;
+        return probeRead(p, 4) ? (memcpy(&a, p, 4), a) : 0;
+    }
+    case 0xA4: case 0xA5: case 0xA6: case 0xA7: case 0xAC: case 0xAD:
+        return value(6);  // the string read through ESI
+    case 0xAA: case 0xAB: case 0xAE: case 0xAF:
+        return value(7);  // the string written through EDI
+    default:
+        break;
+    }
+    if (op == 0x0F) {
+        if (!probeRead(p, 1))
+            return 0;
+        ++p;  // nearly all two-byte opcodes that touch memory take ModRM
+    } else if (!hasModRm(op)) {
+        return 0;
+    }
+    if (!probeRead(p, 6))
+        return 0;
+    unsigned char modrm = *p++;
+    unsigned mod = modrm >> 6, rm = modrm & 7;
+    if (mod == 3)
+        return 0;
+    ULONG a = 0;
+    if (rm == 4) {
+        unsigned char sib = *p++;
+        unsigned index = (sib >> 3) & 7, base = sib & 7;
+        if (index != 4)
+            a += value(index) << (sib >> 6);
+        if (base == 5 && mod == 0) {
+            ULONG d;
+            memcpy(&d, p, 4);
+            return a + d;
+        }
+        a += value(base);
+    } else if (rm == 5 && mod == 0) {
+        ULONG d;
+        memcpy(&d, p, 4);
+        return d;
+    } else {
+        a = value(rm);
+    }
+    if (mod == 1)
+        a += static_cast<ULONG>(static_cast<signed char>(*p));
+    else if (mod == 2) {
+        ULONG d;
+        memcpy(&d, p, 4);
+        a += d;
+    }
+    return a;
+}
+
 // The x87 exception that the status word reports as unmasked.
 ULONG x87Exception(const ucontext_t *uc)
 {
@@ -134,7 +213,7 @@ bool classify(int sig, const siginfo_t *si, ucontext_t *uc, bool guardPage, PEXC
             rep->ExceptionNum = XCPT_DATATYPE_MISALIGNMENT;
             rep->cParameters = 3;
             rep->ExceptionInfo[0] = XCPT_UNKNOWN_ACCESS;
-            rep->ExceptionInfo[2] = addr;
+            rep->ExceptionInfo[2] = addr ? addr : memoryOperand(eip, uc);
         } else {
             rep->ExceptionNum = XCPT_ACCESS_VIOLATION;
             rep->cParameters = 2;

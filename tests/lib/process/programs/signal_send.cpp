@@ -1,0 +1,612 @@
+// Faults as signals, signals between processes, exit handlers and abort,
+// in a program of the runtime chosen by the first word of the command
+// tail; results are "key=hex" lines.
+//   faults          a table of faults on a _beginthread thread, each left by
+//                   longjmp from its handler
+//   endings         fork children that end by a fault at SIG_DFL, blocked
+//                   or ignored, and by SIGUSR1 at SIG_DFL
+//   peer            a child's handler sees the parent's kill and sigqueue
+//   group           kill(0) reaches the caller and its two children
+//   queue           200 sigqueue to the own blocked process
+//   held            a signal another process sent while every thread
+//                   blocked it is seen by sigpending and runs at unblocking
+//   jobs            SIGTSTP and SIGCONT to a child give the parent SIGCHLD
+//                   notices, none under SA_NOCLDSTOP
+//   nochild         SIGCHLD ignored: waitpid finds no child
+//   exit            handlers registered in the order f, g, h, on_exit, 65
+//                   more, one registered during exit; exit(5)
+//   abort MODE      abort with a returning SIGABRT handler ("handler") or
+//                   SIGABRT ignored ("ignored")
+//   assert          _assert("x > 0", "a.c", 7)
+//   sendto PID SIG  kill(PID, SIG), with euid 1000 for "sendto_user"
+//   waitflags       reports each signal that arrives (SIGUSR1, SIGHUP, ...)
+//                   until SIGTERM; "ready" first
+#include <assert.h>
+#include <errno.h>
+#include <limits.h>
+#include <os2.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <PellanLIBC/sharedpm.h>
+
+#include "../../../platform/programs/out.h"
+
+extern "C" {
+extern char sendFaultDiv0[], sendFaultIntMin[], sendFaultIntoAfter[], sendFaultBound[], sendFaultX87[],
+    sendFaultRead0[], sendFaultUd2[], sendFaultInt3After[], sendFaultAlign[];
+}
+
+namespace {
+
+sigset_t setOf(int iSignalNo)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, iSignalNo);
+    return set;
+}
+
+void block(int iSignalNo)
+{
+    sigset_t s = setOf(iSignalNo);
+    sigprocmask(SIG_BLOCK, &s, nullptr);
+}
+
+void unblock(int iSignalNo)
+{
+    sigset_t s = setOf(iSignalNo);
+    sigprocmask(SIG_UNBLOCK, &s, nullptr);
+}
+
+bool pending(int iSignalNo)
+{
+    sigset_t set;
+    sigpending(&set);
+    return sigismember(&set, iSignalNo) == 1;
+}
+
+int install(int iSignalNo, void (*pfn)(int, siginfo_t *, void *), int fFlags)
+{
+    struct sigaction act = {};
+    act.sa_sigaction = pfn;
+    act.sa_flags = fFlags | SA_SIGINFO;
+    return sigaction(iSignalNo, &act, nullptr);
+}
+
+// Waits until the condition holds, for at most about ten seconds.
+template <typename Cond>
+bool waitUntil(Cond cond)
+{
+    for (int i = 0; i < 10000; i++) {
+        if (cond())
+            return true;
+        DosSleep(1);
+    }
+    return cond();
+}
+
+// ---- faults ----------------------------------------------------------------
+
+__attribute__((noinline)) void faultDiv0()
+{
+    __asm__ volatile("xorl %%ecx, %%ecx\n\tmovl $1, %%eax\n\tcltd\n\t"
+                     ".globl sendFaultDiv0\nsendFaultDiv0:\n\tidivl %%ecx" ::: "eax", "ecx", "edx");
+}
+
+__attribute__((noinline)) void faultIntMin()
+{
+    __asm__ volatile("movl $0x80000000, %%eax\n\tcltd\n\tmovl $-1, %%ecx\n\t"
+                     ".globl sendFaultIntMin\nsendFaultIntMin:\n\tidivl %%ecx" ::: "eax", "ecx", "edx");
+}
+
+__attribute__((noinline)) void faultInto()
+{
+    __asm__ volatile("movl $0x7fffffff, %%eax\n\taddl $1, %%eax\n\t"
+                     "into\n\t.globl sendFaultIntoAfter\nsendFaultIntoAfter:\n\tnop" ::: "eax", "cc");
+}
+
+int gaiBounds[2] = {0, 1};
+
+__attribute__((noinline)) void faultBound()
+{
+    __asm__ volatile("movl $5, %%eax\n\t"
+                     ".globl sendFaultBound\nsendFaultBound:\n\tboundl %%eax, (%0)" ::"r"(gaiBounds) : "eax");
+}
+
+__attribute__((noinline)) void faultX87()
+{
+    unsigned short cw = 0x037F & ~0x0004;  // ZE unmasked
+    __asm__ volatile("fldcw %0\n\tfld1\n\tfldz\n\tfdivrp\n\t"
+                     ".globl sendFaultX87\nsendFaultX87:\n\tfwait\n\tfstp %%st(0)" ::"m"(cw));
+}
+
+__attribute__((noinline)) void faultRead0()
+{
+    __asm__ volatile("xorl %%ecx, %%ecx\n\t"
+                     ".globl sendFaultRead0\nsendFaultRead0:\n\tmovl (%%ecx), %%eax" ::: "eax", "ecx", "memory");
+}
+
+__attribute__((noinline)) void faultUd2()
+{
+    __asm__ volatile(".globl sendFaultUd2\nsendFaultUd2:\n\tud2");
+}
+
+__attribute__((noinline)) void faultInt3()
+{
+    __asm__ volatile("int3\n\t.globl sendFaultInt3After\nsendFaultInt3After:\n\tnop");
+}
+
+char gachAlign[16] __attribute__((aligned(16)));
+
+__attribute__((noinline)) void faultAlign()
+{
+    __asm__ volatile("pushfl\n\torl $0x40000, (%%esp)\n\tpopfl\n\t"
+                     ".globl sendFaultAlign\nsendFaultAlign:\n\tmovl (%0), %%eax\n\t"
+                     "pushfl\n\tandl $~0x40000, (%%esp)\n\tpopfl" ::"r"(gachAlign + 1) : "eax", "memory", "cc");
+}
+
+jmp_buf gJmp;
+volatile int giSigNo, giCode;
+void *volatile gpvAddr;
+
+void faultHandler(int iSignalNo, siginfo_t *pInfo, void *)
+{
+    giSigNo = iSignalNo;
+    giCode = pInfo->si_code;
+    gpvAddr = pInfo->si_addr;
+    longjmp(gJmp, 1);
+}
+
+struct FaultCase {
+    const char *pszKey;
+    void (*pfn)();
+    const void *pvAddr;
+};
+
+HEV ghevDone;
+
+void clearAlignmentCheck()
+{
+    __asm__ volatile("pushfl\n\tandl $~0x40000, (%%esp)\n\tpopfl" ::: "cc");
+}
+
+void faultsThread(void *)
+{
+    const FaultCase aCases[] = {
+        {"div0", faultDiv0, sendFaultDiv0},          {"intmin", faultIntMin, sendFaultIntMin},
+        {"into", faultInto, sendFaultIntoAfter},          {"bound", faultBound, sendFaultBound},
+        {"x87", faultX87, sendFaultX87},             {"read0", faultRead0, nullptr},
+        {"ud2", faultUd2, sendFaultUd2},             {"int3", faultInt3, sendFaultInt3After},
+        {"align", faultAlign, gachAlign + 1},
+    };
+    for (const FaultCase &c : aCases) {
+        giSigNo = giCode = 0;
+        gpvAddr = reinterpret_cast<void *>(1);
+        if (!setjmp(gJmp))
+            c.pfn();
+        clearAlignmentCheck();
+        __asm__ volatile("fninit");
+        char szKey[32];
+        strcpy(szKey, c.pszKey);
+        size_t cch = strlen(szKey);
+        strcpy(szKey + cch, "_sig");
+        outKey(szKey, ULONG(giSigNo));
+        strcpy(szKey + cch, "_code");
+        outKey(szKey, ULONG(giCode));
+        strcpy(szKey + cch, "_addr_ok");
+        outKey(szKey, gpvAddr == c.pvAddr);
+        strcpy(szKey + cch, "_addr");
+        outKey(szKey, ULONG(gpvAddr));
+    }
+    DosPostEventSem(ghevDone);
+}
+
+void faults()
+{
+    static const int s_aiSignals[] = {SIGFPE, SIGSEGV, SIGILL, SIGTRAP, SIGBUS};
+    for (int iSignalNo : s_aiSignals)
+        install(iSignalNo, faultHandler, SA_NODEFER);
+    DosCreateEventSem(nullptr, &ghevDone, 0, FALSE);
+    _beginthread(faultsThread, nullptr, 0x40000, nullptr);
+    DosWaitEventSem(ghevDone, SEM_INDEFINITE_WAIT);
+}
+
+// ---- endings ---------------------------------------------------------------
+
+struct Ending {
+    const char *pszKey;
+    int iMode;  // 0 SIG_DFL, 1 blocked, 2 ignored, 3 SIGUSR1 at SIG_DFL
+};
+
+[[noreturn]] void endChild(int iMode)
+{
+    if (iMode == 1)
+        block(SIGSEGV);
+    if (iMode == 2)
+        signal(SIGSEGV, SIG_IGN);
+    if (iMode == 3)
+        raise(SIGUSR1);
+    else
+        faultRead0();
+    out("survived\n");
+    _exit(0);
+}
+
+void endings()
+{
+    const Ending aEndings[] = {{"dfl", 0}, {"blocked", 1}, {"ignored", 2}, {"usr1", 3}};
+    for (const Ending &e : aEndings) {
+        ULONG ulStart = os2MsCount();
+        int pid = fork();
+        if (pid == 0)
+            endChild(e.iMode);
+        int iStatus = 0;
+        char szKey[32];
+        strcpy(szKey, e.pszKey);
+        size_t cch = strlen(szKey);
+        strcpy(szKey + cch, "_waited");
+        outKey(szKey, waitpid(pid, &iStatus, 0) == pid);
+        strcpy(szKey + cch, "_termsig");
+        outKey(szKey, WIFSIGNALED(iStatus) ? ULONG(WTERMSIG(iStatus)) : 0xFFu);
+        strcpy(szKey + cch, "_ms_ok");
+        outKey(szKey, os2MsCount() - ulStart < 1000);
+    }
+}
+
+// ---- between processes -----------------------------------------------------
+
+volatile int gcRuns;
+siginfo_t gaInfo[4];
+
+void recordingHandler(int, siginfo_t *pInfo, void *)
+{
+    if (gcRuns < 4)
+        gaInfo[gcRuns] = *pInfo;
+    gcRuns = gcRuns + 1;
+}
+
+// Tells the parent the child is ready: SIGUSR2, which the parent blocks
+// and looks for with sigpending.
+void tellParentReady() { kill(getppid(), SIGUSR2); }
+
+bool awaitReady()
+{
+    bool f = waitUntil([] { return pending(SIGUSR2); });
+    sigset_t s = setOf(SIGUSR2);
+    signal(SIGUSR2, SIG_IGN);  // drops the pending one
+    signal(SIGUSR2, SIG_DFL);
+    (void)s;
+    return f;
+}
+
+[[noreturn]] void peerChild()
+{
+    install(SIGUSR1, recordingHandler, 0);
+    tellParentReady();
+    waitUntil([] { return gcRuns >= 2; });
+    int iCode = 0;
+    if (gcRuns >= 2) {
+        iCode |= gaInfo[0].si_signo == SIGUSR1 ? 1 : 0;
+        iCode |= gaInfo[0].si_pid == getppid() ? 2 : 0;
+        iCode |= gaInfo[0].si_code == SI_USER ? 4 : 0;
+        iCode |= gaInfo[1].si_code == SI_QUEUE ? 8 : 0;
+        iCode |= gaInfo[1].si_value.sival_int == 0x1234 ? 16 : 0;
+        iCode |= gaInfo[1].si_pid == getppid() ? 32 : 0;
+    }
+
+    _exit(iCode);
+}
+
+void peer()
+{
+    block(SIGUSR2);
+    int pid = fork();
+    if (pid == 0)
+        peerChild();
+    outKey("ready", awaitReady());
+    outKey("probe", ULONG(kill(pid, 0)));
+    outKey("kill", ULONG(kill(pid, SIGUSR1)));
+    // The second comes only after the first ran: SIGUSR1 does not queue.
+    union sigval v;
+    v.sival_int = 0x1234;
+    DosSleep(0);
+    int rc;
+    for (int i = 0; i < 1000 && (rc = sigqueue(pid, SIGUSR1, v)) == -1 && errno == EAGAIN; i++)
+        DosSleep(1);
+    outKey("sigqueue", ULONG(rc));
+    int iStatus = 0;
+    outKey("waited", waitpid(pid, &iStatus, 0) == pid);
+    outKey("child_code", WIFEXITED(iStatus) ? ULONG(WEXITSTATUS(iStatus)) : 0xFFu);
+    outKey("dead", ULONG(kill(pid, 0)));
+    outKey("dead_errno", ULONG(errno));
+    outKey("minus1", ULONG(kill(-1, SIGUSR1)));
+    outKey("minus1_errno", ULONG(errno));
+    outKey("bad_signal", ULONG(kill(pid, 64)));
+    outKey("bad_signal_errno", ULONG(errno));
+}
+
+[[noreturn]] void groupChild()
+{
+    install(SIGUSR1, recordingHandler, 0);
+    tellParentReady();
+    waitUntil([] { return gcRuns >= 1; });
+    _exit(gcRuns >= 1 ? 0x11 : 0x22);
+}
+
+void group()
+{
+    install(SIGUSR1, recordingHandler, 0);
+    block(SIGUSR2);
+    int aPids[2];
+    for (int &pid : aPids) {
+        pid = fork();
+        if (pid == 0)
+            groupChild();
+        awaitReady();
+    }
+    outKey("kill0", ULONG(kill(0, SIGUSR1)));
+    outKey("self_runs", ULONG(gcRuns));
+    for (int i = 0; i < 2; i++) {
+        int iStatus = 0;
+        waitpid(aPids[i], &iStatus, 0);
+        outKey(i ? "child2" : "child1", WIFEXITED(iStatus) ? ULONG(WEXITSTATUS(iStatus)) : 0xFFu);
+    }
+}
+
+volatile int gcQueueRuns;
+volatile int gfValuesInOrder = 1;
+
+void queueHandler(int, siginfo_t *pInfo, void *)
+{
+    if (pInfo->si_value.sival_int != gcQueueRuns || pInfo->si_code != SI_QUEUE)
+        gfValuesInOrder = 0;
+    gcQueueRuns = gcQueueRuns + 1;
+}
+
+void queue()
+{
+    install(SIGRTMIN, queueHandler, 0);
+    block(SIGRTMIN);
+    int cOk = 0;
+    for (int i = 0; i < 200; i++) {
+        union sigval v;
+        v.sival_int = i;
+        cOk += sigqueue(getpid(), SIGRTMIN, v) == 0;
+    }
+    outKey("queued", ULONG(cOk));
+    outKey("runs_blocked", ULONG(gcQueueRuns));
+    unblock(SIGRTMIN);
+    outKey("runs", ULONG(gcQueueRuns));
+    outKey("in_order", ULONG(gfValuesInOrder));
+    // And again, now that the pool has grown and is trimmed.
+    block(SIGRTMIN);
+    gcQueueRuns = 0;
+    cOk = 0;
+    for (int i = 0; i < 200; i++) {
+        union sigval v;
+        v.sival_int = i;
+        cOk += sigqueue(getpid(), SIGRTMIN, v) == 0;
+    }
+    unblock(SIGRTMIN);
+    outKey("again", ULONG(cOk));
+    outKey("again_runs", ULONG(gcQueueRuns));
+}
+
+[[noreturn]] void heldChild()
+{
+    install(SIGUSR1, recordingHandler, 0);
+    block(SIGUSR1);
+    tellParentReady();
+    // The parent's kill comes while SIGUSR1 is blocked everywhere here.
+    bool fSeen = waitUntil([] { return pending(SIGUSR1); });
+    int iRunsBlocked = gcRuns;
+    unblock(SIGUSR1);
+    int iRunsInside = gcRuns;
+    _exit((fSeen ? 1 : 0) | (iRunsBlocked == 0 ? 2 : 0) | (iRunsInside == 1 ? 4 : 0));
+}
+
+void held()
+{
+    block(SIGUSR2);
+    int pid = fork();
+    if (pid == 0)
+        heldChild();
+    outKey("ready", awaitReady());
+    outKey("kill", ULONG(kill(pid, SIGUSR1)));
+    int iStatus = 0;
+    waitpid(pid, &iStatus, 0);
+    outKey("child_code", WIFEXITED(iStatus) ? ULONG(WEXITSTATUS(iStatus)) : 0xFFu);
+}
+
+volatile unsigned gauChildCodes[4];
+volatile int gaiChildStatus[4];
+volatile int gcChild;
+
+void childHandler(int, siginfo_t *pInfo, void *)
+{
+    if (pInfo->si_code != int(0x80006005U) && pInfo->si_code != int(0x80006006U))
+        return;
+    if (gcChild < 4) {
+        gauChildCodes[gcChild] = unsigned(pInfo->si_code);
+        gaiChildStatus[gcChild] = pInfo->si_status;
+    }
+    gcChild = gcChild + 1;
+}
+
+[[noreturn]] void jobChild()
+{
+    tellParentReady();
+    for (;;)
+        DosSleep(100);
+}
+
+void jobs()
+{
+    install(SIGCHLD, childHandler, 0);
+    block(SIGUSR2);
+    int pid = fork();
+    if (pid == 0)
+        jobChild();
+    outKey("ready", awaitReady());
+    outKey("tstp", ULONG(kill(pid, SIGTSTP)));
+    outKey("stop_seen", waitUntil([] { return gcChild >= 1; }));
+    outKey("cont", ULONG(kill(pid, SIGCONT)));
+    outKey("cont_seen", waitUntil([] { return gcChild >= 2; }));
+    outKey("code1", gauChildCodes[0]);
+    outKey("status1", ULONG(gaiChildStatus[0]));
+    outKey("code2", gauChildCodes[1]);
+    outKey("status2", ULONG(gaiChildStatus[1]));
+    // Under SA_NOCLDSTOP nothing comes; a SIGUSR2 sent after both tells
+    // when they would have been seen.
+    install(SIGCHLD, childHandler, SA_NOCLDSTOP);
+    gcChild = 0;
+    kill(pid, SIGTSTP);
+    kill(pid, SIGCONT);
+    kill(pid, SIGKILL);
+    int iStatus = 0;
+    waitpid(pid, &iStatus, 0);
+    outKey("nocldstop_notices", ULONG(gcChild));
+    outKey("killed", WIFSIGNALED(iStatus) ? ULONG(WTERMSIG(iStatus)) : 0xFFu);
+}
+
+void nochild()
+{
+    signal(SIGCHLD, SIG_IGN);
+    int pid = fork();
+    if (pid == 0)
+        _exit(7);
+    int iStatus = 0;
+    outKey("waitpid", ULONG(waitpid(pid, &iStatus, 0)));
+    outKey("waitpid_errno", ULONG(errno));
+}
+
+// ---- exit handlers and abort -----------------------------------------------
+
+void f() { out("handler f\n"); }
+void g() { out("handler g\n"); }
+void late() { out("handler late\n"); }
+void h()
+{
+    out("handler h\n");
+    atexit(late);
+}
+void onExit(int iStatus, void *pv)
+{
+    outKey("on_exit_status", ULONG(iStatus));
+    outKey("on_exit_arg_ok", pv == &gcRuns);
+}
+
+volatile int giNumbered;
+void numbered() { outKey("numbered", ULONG(giNumbered++)); }
+void last() { out("sixty-fifth\n"); }
+
+void exitHandlers()
+{
+    atexit(f);
+    atexit(g);
+    atexit(h);
+    on_exit(onExit, const_cast<int *>(&gcRuns));
+    // 64 numbered ones: with the four above the chunk is full at 64 and the
+    // 65th lands in a new chunk.
+    for (int i = 0; i < 60; i++)
+        atexit(numbered);
+    atexit(last);
+    exit(5);
+}
+
+struct Destructed {
+    ~Destructed() { out("destructor\n"); }
+} gDestructed;
+
+void abortHandler(int) { out("abort handler\n"); }
+
+void abortMode()
+{
+    const char *pszMode = commandArgument();
+    if (!strncmp(pszMode, "handler", 7))
+        signal(SIGABRT, abortHandler);
+    else
+        signal(SIGABRT, SIG_IGN);
+    int pid = fork();
+    if (pid == 0)
+        abort();
+    int iStatus = 0;
+    waitpid(pid, &iStatus, 0);
+    outKey("termsig", WIFSIGNALED(iStatus) ? ULONG(WTERMSIG(iStatus)) : 0xFFu);
+    _exit(0);  // the parent's own destructor stays out of the output
+}
+
+// ---- flags ------------------------------------------------------------------
+
+void sendTo()
+{
+    const char *pszPid = commandArgument();
+    const char *pszSig = nextWord(pszPid);
+    if (commandIs("sendto_user"))
+        __libc_spmSetUidAll(1000, 1000, 1000);
+    int rc = kill(int(parseNumber(pszPid)), int(parseNumber(pszSig)));
+    outKey("rc", ULONG(rc));
+    outKey("errno", rc ? ULONG(errno) : 0);
+}
+
+volatile int gaiArrived[64];
+volatile int gfTerm;
+
+void arrivedHandler(int iSignalNo)
+{
+    gaiArrived[iSignalNo] = gaiArrived[iSignalNo] + 1;
+    if (iSignalNo == SIGTERM)
+        gfTerm = 1;
+}
+
+void waitFlags()
+{
+    for (int i = 1; i < 64; i++)
+        if (i != SIGKILL && i != SIGSTOP)
+            signal(i, arrivedHandler);
+    out("ready\n");
+    waitUntil([] { return gfTerm != 0; });
+    for (int i = 1; i < 64; i++)
+        if (gaiArrived[i] && i != SIGTERM) {
+            out("arrived ");
+            outHex(ULONG(i));
+            out("\n");
+        }
+}
+
+}  // namespace
+
+int main()
+{
+    if (commandIs("faults"))
+        faults();
+    else if (commandIs("endings"))
+        endings();
+    else if (commandIs("peer"))
+        peer();
+    else if (commandIs("group"))
+        group();
+    else if (commandIs("queue"))
+        queue();
+    else if (commandIs("held"))
+        held();
+    else if (commandIs("jobs"))
+        jobs();
+    else if (commandIs("nochild"))
+        nochild();
+    else if (commandIs("exit"))
+        exitHandlers();
+    else if (commandIs("abort"))
+        abortMode();
+    else if (commandIs("assert"))
+        _assert("x > 0", "a.c", 7);
+    else if (commandIs("sendto") || commandIs("sendto_user"))
+        sendTo();
+    else if (commandIs("waitflags"))
+        waitFlags();
+    return 0;
+}

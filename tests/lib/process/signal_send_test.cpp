@@ -1,0 +1,269 @@
+// Faults as signals, signals between real processes, process flag A with
+// a process that does not use the library (this driver), exit handlers and
+// abort. The library's side runs in child programs.
+
+#include <vector>
+
+#include "../sys/run_program.h"
+
+using diag::number;
+using namespace os2test;
+
+namespace {
+
+constexpr unsigned long kEINVAL = 22, kESRCH = 3, kEPERM = 1, kECHILD = 10, kMinus1 = 0xFFFFFFFF;
+
+std::string run(const std::string &command)
+{
+    return diag::runClean("signal_send", command).out;
+}
+
+PTR16 entry(ULONG ordinal)
+{
+    HMODULE h = 0;
+    PFN pfn = nullptr;
+    EXPECT_EQ(DosLoadModule(nullptr, 0, "DOSCALLS", &h), NO_ERROR);
+    EXPECT_EQ(DosQueryProcAddr(h, ordinal, nullptr, &pfn), NO_ERROR);
+    return PTR16(uintptr_t(pfn));
+}
+
+// A 16-bit call's argument block: the byte count, then the words.
+ULONG call16(PTR16 fp, std::vector<USHORT> words)
+{
+    std::vector<unsigned char> block(4 + 2 * words.size());
+    ULONG cb = ULONG(2 * words.size());
+    memcpy(block.data(), &cb, 4);
+    for (size_t i = 0; i < words.size(); i++)  // the first argument at the highest address
+        memcpy(block.data() + 4 + 2 * (words.size() - 1 - i), &words[i], 2);
+    return os2CallFar16(block.data(), fp);
+}
+
+ULONG flagA(PID pid, USHORT arg)
+{
+    return call16(entry(ORD_DOSCALLS_DosFlagProcess), {USHORT(pid), FLGP_PID, PFLG_A, arg});
+}
+
+// This process's handler of flag A: the arguments that came.
+std::vector<USHORT> gFlags;
+volatile int gcFlags;
+
+ULONG APIENTRY onFlag(const void *args, ULONG)
+{
+    const unsigned char *a = static_cast<const unsigned char *>(args);
+    gFlags.push_back(USHORT(a[2] | a[3] << 8));
+    __atomic_add_fetch(&gcFlags, 1, __ATOMIC_SEQ_CST);
+    // DosSetSigHandler(no handler, no old handler, no old action, acknowledge, flag A)
+    struct __attribute__((packed)) {
+        ULONG cb;
+        USHORT sigNum, action;
+        PTR16 pfAction, ppfnPrev, pfnHandler;
+    } b = {16, SIG_PFLG_A, SIGA_ACKNOWLEDGE, 0, 0, 0};
+    os2CallFar16(&b, entry(ORD_DOSCALLS_DosSetSigHandler));
+    return 0;
+}
+
+ULONG takeFlagA()
+{
+    PTR16 handler;
+    EXPECT_EQ(os2MakeEntry16(onFlag, &handler), NO_ERROR);
+    struct __attribute__((packed)) {
+        ULONG cb;
+        USHORT sigNum, action;
+        PTR16 pfAction, ppfnPrev, pfnHandler;
+    } b = {16, SIG_PFLG_A, SIGA_ACCEPT, 0, 0, handler};
+    return os2CallFar16(&b, entry(ORD_DOSCALLS_DosSetSigHandler));
+}
+
+PID ownPid()
+{
+    PPIB pib;
+    PTIB tib;
+    DosGetInfoBlocks(&tib, &pib);
+    return pib->pib_ulpid;
+}
+
+}  // namespace
+
+TEST(SignalBridge, FaultsBecomeSignalsWithTheirCodeAndAddress)
+{
+    struct Case {
+        const char *pszKey;
+        unsigned long uSignal, uCode;
+    };
+    const Case aCases[] = {
+        {"div0", 8, 2},           {"intmin", 8, 2},         {"into", 8, 1},
+        {"bound", 8, 8},          {"x87", 8, 3},            {"read0", 11, 0x80003002},
+        {"ud2", 4, 0x80001001},   {"int3", 5, 0x80005001},  {"align", 10, 0x80004001},
+    };
+    std::string out = run("faults");
+    for (const Case &c : aCases) {
+        SCOPED_TRACE(c.pszKey);
+        std::string key = c.pszKey;
+        EXPECT_EQ(number(out, key + "_sig"), c.uSignal) << out;
+        EXPECT_EQ(number(out, key + "_code"), c.uCode);
+        EXPECT_EQ(number(out, key + "_addr_ok"), 1u) << out;
+    }
+}
+
+TEST(SignalBridge, AFaultAtTheDefaultBlockedOrIgnoredEndsTheProcess)
+{
+    diag::ChildRun r = diag::runClean("signal_send", "endings");
+    for (const char *key : {"dfl", "blocked", "ignored"}) {
+        SCOPED_TRACE(key);
+        std::string k = key;
+        EXPECT_EQ(number(r.out, k + "_waited"), 1u) << r.out;
+        EXPECT_EQ(number(r.out, k + "_termsig"), 11u);
+        EXPECT_EQ(number(r.out, k + "_ms_ok"), 1u);
+    }
+    EXPECT_EQ(number(r.out, "usr1_termsig"), 30u);
+    EXPECT_EQ(r.out.find("survived"), std::string::npos) << r.out;
+    size_t cKilled = 0;
+    for (size_t at = r.err.find("Killed by SIGSEGV"); at != std::string::npos; at = r.err.find("Killed by SIGSEGV", at + 1))
+        cKilled++;
+    EXPECT_EQ(cKilled, 3u) << r.err;
+    EXPECT_NE(r.err.find("cs:eip="), std::string::npos) << "the registers of the fault\n" << r.err;
+}
+
+TEST(SignalsBetweenProcesses, KillAndSigqueueReachAChildsHandlerWithTheSender)
+{
+    std::string out = run("peer");
+    EXPECT_EQ(number(out, "ready"), 1u) << out;
+    EXPECT_EQ(number(out, "probe"), 0u);
+    EXPECT_EQ(number(out, "kill"), 0u);
+    EXPECT_EQ(number(out, "sigqueue"), 0u);
+    EXPECT_EQ(number(out, "child_code"), 0x3Fu);
+    EXPECT_EQ(number(out, "dead"), kMinus1);
+    EXPECT_EQ(number(out, "dead_errno"), kESRCH);
+    EXPECT_EQ(number(out, "minus1"), kMinus1);
+    EXPECT_EQ(number(out, "minus1_errno"), kEINVAL);
+    EXPECT_EQ(number(out, "bad_signal"), kMinus1);
+    EXPECT_EQ(number(out, "bad_signal_errno"), kEINVAL);
+}
+
+TEST(SignalsBetweenProcesses, KillOfTheOwnGroupReachesTheCallerAndItsChildren)
+{
+    std::string out = run("group");
+    EXPECT_EQ(number(out, "kill0"), 0u) << out;
+    EXPECT_EQ(number(out, "self_runs"), 1u);
+    EXPECT_EQ(number(out, "child1"), 0x11u);
+    EXPECT_EQ(number(out, "child2"), 0x11u) << out;
+}
+
+TEST(SignalsBetweenProcesses, TwoHundredSigqueueToTheOwnBlockedProcessAllRun)
+{
+    std::string out = run("queue");
+    EXPECT_EQ(number(out, "queued"), 200u) << out;
+    EXPECT_EQ(number(out, "runs_blocked"), 0u);
+    EXPECT_EQ(number(out, "runs"), 200u);
+    EXPECT_EQ(number(out, "in_order"), 1u);
+    EXPECT_EQ(number(out, "again"), 200u);
+    EXPECT_EQ(number(out, "again_runs"), 200u);
+}
+
+TEST(SignalsBetweenProcesses, ASignalSentWhileEveryThreadBlocksItIsPendingAndRunsAtUnblocking)
+{
+    std::string out = run("held");
+    EXPECT_EQ(number(out, "kill"), 0u) << out;
+    EXPECT_EQ(number(out, "child_code"), 7u);
+}
+
+TEST(SignalsBetweenProcesses, StopAndContinueOfAChildAreNoticedByItsParent)
+{
+    std::string out = run("jobs");
+    EXPECT_EQ(number(out, "stop_seen"), 1u) << out;
+    EXPECT_EQ(number(out, "cont_seen"), 1u);
+    EXPECT_EQ(number(out, "code1"), 0x80006005u);
+    EXPECT_EQ(number(out, "status1"), 18u);
+    EXPECT_EQ(number(out, "code2"), 0x80006006u);
+    EXPECT_EQ(number(out, "status2"), 19u);
+    EXPECT_EQ(number(out, "nocldstop_notices"), 0u);
+    EXPECT_EQ(number(out, "killed"), 9u);
+}
+
+TEST(SignalsBetweenProcesses, IgnoringSIGCHLDLeavesNoChildToWaitFor)
+{
+    std::string out = run("nochild");
+    EXPECT_EQ(number(out, "waitpid"), kMinus1) << out;
+    EXPECT_EQ(number(out, "waitpid_errno"), kECHILD);
+}
+
+TEST(SignalsBetweenProcesses, AProcessWithoutTheLibraryGetsFlagA)
+{
+    ASSERT_EQ(takeFlagA(), NO_ERROR);
+    gFlags.clear();
+    gcFlags = 0;
+    std::string out = run("sendto " + std::to_string(ownPid()) + " 30");
+    EXPECT_EQ(number(out, "rc"), 0u) << out;
+    for (int i = 0; i < 10000 && !gcFlags; i++)
+        DosSleep(1);
+    ASSERT_EQ(gFlags.size(), 1u);
+    EXPECT_EQ(gFlags[0], 16u) << "SIGUSR1 as argument 16";
+
+    out = run("sendto_user " + std::to_string(ownPid()) + " 15");
+    EXPECT_EQ(number(out, "rc"), kMinus1) << out;
+    EXPECT_EQ(number(out, "errno"), kEPERM) << "SIGTERM to a process without the library needs euid 0";
+    out = run("sendto " + std::to_string(ownPid()) + " 16");
+    EXPECT_EQ(number(out, "errno"), kEPERM) << "SIGURG has no flag argument";
+}
+
+TEST(SignalsBetweenProcesses, FlagAFromAProcessWithoutTheLibraryArrivesAsItsSignal)
+{
+    StdinHold hold;
+    StdoutCapture cap;
+    PID child = startProgram("signal_send", "waitflags", cap);
+    ASSERT_NE(cap.readUntil("ready\n").find("ready"), std::string::npos);
+    // 16 is SIGUSR1, 19 means nothing and is dropped, 1 is SIGHUP; 15
+    // (SIGTERM) ends the wait. A flag whose handler is busy waits; one more
+    // is refused until then.
+    for (USHORT arg : {16, 19, 1, 15}) {
+        ULONG rc;
+        for (int i = 0; i < 10000 && (rc = flagA(child, arg)) == ERROR_SIGNAL_PENDING; i++)
+            DosSleep(1);
+        EXPECT_EQ(rc, NO_ERROR) << arg;
+    }
+    RESULTCODES rc = waitFor(child);
+    std::string text = cap.readUntil("");
+    EXPECT_EQ(rc.codeResult, 0u) << text;
+    EXPECT_NE(text.find("arrived 0000001e"), std::string::npos) << text;
+    EXPECT_NE(text.find("arrived 00000001"), std::string::npos) << text;
+    EXPECT_EQ(text.find("arrived 00000013"), std::string::npos) << text;
+}
+
+TEST(ExitHandlers, RunNewestFirstWithTheirArguments)
+{
+    diag::ChildRun r = diag::run("signal_send", "exit", {});
+    EXPECT_EQ(r.result.codeResult, 5u) << r.out << r.err;
+    const std::string &out = r.out;
+    size_t at65 = out.find("sixty-fifth"), atNumbered = out.find("numbered=00000000");
+    size_t atH = out.find("handler h\n"), atLate = out.find("handler late\n"), atG = out.find("handler g\n"),
+           atF = out.find("handler f\n");
+    EXPECT_LT(at65, atNumbered) << out;
+    EXPECT_NE(out.find("numbered=0000003b"), std::string::npos) << out;
+    EXPECT_EQ(number(out, "on_exit_status"), 5u);
+    EXPECT_EQ(number(out, "on_exit_arg_ok"), 1u);
+    EXPECT_LT(out.find("on_exit_status"), atH);
+    EXPECT_LT(atH, atLate) << "a handler registered during exit runs next";
+    EXPECT_LT(atLate, atG);
+    EXPECT_LT(atG, atF);
+    EXPECT_NE(atF, std::string::npos);
+}
+
+TEST(ExitHandlers, AbortEndsByTheDefaultSIGABRTWithoutTheExitHandlers)
+{
+    for (const char *mode : {"handler", "ignored"}) {
+        SCOPED_TRACE(mode);
+        diag::ChildRun r = diag::runClean("signal_send", std::string("abort ") + mode);
+        EXPECT_EQ(number(r.out, "termsig"), 6u) << r.out << r.err;
+        EXPECT_NE(r.err.find("Killed by SIGABRT"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("destructor"), std::string::npos) << "the program's destructors are exit handlers\n" << r.out;
+        EXPECT_EQ(r.out.find("abort handler") != std::string::npos, !strcmp(mode, "handler")) << r.out;
+    }
+}
+
+TEST(ExitHandlers, AssertWritesItsLineAndAborts)
+{
+    diag::ChildRun r = diag::run("signal_send", "assert", {});
+    EXPECT_EQ(r.result.codeResult, 127u) << r.out << r.err;
+    EXPECT_EQ(r.err.rfind("Assertion failed: x > 0, file a.c, line 7\n", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("Killed by SIGABRT"), std::string::npos) << r.err;
+}
