@@ -217,8 +217,12 @@ void arrival(ThreadBlock *tb, ucontext_t *uc)
             uc->uc_mcontext.gregs[REG_EIP] = static_cast<greg_t>(reinterpret_cast<uintptr_t>(os2SyscallInterrupted));
         return;
     }
-    if (dispatchRunning(ev, stackPointerOf(uc)))
+    if (dispatchRunning(ev, stackPointerOf(uc))) {
+        // The running dispatch takes it next; a wait inside that dispatch
+        // (a handler that waits) ends at once rather than sleep over it.
+        __atomic_store_n(&ev.interrupted, 1, __ATOMIC_RELEASE);
         return;
+    }
     dispatchLoop(tb, uc, true);
 }
 
@@ -262,8 +266,10 @@ void PlatformCall::dispatchHeldEvents(bool callInterrupted)
     }
     if (tb->tib2.tib2_usMCCount > 0 || !deliverableBits(tb))
         return;
-    if (dispatchRunning(ev, reinterpret_cast<uintptr_t>(__builtin_frame_address(0))))
+    if (dispatchRunning(ev, reinterpret_cast<uintptr_t>(__builtin_frame_address(0)))) {
+        __atomic_store_n(&ev.interrupted, 1, __ATOMIC_RELEASE);  // see arrival()
         return;
+    }
     dispatchLoop(tb, nullptr, !callInterrupted);
 }
 
@@ -273,8 +279,10 @@ void dispatchIfUnheld()
     ThreadEvents &ev = tb->events;
     if (ev.platformDepth > 0 || tb->tib2.tib2_usMCCount > 0 || !deliverableBits(tb))
         return;
-    if (dispatchRunning(ev, reinterpret_cast<uintptr_t>(__builtin_frame_address(0))))
+    if (dispatchRunning(ev, reinterpret_cast<uintptr_t>(__builtin_frame_address(0)))) {
+        __atomic_store_n(&ev.interrupted, 1, __ATOMIC_RELEASE);  // see arrival()
         return;
+    }
     dispatchLoop(tb, nullptr, true);
 }
 

@@ -194,6 +194,15 @@ inline ChildRun runChild(const char *name, const std::string &tail, const char *
     return r;
 }
 
+// A program that ended by abort: its message first on handle 2, then the
+// report of SIGABRT's default action, killed with the result 127.
+inline void expectAborted(const ChildRun &r, const std::string &message)
+{
+    EXPECT_EQ(r.err.rfind(message, 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("Killed by SIGABRT"), std::string::npos) << r.err;
+    EXPECT_EQ(r.result.codeResult, 127u) << r.out << r.err;
+}
+
 // Starts a program asynchronously (result kept), with its output captured.
 inline PID startProgram(const char *name, const std::string &args, StdoutCapture &cap, bool release = true)
 {

@@ -111,9 +111,7 @@ TEST(HeapLogging, VariantsQueriesDefaultHeapFunctionsAndProviderReport)
 TEST(HeapLogging, TheObsoleteBucketLookupEndsTheProcess)
 {
     os2test::ChildRun r = os2test::runChild("heap_log_calls", "obsolete", environment("OTHER=1").c_str());
-    EXPECT_EQ(r.result.codeTerminate, ULONG(TC_EXIT));
-    EXPECT_EQ(r.result.codeResult, 3u);
-    EXPECT_EQ(r.err, "\r\n__stub_function\r\n");
+    os2test::expectAborted(r, "\r\n__stub_function\r\n");
 }
 
 TEST(HeapLogging, NothingWithTheGroupOffOrWithoutALog)

@@ -8,11 +8,18 @@
 
 namespace {
 
+constexpr ULONG kAborted = 127;
+
 // Runs one group and expects how the program ends and what it wrote to
 // standard error; a failed check prints its line on standard output.
 void expectGroup(const char *word, ULONG status, const std::string &err)
 {
     diag::ChildRun r = diag::run("obstack_checks", word, {});
+    if (status == kAborted) {
+        EXPECT_EQ(r.out, "");
+        os2test::expectAborted(r, err);
+        return;
+    }
     EXPECT_EQ(r.result.codeTerminate, ULONG(TC_EXIT));
     EXPECT_EQ(r.result.codeResult, status) << r.out;
     EXPECT_EQ(r.out, "");
@@ -44,5 +51,5 @@ TEST(Obstack, TheDefaultHandlerEndsTheProgramWithObstackExitFailure)
 TEST(Obstack, FreeingToAnAddressOutsideTheObstackAborts)
 {
     // abort ends the program with 3.
-    expectGroup("outside", 3, "");
+    expectGroup("outside", kAborted, "");
 }

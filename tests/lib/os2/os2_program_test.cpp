@@ -46,10 +46,8 @@ TEST(LazyImports, FailureWritesItsMessageAndAborts)
         SCOPED_TRACE(c.word);
         diag::ChildRun r = diag::run("lazy_imports", c.word, {});
         EXPECT_EQ(r.out, "calling\n");
-        EXPECT_EQ(r.err.rfind("lazy import failure!\n\r", 0), 0u) << r.err;
+        os2test::expectAborted(r, "lazy import failure!\n\r");
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
-        EXPECT_EQ(r.err.substr(r.err.size() - 2), "\r\n");
-        EXPECT_EQ(r.result.codeResult, 3u);
     }
 }
 

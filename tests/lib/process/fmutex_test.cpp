@@ -289,22 +289,19 @@ TEST(Fmutex, DeadOwnerWhileEndingGivesOwnerDied)
 TEST(Fmutex, AbortWithoutMutexWritesTheOperationOnly)
 {
     ChildRun r = runProgram("fmx_calls", "abort");
-    EXPECT_EQ(r.err, "\r\n_fmutex operation failed: some op\r\n");
-    EXPECT_EQ(r.result.codeResult, 3u);
+    os2test::expectAborted(r, "\r\n_fmutex operation failed: some op\r\n");
 }
 
 TEST(Fmutex, AbortNamesTheMutex)
 {
     ChildRun r = runProgram("fmx_calls", "abort-named");
-    EXPECT_EQ(r.err, "\r\n_fmutex operation failed: named one release\r\n");
-    EXPECT_EQ(r.result.codeResult, 3u);
+    os2test::expectAborted(r, "\r\n_fmutex operation failed: named one release\r\n");
 }
 
 TEST(Fmutex, CheckedOperationFailureIsFatal)
 {
     ChildRun r = runProgram("fmx_calls", "checked-open");
-    EXPECT_EQ(r.err, "\r\n_fmutex operation failed: closed open\r\n");
-    EXPECT_EQ(r.result.codeResult, 3u);
+    os2test::expectAborted(r, "\r\n_fmutex operation failed: closed open\r\n");
 }
 
 TEST(Fmutex, SharedMutexExcludesAcrossProcesses)

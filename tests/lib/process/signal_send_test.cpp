@@ -124,7 +124,7 @@ TEST(SignalBridge, AFaultAtTheDefaultBlockedOrIgnoredEndsTheProcess)
     EXPECT_NE(r.err.find("cs:eip="), std::string::npos) << "the registers of the fault\n" << r.err;
 }
 
-TEST(SignalsBetweenProcesses, KillAndSigqueueReachAChildsHandlerWithTheSender)
+TEST(SignalsBetweenProcesses, KillAndSigqueueReachAChildWithTheSender)
 {
     std::string out = run("peer");
     EXPECT_EQ(number(out, "ready"), 1u) << out;
@@ -140,7 +140,7 @@ TEST(SignalsBetweenProcesses, KillAndSigqueueReachAChildsHandlerWithTheSender)
     EXPECT_EQ(number(out, "bad_signal_errno"), kEINVAL);
 }
 
-TEST(SignalsBetweenProcesses, KillOfTheOwnGroupReachesTheCallerAndItsChildren)
+TEST(SignalsBetweenProcesses, KillOfTheOwnGroupReachesCallerAndChildren)
 {
     std::string out = run("group");
     EXPECT_EQ(number(out, "kill0"), 0u) << out;
@@ -149,7 +149,7 @@ TEST(SignalsBetweenProcesses, KillOfTheOwnGroupReachesTheCallerAndItsChildren)
     EXPECT_EQ(number(out, "child2"), 0x11u) << out;
 }
 
-TEST(SignalsBetweenProcesses, TwoHundredSigqueueToTheOwnBlockedProcessAllRun)
+TEST(SignalsBetweenProcesses, TwoHundredSigqueueToItselfBlockedAllRun)
 {
     std::string out = run("queue");
     EXPECT_EQ(number(out, "queued"), 200u) << out;
@@ -160,7 +160,7 @@ TEST(SignalsBetweenProcesses, TwoHundredSigqueueToTheOwnBlockedProcessAllRun)
     EXPECT_EQ(number(out, "again_runs"), 200u);
 }
 
-TEST(SignalsBetweenProcesses, ASignalSentWhileEveryThreadBlocksItIsPendingAndRunsAtUnblocking)
+TEST(SignalsBetweenProcesses, ASignalHeldByEveryThreadIsPendingThenRuns)
 {
     std::string out = run("held");
     EXPECT_EQ(number(out, "kill"), 0u) << out;
@@ -206,27 +206,24 @@ TEST(SignalsBetweenProcesses, AProcessWithoutTheLibraryGetsFlagA)
     EXPECT_EQ(number(out, "errno"), kEPERM) << "SIGURG has no flag argument";
 }
 
-TEST(SignalsBetweenProcesses, FlagAFromAProcessWithoutTheLibraryArrivesAsItsSignal)
+TEST(SignalsBetweenProcesses, FlagAArgumentsArriveAsSignals)
 {
-    StdinHold hold;
-    StdoutCapture cap;
-    PID child = startProgram("signal_send", "waitflags", cap);
-    ASSERT_NE(cap.readUntil("ready\n").find("ready"), std::string::npos);
+    diag::PipedChild child("signal_send", "waitflags");
+    ASSERT_NE(child.readUntil("ready\n").find("ready"), std::string::npos);
     // 16 is SIGUSR1, 19 means nothing and is dropped, 1 is SIGHUP; 15
     // (SIGTERM) ends the wait. A flag whose handler is busy waits; one more
     // is refused until then.
     for (USHORT arg : {16, 19, 1, 15}) {
         ULONG rc;
-        for (int i = 0; i < 10000 && (rc = flagA(child, arg)) == ERROR_SIGNAL_PENDING; i++)
+        for (int i = 0; i < 10000 && (rc = flagA(child.pid(), arg)) == ERROR_SIGNAL_PENDING; i++)
             DosSleep(1);
         EXPECT_EQ(rc, NO_ERROR) << arg;
     }
-    RESULTCODES rc = waitFor(child);
-    std::string text = cap.readUntil("");
-    EXPECT_EQ(rc.codeResult, 0u) << text;
+    std::string text = child.readUntil("done\n");
     EXPECT_NE(text.find("arrived 0000001e"), std::string::npos) << text;
     EXPECT_NE(text.find("arrived 00000001"), std::string::npos) << text;
     EXPECT_EQ(text.find("arrived 00000013"), std::string::npos) << text;
+    EXPECT_EQ(waitFor(child.pid()).codeResult, 0u);
 }
 
 TEST(ExitHandlers, RunNewestFirstWithTheirArguments)

@@ -325,6 +325,5 @@ TEST(ThreadDb, EnteringABlockTwiceIsFatal)
 {
     ChildRun r = runProgram("thread_block", "use-twice");
     EXPECT_EQ(r.out.find("entered twice"), std::string::npos) << r.out;
-    EXPECT_EQ(r.err.find("Assertion failed: !pThrd->pNext && !pThrd->tid, file "), 0u) << r.err;
-    EXPECT_EQ(r.result.codeResult, 3u);
+    os2test::expectAborted(r, "Assertion failed: !pThrd->pNext && !pThrd->tid, file ");
 }

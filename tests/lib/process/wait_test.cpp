@@ -26,8 +26,8 @@ TEST(Wait, HowAChildEndedBecomesItsStatus)
         unsigned long code, status, word;
     };
     std::string out = run("map");
-    for (const Case &c : {Case{"exit5", kExited, 5, 0x500}, Case{"kill", kKilled, 9, 9},
-                          Case{"fault", kDumped, 11, 0x8B}, Case{"signal15", kKilled, 15, 15},
+    for (const Case &c : {Case{"exit5", kExited, 5, 0x500}, Case{"kill", kKilled, 15, 15},
+                          Case{"fault", kKilled, 11, 11}, Case{"signal15", kKilled, 15, 15},
                           Case{"panic", kKilled, 9, 9}}) {
         SCOPED_TRACE(c.key);
         std::string k = c.key;
@@ -102,6 +102,7 @@ TEST(Wait, AnInterruptedWaitFailsWithEINTR)
     std::string out = run("interrupted");
     EXPECT_EQ(number(out, "interrupted"), kMinus1) << out;
     EXPECT_EQ(number(out, "interrupted_errno"), kEINTR);
+    EXPECT_EQ(number(out, "handler_ran"), 1u);
     EXPECT_EQ(number(out, "then_ok"), 1u) << out;
 }
 
@@ -129,7 +130,7 @@ TEST(Wait, TheNativeWaitsGiveTheirOwnStatuses)
     std::string out = run("native");
     EXPECT_EQ(number(out, "wait_exit"), 0x300u) << out;
     EXPECT_EQ(number(out, "wait_kill"), 15u);
-    EXPECT_EQ(number(out, "wait_trap"), 11u);
+    EXPECT_EQ(number(out, "wait_trap"), 15u) << "a library program ends a fault as its SIGSEGV: by the panic's kill";
     EXPECT_EQ(number(out, "waitpid_nohang"), 0u);
     EXPECT_EQ(number(out, "waitpid_kill"), 0u) << "the result code times 256";
     EXPECT_EQ(number(out, "waitpid_exit"), 0x400u);

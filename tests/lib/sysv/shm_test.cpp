@@ -64,6 +64,7 @@ TEST(SysVSharedMemory, AWriteToAReadOnlyAttachmentFaults)
     expectKeys(r.out, {{"at", 0}, {"value", 0xC0FFEE}});
     EXPECT_NE(r.out.find("writing"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("written"), std::string::npos) << r.out;
-    EXPECT_EQ(r.result.codeTerminate, ULONG(TC_TRAP)) << r.out << r.err;
+    EXPECT_EQ(r.result.codeResult, 127u) << r.out << r.err;
+    EXPECT_NE(r.err.find("Killed by SIGSEGV"), std::string::npos) << r.err;
     keeper.poke();
 }

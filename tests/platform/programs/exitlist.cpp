@@ -16,6 +16,7 @@ static void APIENTRY removed(ULONG term) { report('X', term); }
 
 int main()
 {
+    platformAlone();
     DosExitList(EXLST_ADD | 0x9000, routineC);
     DosExitList(EXLST_ADD | 0x1000, routineA);
     DosExitList(EXLST_ADD | 0x5000, routineB);

@@ -8,6 +8,7 @@
 
 int main()
 {
+    platformAlone();
     char mode[16];
     argWord(0, mode, sizeof(mode));
     PVOID p;

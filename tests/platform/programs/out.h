@@ -105,6 +105,19 @@ inline void outKey(const char *key, ULONG v)
     out(line, n);
 }
 
+// Gives the program the platform's own handling of exceptions and console
+// signals: the exception handler and the signal focus the runtime's
+// start-up took for the main thread are given back.
+inline void platformAlone()
+{
+    PTIB tib;
+    PPIB pib;
+    DosGetInfoBlocks(&tib, &pib);
+    DosUnsetExceptionHandler(static_cast<PEXCEPTIONREGISTRATIONRECORD>(tib->tib_pexchain));
+    ULONG cTimes;
+    DosSetSignalExceptionFocus(SIG_UNSETFOCUS, &cTimes);
+}
+
 // Is the first word of the argument tail this word?
 inline bool commandIs(const char *word)
 {

@@ -3,6 +3,7 @@
 
 int main()
 {
+    platformAlone();
     char c;
     ULONG n;
     out("ready\n");

@@ -19,6 +19,7 @@ static ULONG APIENTRY onSignal(PEXCEPTIONREPORTRECORD rep, PEXCEPTIONREGISTRATIO
 
 int main()
 {
+    platformAlone();
     EXCEPTIONREGISTRATIONRECORD reg = {nullptr, onSignal};
     DosSetExceptionHandler(&reg);
     if (parseNumber(commandTail()) == 1) {

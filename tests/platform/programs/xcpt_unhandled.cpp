@@ -4,6 +4,7 @@
 
 int main()
 {
+    platformAlone();
     out("before\n");
     *reinterpret_cast<volatile int *>(0x10) = 5;
     out("after\n");

@@ -576,6 +576,7 @@ void waitFlags()
             outHex(ULONG(i));
             out("\n");
         }
+    out("done\n");
 }
 
 }  // namespace

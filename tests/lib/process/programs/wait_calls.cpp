@@ -22,6 +22,7 @@
 #include <PellanLIBC/process_wait.h>
 #include <PellanLIBC/sharedpm.h>
 #include <PellanLIBC/startup_services.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
@@ -136,7 +137,7 @@ void select()
     memset(&si, 0xEE, sizeof(si));
     outKey("nohang_waitid", ULONG(waitid(P_ALL, 0, &si, WEXITED | WNOHANG)));
     outKey("nohang_si_pid", ULONG(si.si_pid));
-    DosKillProcess(DKP_PROCESS, PID(pid));
+    kill(pid, SIGKILL);
     outKey("killed_ok", waitpid(pid, &iStatus, 0) == pid && WIFSIGNALED(iStatus) && WTERMSIG(iStatus) == 9);
 
     // WNOWAIT leaves the status in place.
@@ -263,18 +264,17 @@ void twoWaiters()
     outKey("statuses", fStatuses);
 }
 
-// A thread waits for a running child and is interrupted by DosKillThread,
-// whose termination its handler continues, as the signal engine's handler
-// would for a signal: the wait fails with EINTR.
-ULONG APIENTRY continueTermination(PEXCEPTIONREPORTRECORD pReport, PEXCEPTIONREGISTRATIONRECORD, PCONTEXTRECORD,
-                                   PVOID)
-{
-    return pReport->ExceptionNum == XCPT_ASYNC_PROCESS_TERMINATE ? XCPT_CONTINUE_EXECUTION : XCPT_CONTINUE_SEARCH;
-}
+// A thread waits for a running child and is interrupted by a signal whose
+// handler has no SA_RESTART: the wait fails with EINTR. The signal is sent
+// again until the wait has ended, as the first may come before the wait.
+volatile int gcInterrupts;
+
+void interruptHandler(int) { gcInterrupts = gcInterrupts + 1; }
 
 struct Interrupted {
     int pid;
     HEV hevReady;
+    HEV hevDone;
     int rc;
     int iErrno;
 };
@@ -282,31 +282,37 @@ struct Interrupted {
 void interruptedThread(void *pv)
 {
     auto *p = static_cast<Interrupted *>(pv);
-    EXCEPTIONREGISTRATIONRECORD reg = {};
-    reg.ExceptionHandler = reinterpret_cast<ERR>(continueTermination);
-    DosSetExceptionHandler(&reg);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGUSR1);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
     DosPostEventSem(p->hevReady);
     int iStatus;
     p->rc = waitpid(p->pid, &iStatus, 0);
     p->iErrno = errno;
-    DosUnsetExceptionHandler(&reg);
-    DosPostEventSem(p->hevReady);
+    DosPostEventSem(p->hevDone);
 }
 
 void interrupted()
 {
     Interrupted w = {};
+    signal(SIGUSR1, interruptHandler);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &set, nullptr);
     w.pid = forkChild(End::Kill);
     DosCreateEventSem(nullptr, &w.hevReady, 0, FALSE);
-    int tid = _beginthread(interruptedThread, nullptr, 0x10000, &w);
+    DosCreateEventSem(nullptr, &w.hevDone, 0, FALSE);
+    _beginthread(interruptedThread, nullptr, 0x10000, &w);
     DosWaitEventSem(w.hevReady, SEM_INDEFINITE_WAIT);
-    ULONG c;
-    DosResetEventSem(w.hevReady, &c);
-    DosKillThread(TID(tid));
-    DosWaitEventSem(w.hevReady, SEM_INDEFINITE_WAIT);
+    do
+        raise(SIGUSR1);
+    while (DosWaitEventSem(w.hevDone, 10) == ERROR_TIMEOUT);
     outKey("interrupted", ULONG(w.rc));
     outKey("interrupted_errno", ULONG(w.iErrno));
-    DosKillProcess(DKP_PROCESS, PID(w.pid));
+    outKey("handler_ran", gcInterrupts > 0);
+    kill(w.pid, SIGKILL);
     int iStatus = -1;
     int pid = waitpid(w.pid, &iStatus, 0);
     outKey("then_ok", pid == w.pid && WIFSIGNALED(iStatus) && WTERMSIG(iStatus) == 9);

@@ -22,6 +22,7 @@
 //                   the services of the caller's record
 #include <errno.h>
 #include <os2.h>
+#include <signal.h>
 #include <PellanLIBC/panic.h>
 #include <PellanLIBC/sharedpm.h>
 #include <string.h>
@@ -120,13 +121,26 @@ void report()
     outKeyP(pszPrefix, "state", ULONG(p->enmState));
 }
 
+void onChild(int) {}
+
 void drain()
 {
+    // The signals stay in the manager's queue for the loop below, blocked
+    // in every thread; SIGCHLD, which the library takes in whatever the
+    // mask, becomes pending here. SIGTERM stays open: DosKillProcess ends
+    // the program through it.
+    signal(SIGCHLD, onChild);
+    sigset_t all;
+    sigfillset(&all);
+    sigdelset(&all, SIGTERM);
+    sigprocmask(SIG_SETMASK, &all, nullptr);
     for (;;) {
-        __sigset_t set;
+        __sigset_t set, local;
         __libc_spmSigPending(&set);
-        if (set.__bitmap[0] & (1ul << (20 - 1))) {
-            ULONG c = 0;
+        sigpending(&local);
+        bool fLocal = sigismember(&local, SIGCHLD) == 1;
+        if (fLocal || (set.__bitmap[0] & (1ul << (20 - 1)))) {
+            ULONG c = fLocal ? 1 : 0;
             siginfo_t si;
             for (int iSig = 1; iSig < 64; ++iSig)
                 while (__libc_spmSigDequeue(iSig, &si, 1, sizeof(si)) == 1)
@@ -509,6 +523,11 @@ int countPGrp(int iSignalNo, __LIBC_PSPMPROCESS, void *pvUser)
 
 void signals()
 {
+    // What this process queues for itself stays in the manager's queue: no
+    // thread takes a signal in while every one is blocked.
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_SETMASK, &all, nullptr);
     __LIBC_PSPMHEADER pHdr = header();
     const unsigned cActiveBefore = pHdr->cSigActive;
     PID pidTarget = start("drain");
