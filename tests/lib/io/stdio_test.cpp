@@ -42,8 +42,7 @@ TEST(Streams, BrokenLockProtocolEndsTheProcess)
     };
     for (const Case &c : cases) {
         os2test::ChildRun r = diag::run("stdio_calls", c.pszGroup, {});
-        EXPECT_EQ(r.err, std::string("before\n") + c.pszText) << c.pszGroup;
-        EXPECT_TRUE(r.result.codeTerminate != TC_EXIT || r.result.codeResult != 0) << c.pszGroup;
+        os2test::expectAborted(r, std::string("before\n") + c.pszText);
     }
 }
 
