@@ -122,6 +122,9 @@ void signalScheduleSPM(__LIBC_PTHREAD pThrd);
 int signalDeliver(__LIBC_PTHREAD pThrd, int iSignalNo, void *pvXcptParams);
 // The abnormal end of the process for the signal; does not return.
 [[noreturn]] void signalTerminateAbnormal(int iSignalNo, void *pvXcptParams);
+// Flags the own process when signals wait for it in the shared process
+// manager: those sent before its flag handler was in place.
+void signalWakeIfQueued();
 // Installs the handler of process flag A and asks for the console signal
 // focus: 0 or a negated errno.
 int signalInstallFlagHandler();

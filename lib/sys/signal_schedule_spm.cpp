@@ -3,6 +3,7 @@
 // a thread can take it now; the rest stay in shared memory for a later
 // intake. Child notices from other processes also reach the wait code.
 #include <errno.h>
+#include <PellanLIBC/fib.h>
 #include <PellanLIBC/process_wait.h>
 #include <PellanLIBC/sharedpm.h>
 
@@ -28,6 +29,12 @@ bool isForeignChildNotice(const siginfo_t &si)
 }  // namespace
 
 namespace corvx0::signals {
+
+void signalWakeIfQueued()
+{
+    if (anythingQueued())
+        wakeWithFlagA(int(__libc_GpFIBPIB->pib_ulpid));
+}
 
 void signalScheduleSPM(__LIBC_PTHREAD pThrd)
 {

@@ -129,10 +129,10 @@ TEST(Wait, TheNativeWaitsGiveTheirOwnStatuses)
 {
     std::string out = run("native");
     EXPECT_EQ(number(out, "wait_exit"), 0x300u) << out;
-    EXPECT_EQ(number(out, "wait_kill"), 15u);
+    EXPECT_EQ(number(out, "wait_kill"), 0x7F00u) << "SIGTERM's default ends by DosExit(127)";
     EXPECT_EQ(number(out, "wait_trap"), 15u) << "a library program ends a fault as its SIGSEGV: by the panic's kill";
     EXPECT_EQ(number(out, "waitpid_nohang"), 0u);
-    EXPECT_EQ(number(out, "waitpid_kill"), 0u) << "the result code times 256";
+    EXPECT_EQ(number(out, "waitpid_kill"), 0x7F00u) << "SIGTERM's default ends by DosExit(127): the result code times 256";
     EXPECT_EQ(number(out, "waitpid_exit"), 0x400u);
     EXPECT_EQ(number(out, "waitpid_none"), kMinus1);
 }

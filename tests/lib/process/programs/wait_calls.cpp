@@ -32,8 +32,31 @@
 
 namespace {
 
+// An idle child tells the parent that it has come so far, and so has its
+// signal handling in place: a DosKillProcess then arrives as SIGTERM.
+constexpr char kReady[] = "\\SEM32\\WAITCALLS.READY";
+
+HEV readyEvent()
+{
+    HEV hev = 0;
+    if (DosCreateEventSem(kReady, &hev, 0, FALSE) != NO_ERROR)
+        DosOpenEventSem(kReady, &hev);
+    ULONG c;
+    DosResetEventSem(hev, &c);
+    return hev;
+}
+
+void awaitReady(HEV hev)
+{
+    DosWaitEventSem(hev, SEM_INDEFINITE_WAIT);
+    DosCloseEventSem(hev);
+}
+
 [[noreturn]] void idle()
 {
+    HEV hev = 0;
+    if (DosOpenEventSem(kReady, &hev) == NO_ERROR)
+        DosPostEventSem(hev);
     for (;;)
         DosSleep(SEM_INDEFINITE_WAIT);
 }
@@ -73,9 +96,12 @@ void map()
                            {"signal15", End::Signal15}, {"panic", End::Panic}};
     char szKey[32];
     for (const Case &c : aCases) {
+        HEV hevReady = c.enmEnd == End::Kill ? readyEvent() : 0;
         int pid = forkChild(c.enmEnd);
-        if (c.enmEnd == End::Kill)
+        if (c.enmEnd == End::Kill) {
+            awaitReady(hevReady);
             DosKillProcess(DKP_PROCESS, PID(pid));
+        }
         siginfo_t si;
         memset(&si, 0xEE, sizeof(si));
         int rc = waitid(P_PID, pid, &si, WEXITED | WNOWAIT);
@@ -375,12 +401,16 @@ void native()
     int iStatus = -1;
     startSelf("code 3");
     outKey("wait_exit", __wait(&iStatus) > 0 ? ULONG(iStatus) : 0xFFFFFFFF);
+    HEV hevReady = readyEvent();
     PID pid = startSelf("sleep");
+    awaitReady(hevReady);
     DosKillProcess(DKP_PROCESS, pid);
     outKey("wait_kill", __wait(&iStatus) == int(pid) ? ULONG(iStatus) : 0xFFFFFFFF);
     startSelf("trap");
     outKey("wait_trap", __wait(&iStatus) > 0 ? ULONG(iStatus) : 0xFFFFFFFF);
+    hevReady = readyEvent();
     pid = startSelf("sleep");
+    awaitReady(hevReady);
     outKey("waitpid_nohang", ULONG(__waitpid(int(pid), &iStatus, WNOHANG)));
     DosKillProcess(DKP_PROCESS, pid);
     outKey("waitpid_kill", __waitpid(-1, &iStatus, 0) == int(pid) ? ULONG(iStatus) : 0xFFFFFFFF);
