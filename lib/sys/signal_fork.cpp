@@ -40,6 +40,7 @@ int signalForkChild(__LIBC_PFORKHANDLE pForkHandle, __LIBC_FORKOP enmOperation)
         int rc = signalInstallFlagHandler();
         if (rc)
             return rc;
+        signalWakeIfQueued();  // what was sent before the handler was in place
     }
     __libc_gSignalPending = {};
     gpSigQueueHead = gpSigQueueTail = nullptr;

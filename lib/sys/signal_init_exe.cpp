@@ -28,7 +28,6 @@ int signalInstallFlagHandler()
     gfOS2V1Handler = 1;
     ULONG cTimes = 0;
     DosSetSignalExceptionFocus(SIG_SETFOCUS, &cTimes);
-    signalWakeIfQueued();
     return 0;
 }
 

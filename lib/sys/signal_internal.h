@@ -123,7 +123,8 @@ int signalDeliver(__LIBC_PTHREAD pThrd, int iSignalNo, void *pvXcptParams);
 // The abnormal end of the process for the signal; does not return.
 [[noreturn]] void signalTerminateAbnormal(int iSignalNo, void *pvXcptParams);
 // Flags the own process when signals wait for it in the shared process
-// manager: those sent before its flag handler was in place.
+// manager: those a fork child was sent before its flag handler was in
+// place.
 void signalWakeIfQueued();
 // Installs the handler of process flag A and asks for the console signal
 // focus: 0 or a negated errno.
