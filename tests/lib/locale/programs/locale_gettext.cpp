@@ -242,12 +242,27 @@ void translator(void *)
     __atomic_sub_fetch(&gcRunning, 1, __ATOMIC_RELEASE);
 }
 
+void startTranslators(int c)
+{
+    gcRunning = c;
+    for (int i = 0; i < c; ++i)
+        CHECK(_beginthread(translator, nullptr, 65536, nullptr) != -1);
+}
+
+// Stops the translators, waiting until each has ended, and checks what
+// they found.
+void stopTranslators()
+{
+    gfStop = 1;
+    while (__atomic_load_n(&gcRunning, __ATOMIC_ACQUIRE))
+        DosSleep(1);
+    CHECK_EQ(gcWrong, 0);
+}
+
 void checkThreads()
 {
     CHECK(setlocale(LC_ALL, "") != nullptr);
-    gcRunning = 8;
-    for (int i = 0; i < 8; ++i)
-        CHECK(_beginthread(translator, nullptr, 65536, nullptr) != -1);
+    startTranslators(8);
     const ULONG ulStart = os2MsCount();
     unsigned cBinds = 0;
     while (os2MsCount() - ulStart < 2000) {
@@ -255,10 +270,7 @@ void checkThreads()
         textdomain(cBinds % 3 ? "hello" : "other");
         ++cBinds;
     }
-    gfStop = 1;
-    while (__atomic_load_n(&gcRunning, __ATOMIC_ACQUIRE))
-        DosSleep(1);
-    CHECK_EQ(gcWrong, 0);
+    stopTranslators();
     CHECK(gcLookups > 0);
     CHECK(cBinds > 0);
 }
@@ -268,9 +280,7 @@ void checkThreads()
 void checkFork()
 {
     CHECK(setlocale(LC_ALL, "") != nullptr);
-    gcRunning = 2;
-    for (int i = 0; i < 2; ++i)
-        CHECK(_beginthread(translator, nullptr, 65536, nullptr) != -1);
+    startTranslators(2);
     for (int i = 0; i < 20; ++i) {
         bindtextdomain("hello", i % 2 ? "/@unixroot/usr/locale" : "/@unixroot/other");
         const int pid = fork();
@@ -285,10 +295,7 @@ void checkFork()
         CHECK_EQ(waitpid(pid, &iStatus, 0), pid);
         CHECK(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0);
     }
-    gfStop = 1;
-    while (__atomic_load_n(&gcRunning, __ATOMIC_ACQUIRE))
-        DosSleep(1);
-    CHECK_EQ(gcWrong, 0);
+    stopTranslators();
 }
 
 const CheckGroup kGroups[] = {
