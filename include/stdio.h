@@ -230,6 +230,10 @@ __LIBC_STD(int, vsscanf, (const char *__restrict, const char *__restrict, __buil
 __LIBC_EXPORT FILE *_mfopen(char *, const char *, size_t, int);
 __LIBC_EXPORT char *_mfclose(FILE *);
 
+/* The login name into the buffer of 9 bytes (a static one for null), or
+   null. */
+__LIBC_STD(char *, cuserid, (char *));
+
 __END_DECLS
 
 #endif

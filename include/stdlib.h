@@ -214,6 +214,15 @@ __LIBC_EXPORT void _fnlwr2(char *__name, const char *__path);
 __LIBC_EXPORT void _sfnlwr(const char *__path);
 __LIBC_EXPORT void _rfnlwr(void);
 
+/* A password read with prompt: _getpass2 from the keyboard when the flag
+   is set, else from standard input; _getpass1 from the keyboard when
+   handle 0 is the console. _read_kbd: one key (0 and then the scan code
+   for an extended key, -1 when none). _os2_bad ends the process. */
+__LIBC_EXPORT char *_getpass1(const char *__prompt);
+__LIBC_EXPORT char *_getpass2(const char *__prompt, int __keyboard);
+__LIBC_EXPORT int _read_kbd(int __echo, int __wait, int __sig);
+__LIBC_EXPORT __attribute__((__noreturn__)) void _os2_bad(void);
+
 __END_DECLS
 
 #endif

@@ -151,12 +151,29 @@ __LIBC_STD(pid_t, setsid, (void));
 /* The supplementary groups: getgroups(0, ...) gives their number, a
    smaller array gets the first ones; setgroups needs euid 0. */
 __LIBC_STD(int, getgroups, (int, gid_t *));
+__LIBC_STD(int, setgroups, (int, const gid_t *));
 
-/* The owner and group of a symbolic link itself or of a descriptor's
-   file; -1 keeps one as it is. 0, or -1 with errno. */
+/* The owner and group of a file, of a symbolic link itself or of a
+   descriptor's file; -1 keeps one as it is. 0, or -1 with errno. */
+__LIBC_STD(int, chown, (const char *, uid_t, gid_t));
 __LIBC_STD(int, lchown, (const char *, uid_t, gid_t));
 __LIBC_STD(int, fchown, (int, uid_t, gid_t));
-__LIBC_STD(int, setgroups, (int, const gid_t *));
+
+/* Symbolic links: symlink makes one (0, or -1 with errno); readlink reads
+   its target, cut to the size and not terminated (its length, or -1). */
+__LIBC_STD(int, symlink, (const char *, const char *));
+__LIBC_STD(ssize_t, readlink, (const char *__restrict, char *__restrict, size_t));
+
+/* The login name from LOGNAME, else USER (null with ENOENT without
+   either, ERANGE when it is longer than 9 characters); getlogin_r copies
+   it (ERANGE and the cut name when it does not fit). */
+__LIBC_STD(char *, getlogin, (void));
+__LIBC_STD(int, getlogin_r, (char *, size_t));
+/* A password read from the keyboard without echo (128 characters at most,
+   a static buffer). */
+__LIBC_STD(char *, getpass, (const char *));
+/* 0: no program runs with ids it did not start with. */
+__LIBC_EXPORT int issetugid(void);
 
 /* Adds to the caller's nice value; the new value, or -1 with errno. */
 __LIBC_STD(int, nice, (int));

@@ -89,6 +89,9 @@ __LIBC_STD(int, fstat, (int, struct stat *));
 /* Creates a directory with the mode less the file-creation mask; 0, or -1
    with errno. */
 __LIBC_STD(int, mkdir, (const char *, mode_t));
+/* There are no FIFOs (ENOSYS); mknod makes directories only. */
+__LIBC_STD(int, mkfifo, (const char *, mode_t));
+__LIBC_STD(int, mknod, (const char *, mode_t, dev_t));
 
 /* The permission bits of a file (the type bits of mode are ignored);
    lchmod changes a symbolic link itself. 0, or -1 with errno. */
