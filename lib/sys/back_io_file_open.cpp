@@ -7,6 +7,7 @@
 #include <malloc.h>
 #include <string.h>
 #include <PellanLIBC/error_mapping.h>
+#include <PellanLIBC/fhdir.h>
 #include <PellanLIBC/filestat.h>
 #include <PellanLIBC/fs_state.h>
 #include <PellanLIBC/fsinfo.h>
@@ -66,7 +67,7 @@ bool mayOpenAsFile(const struct stat &st, const char *pszNative, int *piRet)
         *piRet = -EOPNOTSUPP;
         return false;
     case S_IFDIR:
-        // Directory descriptors are not part of the library yet.
+        // Opened as a directory descriptor before this is asked.
         *piRet = -EISDIR;
         return false;
     case S_IFWHT:
@@ -134,6 +135,12 @@ extern "C" int __libc_Back_ioFileOpen(const char *pszFile, unsigned fLibc, unsig
         if (__libc_back_fsNativeFileStat(szNative, &st) == 0) {
             if (!(Mode & 0xFFF) && (fLibc & (O_TRUNC | O_CREAT)) == O_TRUNC)
                 Mode = st.st_mode;
+            if (S_ISDIR(st.st_mode)) {
+                int fh = __libc_Back_dirOpenNative(szNative, fInUnixTree, fLibc, &st);
+                if (fh >= 0 && ppFH)
+                    *ppFH = __libc_FH(fh);
+                return leave(fh);
+            }
             int iRet;
             if (!mayOpenAsFile(st, szNative, &iRet))
                 return leave(iRet);

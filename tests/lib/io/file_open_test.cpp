@@ -274,8 +274,12 @@ TEST(Open, DevicesAndWhatIsNoFile)
     EXPECT_EQ(libc_write(fh, "x\n", 2), 2);
     libc_close(fh);
     ASSERT_EQ(DosCreateDir("adir", nullptr), NO_ERROR);
-    EXPECT_EQ(libc_open("adir", int(kO_RDONLY)), -1);
+    EXPECT_EQ(libc_open("adir", int(kO_WRONLY)), -1);
     EXPECT_EQ(err(), kEISDIR);
+    fh = libc_open("adir", int(kO_RDONLY));
+    ASSERT_GE(fh, 0) << "a directory descriptor";
+    EXPECT_EQ(__libc_FH(fh)->fFlags & kTYPEMASK, 0x05000000u);
+    libc_close(fh);
 }
 
 TEST(Open, ShareModesHoldAcrossProcesses)
