@@ -131,6 +131,12 @@ __LIBC_EXPORT void _defext(char *pszPath, const char *pszExt);
    of an environment variable after argv[0]; _splitargs splits a string in
    place by the command-line rules (NULL with ENOMEM). */
 __LIBC_EXPORT void _response(int *__pargc, char ***__pargv);
+/* _wildcard replaces each argument with '?' or '*' by the names it
+   matches; _fnexplode gives the names a wildcard matches (null for none,
+   or for a directory), which _fnexplodefree frees. */
+__LIBC_EXPORT void _wildcard(int *__pargc, char ***__pargv);
+__LIBC_EXPORT char **_fnexplode(const char *__mask);
+__LIBC_EXPORT void _fnexplodefree(char **__list);
 __LIBC_EXPORT void _envargs(int *__pargc, char ***__pargv, const char *__name);
 __LIBC_EXPORT char **_splitargs(char *__string, int *__count);
 

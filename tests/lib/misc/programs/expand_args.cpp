@@ -3,6 +3,8 @@
 //   response   _response, then the vector
 //   envargs    _envargs with the variable EXPARGS, then the vector
 //   split      the _splitargs table; the exit status counts its failures
+//   wildcard   _wildcard, then the vector
+//   explode P  the names of _fnexplode(P) one a line, or "null"
 // The vector is printed one argument a line: its flag byte in hex, a
 // blank and its text.
 #include <stdlib.h>
@@ -73,7 +75,20 @@ int main(int argc, char **argv)
         checkSplit();
         return gcFailed;
     }
-    if (argc > 1 && !strcmp(argv[1], "response"))
+    if (argc > 2 && !strcmp(argv[1], "explode")) {
+        char **papsz = _fnexplode(argv[2]);
+        if (!papsz)
+            out("null\n");
+        for (char **ppsz = papsz; ppsz && *ppsz; ++ppsz) {
+            out(*ppsz);
+            out("\n");
+        }
+        _fnexplodefree(papsz);
+        return 0;
+    }
+    if (argc > 1 && !strcmp(argv[1], "wildcard"))
+        _wildcard(&argc, &argv);
+    else if (argc > 1 && !strcmp(argv[1], "response"))
         _response(&argc, &argv);
     else if (argc > 1 && !strcmp(argv[1], "envargs"))
         _envargs(&argc, &argv, "EXPARGS");
