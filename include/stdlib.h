@@ -64,6 +64,9 @@ __LIBC_EXPORT __attribute__((__noreturn__)) void _exit(int) __asm__("_std__exit"
 /* Environment: environ holds "NAME=value" strings and ends with NULL. */
 extern __LIBC_EXPORT char **environ __asm__("_std_environ");
 __LIBC_STD(char *, getenv, (const char *));
+/* Runs a command line through the default shell and gives its wait
+   status; with NULL, 1 when there is a shell, else 0. */
+__LIBC_STD(int, system, (const char *));
 
 /* The most bytes of a multibyte character in the current locale. */
 extern __LIBC_EXPORT int __mb_cur_max;

@@ -28,6 +28,22 @@ __LIBC_EXPORT int __libc_back_priorityOS2FromUnix(int iNice);
 __LIBC_EXPORT int __libc_Back_processGetPriority(int iWhich, long long idWho, int *piPrio);
 __LIBC_EXPORT int __libc_Back_processSetPriority(int iWhich, long long idWho, int iPrio);
 
+/* Spawning. The back end of __spawnve for a caller that already holds the
+   exec mutex (posix_spawn, whose descriptor actions must stay unseen by
+   other spawns); not exported. */
+struct _new_proc;
+int __libc_back_processSpawnExecHeld(struct _new_proc *pNP);
+/* Whether ".cmd", ".bat" and ".btm" files are started through the command
+   interpreter, and scripts whose first line names their interpreter
+   through it (both 1). */
+extern __LIBC_EXPORT int __libc_Back_gfProcessHandlePCBatchScripts;
+extern __LIBC_EXPORT int __libc_Back_gfProcessHandleHashBangScripts;
+/* The default shell into pszShell (cchShell bytes), the offset of the text
+   its argument 0 is to be in *poffArg0, its option ("/c" or "-c") into
+   pszOpt (at least 3 bytes): 0, -ENOENT, -ENAMETOOLONG or -EOVERFLOW. */
+__LIBC_EXPORT int __libc_Back_processGetDefaultShell(char *pszShell, size_t cchShell, size_t *poffArg0, char *pszOpt,
+                                                     size_t cchOpt);
+
 __END_DECLS
 
 #endif

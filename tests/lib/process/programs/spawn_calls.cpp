@@ -1,0 +1,264 @@
+// Spawn, exec and system between real processes, in a program of the
+// runtime, chosen by the first argument; the children report what they
+// got on the same standard output ("key=value" lines).
+//   lines aware|plain|quote|cmd   a table of arguments to the reporter
+//   mode3                         a mode with low byte 3
+//   pwait exit|kill               P_WAIT of a child that exits 5 or is killed
+//   overlay exit|kill             exec of a child that exits 3 or is killed
+//   overlay-parent                waits for "overlay kill" and reports its status
+//   inherit                       descriptor 5, the umask, SIGUSR1 ignored
+//   script-cmd, script-refuse     a .cmd script with arguments
+//   hashbang                      a "#!" script naming the reporter
+//   system-null, system-exit, system-run, system-empty
+//   shell [small|nounix]          the default shell (a 2-byte option buffer,
+//                                 without Unix emulation)
+//   names, spawnle, exec-fail
+#include <errno.h>
+#include <fcntl.h>
+#include <os2.h>
+#include <PellanLIBC/back_process.h>
+#include <PellanLIBC/fs_state.h>
+#include <PellanLIBC/initterm.h>
+#include <PellanLIBC/sharedpm.h>
+#include <process.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "say.h"
+
+namespace {
+
+char gszDir[260];
+char gszReporter[260];
+char gszPlainReporter[260];
+
+void sibling(char *pszDst, const char *pszName)
+{
+    strcpy(pszDst, gszDir);
+    strcat(pszDst, pszName);
+}
+
+char *const *withVar(const char *pszVar)
+{
+    static char *s_apsz[2];
+    s_apsz[0] = const_cast<char *>(pszVar);
+    s_apsz[1] = nullptr;
+    return s_apsz;
+}
+
+void lines(const char *pszKind)
+{
+    static const char *const s_apszCases[] = {
+        "two words", "in\"side", "back\\\"slash", "trail\\", "trail blank\\ ", "", "single'quote",
+        "tab\there", "@resp", "*.c", "plain", nullptr};
+    const char *apszArgs[16] = {"reporter"};
+    unsigned c = 1;
+    for (const char *const *ppsz = s_apszCases; *ppsz; ++ppsz)
+        apszArgs[c++] = *ppsz;
+    apszArgs[c] = nullptr;
+    char *const *papsz = const_cast<char *const *>(apszArgs);
+    int rc;
+    if (!strcmp(pszKind, "aware"))
+        rc = spawnv(P_WAIT, gszReporter, papsz);
+    else if (!strcmp(pszKind, "plain"))
+        rc = spawnv(P_WAIT, gszPlainReporter, papsz);
+    else if (!strcmp(pszKind, "quote"))
+        rc = spawnv(P_WAIT | P_QUOTE, gszPlainReporter, papsz);
+    else
+        rc = spawnv(P_WAIT | P_PLAINARGS, gszReporter, papsz);
+    say("rc=%d errno=%d\n", rc, rc < 0 ? errno : 0);
+}
+
+void mode3()
+{
+    char *apsz[] = {const_cast<char *>("reporter"), nullptr};
+    int rc = spawnv(3, gszReporter, apsz);
+    say("rc=%d errno=%d\n", rc, errno);
+    rc = wait(nullptr);
+    say("wait=%d errno=%d\n", rc, errno);
+}
+
+void pwait(const char *pszHow)
+{
+    int rc = spawnle(P_WAIT, gszReporter, "reporter", nullptr, withVar(!strcmp(pszHow, "kill") ? "R_KILL=1" : "R_EXIT=5"));
+    say("rc=%d\n", rc);
+}
+
+void overlay(const char *pszHow)
+{
+    int rc = execle(gszReporter, "reporter", nullptr, withVar(!strcmp(pszHow, "kill") ? "R_KILL=1" : "R_EXIT=3"));
+    say("exec returned %d errno=%d\n", rc, errno);
+}
+
+void overlayParent(const char *pszSelf)
+{
+    int pid = spawnl(P_NOWAIT, pszSelf, "spawn_calls", "overlay", "kill", nullptr);
+    int iStatus = 0;
+    int rc = waitpid(pid, &iStatus, 0);
+    say("waited=%d signaled=%d sig=%d exited=%d\n", rc == pid, WIFSIGNALED(iStatus), WTERMSIG(iStatus),
+        WIFEXITED(iStatus));
+}
+
+void inherit()
+{
+    int fd = open("inherited.txt", O_CREAT | O_RDWR, 0644);
+    dup2(fd, 5);
+    close(fd);
+    int fdPrivate = open("private.txt", O_CREAT | O_RDWR, 0644);
+    dup2(fdPrivate, 6);
+    close(fdPrivate);
+    fcntl(6, F_SETFD, FD_CLOEXEC);
+    __libc_gfsUMask = 027;
+    signal(SIGUSR1, SIG_IGN);
+    // The child waits for a byte on descriptor 7 before it reports, so
+    // that its record is there to look at.
+    int afd[2];
+    pipe(afd);
+    dup2(afd[0], 7);
+    close(afd[0]);
+    char *apsz[] = {const_cast<char *>("reporter"), nullptr};
+    int pid = spawnve(P_NOWAIT, gszReporter, apsz, withVar("R_HOLD=7"));
+    close(7);
+    __LIBC_PSPMPROCESS p = __libc_spmQueryProcess(pid);
+    say("taken=%d\n", p && !p->pInherit && !p->pInheritLocked);
+    if (p)
+        __libc_spmRelease(p);
+    write(afd[1], "", 1);
+    close(afd[1]);
+    int iStatus;
+    say("waited=%d\n", waitpid(pid, &iStatus, 0) == pid);
+}
+
+void writeFile(const char *pszName, const char *pszText)
+{
+    int fd = open(pszName, O_CREAT | O_TRUNC | O_WRONLY, 0755);
+    write(fd, pszText, strlen(pszText));
+    close(fd);
+}
+
+void scriptCmd(bool fRefuse)
+{
+    writeFile("run it.cmd", "@echo off\r\n");
+    int rc = fRefuse ? spawnl(P_WAIT, "run it.cmd", "run it.cmd", "x\"&y", nullptr)
+                     : spawnl(P_WAIT, "run it.cmd", "run it.cmd", "a&b", "c d", "50%", "(x)", nullptr);
+    say("rc=%d errno=%d\n", rc, rc < 0 ? errno : 0);
+}
+
+void hashbang()
+{
+    char szLine[400];
+    strcpy(szLine, "#! ");
+    strcat(szLine, gszReporter);
+    strcat(szLine, " -opt  \n");
+    writeFile("script.sh", szLine);
+    int rc = spawnl(P_WAIT, "script.sh", "script.sh", "first arg", nullptr);
+    say("rc=%d errno=%d\n", rc, rc < 0 ? errno : 0);
+}
+
+void shell(const char *pszHow)
+{
+    bool fSmall = !strcmp(pszHow, "small");
+    if (!strcmp(pszHow, "nounix"))
+        __libc_gfNoUnix = 1;
+    char szShell[260] = "", szOpt[8] = "";
+    size_t off = 99;
+    int rc = __libc_Back_processGetDefaultShell(szShell, sizeof(szShell), &off, szOpt, fSmall ? 2 : sizeof(szOpt));
+    say("shell_rc=%d\nshell=[%s]\nshell_off=%u\nshell_opt=[%s]\n", rc, szShell, unsigned(off), szOpt);
+}
+
+void names()
+{
+    char szName[300];
+    static const unsigned s_acch[] = {255, 256};
+    for (unsigned cch : s_acch) {
+        // An absolute path through folders of seven letters, so that
+        // neither a component nor the resolved path is too long.
+        for (unsigned i = 0; i < cch; ++i)
+            szName[i] = i % 8 == 7 && i + 1 < cch ? '/' : 'n';
+        memcpy(szName, "C:/", 3);
+        szName[cch] = '\0';
+        char *apsz[] = {szName, nullptr};
+        int rc = spawnv(P_WAIT, szName, apsz);
+        say("name%u=%d errno=%d\n", cch, rc, errno);
+    }
+}
+
+void execFail()
+{
+    char *apsz[] = {const_cast<char *>("missing"), nullptr};
+    int ac[8];
+    ac[0] = execv("missing.exe", apsz);
+    ac[1] = execve("missing.exe", apsz, apsz + 1);
+    ac[2] = execvp("missing", apsz);
+    ac[3] = execvpe("missing", apsz, apsz + 1);
+    ac[4] = execl("missing.exe", "missing", nullptr);
+    ac[5] = execle("missing.exe", "missing", nullptr, apsz + 1);
+    ac[6] = execlp("missing", "missing", nullptr);
+    ac[7] = execlpe("missing", "missing", nullptr, apsz + 1);
+    int iErrno = errno;
+    say("exec=");
+    for (int rc : ac)
+        say("%d,", rc);
+    say("\nerrno=%d\n", iErrno);
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    char szSelf[260];
+    _execname(szSelf, sizeof(szSelf));
+    size_t cchDir = 0;
+    for (size_t i = 0; szSelf[i]; ++i)
+        if (szSelf[i] == '/' || szSelf[i] == '\\')
+            cchDir = i + 1;
+    memcpy(gszDir, szSelf, cchDir);
+    sibling(gszReporter, "spawn_report.exe");
+    sibling(gszPlainReporter, "spawn_report_plain.exe");
+    const char *pszCmd = argc > 1 ? argv[1] : "";
+    const char *pszArg = argc > 2 ? argv[2] : "";
+    if (!strcmp(pszCmd, "lines"))
+        lines(pszArg);
+    else if (!strcmp(pszCmd, "mode3"))
+        mode3();
+    else if (!strcmp(pszCmd, "pwait"))
+        pwait(pszArg);
+    else if (!strcmp(pszCmd, "overlay"))
+        overlay(pszArg);
+    else if (!strcmp(pszCmd, "overlay-parent"))
+        overlayParent(szSelf);
+    else if (!strcmp(pszCmd, "inherit"))
+        inherit();
+    else if (!strcmp(pszCmd, "script-cmd"))
+        scriptCmd(false);
+    else if (!strcmp(pszCmd, "script-refuse"))
+        scriptCmd(true);
+    else if (!strcmp(pszCmd, "hashbang"))
+        hashbang();
+    else if (!strcmp(pszCmd, "system-null"))
+        say("system=%d\n", system(nullptr));
+    else if (!strcmp(pszCmd, "system-exit")) {
+        int iStatus = system("exit 3");
+        say("system_exited=%d status=%d\n", WIFEXITED(iStatus), WEXITSTATUS(iStatus));
+    } else if (!strcmp(pszCmd, "system-run")) {
+        char szLine[300];
+        strcpy(szLine, gszReporter);
+        strcat(szLine, " one two");
+        int iStatus = system(szLine);
+        say("status=%d\n", iStatus);
+    } else if (!strcmp(pszCmd, "shell"))
+        shell(pszArg);
+    else if (!strcmp(pszCmd, "names"))
+        names();
+    else if (!strcmp(pszCmd, "spawnle")) {
+        int rc = spawnle(P_WAIT, gszReporter, "reporter", "one", nullptr, withVar("R_ONLY=1"));
+        say("rc=%d\n", rc);
+    } else if (!strcmp(pszCmd, "exec-fail"))
+        execFail();
+    else
+        return 100;
+    return 0;
+}

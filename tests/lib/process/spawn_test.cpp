@@ -1,0 +1,238 @@
+// Spawn, exec and system across real processes: the driver program starts
+// the reporter, the command interpreter, scripts and the shell, and the
+// children report what they got.
+#include <sys/stat.h>
+
+#include "../sys/run_program.h"
+
+namespace {
+
+const std::string kCmdDir = SPAWN_CMD_DIR, kUnixRoot = SPAWN_UNIXROOT;
+
+// The run with its output's line ends as "\n" (descriptor 1 is in text
+// mode).
+diag::ChildRun calls(const std::string &words, std::vector<std::string> env = {})
+{
+    diag::ChildRun r = diag::run("spawn_calls", words, env);
+    std::string text;
+    for (size_t i = 0; i < r.out.size(); ++i)
+        if (!(r.out[i] == '\r' && i + 1 < r.out.size() && r.out[i + 1] == '\n'))
+            text += r.out[i];
+    r.out = text;
+    return r;
+}
+
+std::string out(const std::string &words, std::vector<std::string> env = {})
+{
+    diag::ChildRun r = calls(words, env);
+    EXPECT_EQ(r.result.codeTerminate, 0u) << r.out << r.err;
+    EXPECT_EQ(r.result.codeResult, 0u) << r.out << r.err;
+    return r.out;
+}
+
+// The text of "key=[...]" (the first one in the output).
+std::string bracketed(const std::string &text, const std::string &key)
+{
+    size_t at = text.find(key + "=[");
+    if (at == std::string::npos)
+        return "<missing " + key + ">";
+    at += key.size() + 2;
+    return text.substr(at, text.find("]\n", at) - at);
+}
+
+std::string cwd()
+{
+    char sz[PATH_MAX];
+    return getcwd(sz, sizeof sz) ? sz : "";
+}
+
+const std::vector<std::string> kTable = {"reporter",  "two words",    "in\"side", "back\\\"slash", "trail\\",
+                                          "trail blank\\ ", "",   "single'quote", "tab\there", "@resp",
+                                          "*.c",       "plain"};
+
+void expectTable(const std::string &text)
+{
+    EXPECT_EQ(os2test::field(text, "argc"), std::to_string(kTable.size())) << text;
+    for (size_t i = 0; i < kTable.size(); ++i)
+        EXPECT_EQ(bracketed(text, "arg" + std::to_string(i)), kTable[i]) << i;
+}
+
+}  // namespace
+
+// Each kind of child reads its arguments back whole: the library's child
+// from the marked form, a plain one from a line quoted for a C program's
+// parser (wildcards and response files quoted on request).
+TEST(Spawn, CommandLinesReachEachKindOfChild)
+{
+    const std::string plain = "\"two words\" in\\\"side back\\\\\\\"slash trail\\ \"trail blank\\ \" \"\" "
+                              "\"single'quote\" \"tab\there\" @resp *.c plain";
+    std::string text = out("lines aware");
+    expectTable(text);
+    EXPECT_EQ(bracketed(text, "tail"), "\x7FQuarn\x7F");
+    text = out("lines plain");
+    expectTable(text);
+    EXPECT_EQ(bracketed(text, "tail"), plain);
+    text = out("lines quote");
+    expectTable(text);
+    EXPECT_NE(bracketed(text, "tail").find("\"@resp\" \"*.c\" plain"), std::string::npos) << text;
+    text = out("lines cmd");
+    expectTable(text);
+    EXPECT_EQ(bracketed(text, "tail"), plain) << "the flag makes a child of the library a plain one";
+}
+
+TEST(Spawn, AModeAbove2FailsBeforeAnythingStarts)
+{
+    std::string text = out("mode3");
+    EXPECT_NE(text.find("rc=-1 errno=22\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("wait=-1 errno=10\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("argc="), std::string::npos);
+}
+
+TEST(Spawn, WaitingGivesTheExitCodeOr128AndTheSignal)
+{
+    EXPECT_NE(out("pwait exit").find("rc=5\n"), std::string::npos);
+    EXPECT_NE(out("pwait kill").find("rc=137\n"), std::string::npos);
+}
+
+TEST(Spawn, ExecEndsTheCallerAsItsChildEnded)
+{
+    diag::ChildRun r = calls("overlay exit");
+    EXPECT_EQ(r.result.codeTerminate, 0u);
+    EXPECT_EQ(r.result.codeResult, 3u) << r.out << r.err;
+    EXPECT_EQ(r.out.find("exec returned"), std::string::npos);
+    EXPECT_NE(out("overlay-parent").find("waited=1 signaled=1 sig=9 exited=0\n"), std::string::npos);
+    std::string text = out("exec-fail");
+    EXPECT_NE(text.find("exec=-1,-1,-1,-1,-1,-1,-1,-1,\nerrno=2\n"), std::string::npos) << text;
+}
+
+// Descriptors (not one marked close-on-exec), the Unix root of a chroot,
+// the umask and an ignored signal reach the child through its block (its
+// environment has none of them), which it has taken by the time P_NOWAIT
+// returns.
+TEST(Spawn, TheChildInheritsDescriptorsTheRootTheMaskAndIgnoredSignals)
+{
+    std::string text = out("inherit", {"UNIXROOT=C:" + kUnixRoot, "UNIXROOT_CHROOTED=1"});
+    EXPECT_NE(text.find("taken=1\n"), std::string::npos) << text;
+    std::string fds = "," + os2test::field(text, "fds");
+    EXPECT_NE(fds.find(",5,"), std::string::npos) << fds;
+    EXPECT_EQ(fds.find(",6,"), std::string::npos) << fds;
+    EXPECT_EQ(bracketed(text, "unixroot"), "C:" + kUnixRoot);
+    EXPECT_EQ(os2test::field(text, "umask"), "27");
+    EXPECT_EQ(os2test::field(text, "usr1_ignored"), "1");
+}
+
+// A .cmd file runs through cmd.exe found on the path, or through COMSPEC
+// or OS2_SHELL; the interpreter's characters in the arguments stay
+// literal, and an argument that cannot be passed literally is refused.
+TEST(Spawn, ABatchFileRunsThroughTheCommandInterpreter)
+{
+    const std::string script = "\"C:" + cwd() + "/run it.cmd\"";
+    std::string expected = script;
+    for (char &ch : expected)
+        if (ch == '/')
+            ch = '\\';
+    expected += " a&b \"c d\" 50% (x)";
+    const std::string cmd = "C:" + kCmdDir + "/cmd.exe";
+    struct Case {
+        std::vector<std::string> env;
+        std::string arg0;
+    };
+    for (const Case &c : {Case{{"PATH=C:" + kCmdDir}, "cmd.exe"}, Case{{"COMSPEC=" + cmd}, cmd},
+                          Case{{"OS2_SHELL=" + cmd}, cmd}, Case{{"COMSPEC=" + cmd, "OS2_SHELL=C:/none.exe"}, cmd}}) {
+        std::string text = out("script-cmd", c.env);
+        EXPECT_EQ(bracketed(text, "cmd_arg0"), c.arg0) << text;
+        EXPECT_EQ(bracketed(text, "cmd"), expected);
+        EXPECT_EQ(text.find("cmd=", text.find("cmd=[") + 1), std::string::npos) << "one command: " << text;
+        EXPECT_NE(text.find("rc=0 errno=0\n"), std::string::npos);
+    }
+    std::string text = out("script-refuse", {"PATH=C:" + kCmdDir});
+    EXPECT_NE(text.find("rc=-1 errno=22\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("cmd="), std::string::npos);
+}
+
+TEST(Spawn, AHashBangScriptRunsItsInterpreterWithItsOption)
+{
+    std::string text = out("hashbang");
+    EXPECT_EQ(os2test::field(text, "argc"), "4") << text;
+    EXPECT_EQ(bracketed(text, "arg1"), "-opt");
+    EXPECT_EQ(bracketed(text, "arg2"), "C:" + cwd() + "/script.sh");
+    EXPECT_EQ(bracketed(text, "arg3"), "first arg");
+}
+
+// system: whether there is a shell, the shell's status, and a command
+// run by the Unix tree's shell.
+TEST(Spawn, SystemRunsTheDefaultShell)
+{
+    const std::string root = "UNIXROOT=C:" + kUnixRoot;
+    EXPECT_EQ(os2test::field(out("system-null", {root}), "system"), "1");
+    EXPECT_EQ(os2test::field(out("system-null"), "system"), "0");
+    EXPECT_EQ(os2test::field(out("system-null", {"SHELL=C:/no/such/sh.exe"}), "system"), "0");
+    EXPECT_NE(out("system-exit", {root}).find("system_exited=1 status=3\n"), std::string::npos);
+    std::string text = out("system-run", {root});
+    EXPECT_EQ(os2test::field(text, "argc"), "3") << text;
+    EXPECT_EQ(bracketed(text, "arg1"), "one");
+    EXPECT_EQ(bracketed(text, "arg2"), "two");
+    EXPECT_NE(text.find("status=0\n"), std::string::npos);
+}
+
+TEST(Spawn, TheDefaultShell)
+{
+    mkdir("tree", 0755);
+    mkdir("tree/usr", 0755);
+    mkdir("tree/usr/bin", 0755);
+    mkdir("bash", 0755);
+    mkdir("bash/usr", 0755);
+    mkdir("bash/usr/bin", 0755);
+    close(creat("bash/usr/bin/bash.exe", 0755));
+    const std::string tree = "UNIXROOT=C:" + cwd() + "/tree", root = "UNIXROOT=C:" + kUnixRoot;
+    struct Case {
+        const char *pszWords;
+        std::vector<std::string> env;
+        int rc;
+        std::string shell;
+        unsigned off;
+        const char *pszOpt;
+    };
+    const std::string longName = "C:/" + std::string(300, 'x') + ".exe";
+    for (const Case &c : {
+             Case{"shell", {root, "SHELL=C:/x/zsh.exe"}, 0, "/@unixroot/usr/bin/sh.exe", 19, "-c"},
+             Case{"shell", {"UNIXROOT=C:" + cwd() + "/bash"}, 0, "/@unixroot/usr/bin/bash.exe", 19, "-c"},
+             Case{"shell", {tree, "SHELL=C:/x/zsh.exe"}, 0, "C:/x/zsh.exe", 0, "-c"},
+             Case{"shell", {tree, "SHELL=C:/x/bash"}, 0, "C:/x/bash", 5, "-c"},
+             Case{"shell", {"SHELL=C:/x/zsh.exe"}, 0, "C:/x/zsh.exe", 5, "-c"},
+             Case{"shell", {"SHELL=C:/x/zsh.exe", "COMSPEC=C:/os2/CMD.EXE"}, 0, "C:/x/zsh.exe", 5, "-c"},
+             Case{"shell", {tree, "COMSPEC=C:/os2/CMD.EXE"}, 0, "C:/os2/CMD.EXE", 0, "/c"},
+             Case{"shell", {tree, "YLXSHELL=C:/4/4os2.exe", "SHELL=C:/x/sh"}, 0, "C:/4/4os2.exe", 0, "/c"},
+             Case{"shell", {tree, "OS2_SHELL=C:/d/command.com"}, 0, "C:/d/command.com", 0, "/c"},
+             Case{"shell", {tree, "OS2_SHELL=C:/d/4dos.com"}, 0, "C:/d/4dos.com", 0, "/c"},
+             Case{"shell nounix", {root, "SHELL=C:/x/sh", "COMSPEC=C:/os2/cmd.exe"}, 0, "C:/os2/cmd.exe", 0, "/c"},
+             Case{"shell nounix", {root, "SHELL=C:/x/murl.exe"}, 0, "C:/x/murl.exe", 5, "-c"},
+             Case{"shell", {tree}, -2, "", 99, ""},
+             Case{"shell", {tree, "SHELL=" + longName}, -63, "", 99, ""},
+             Case{"shell small", {tree, "SHELL=C:/x/sh"}, -84, "", 99, ""},
+         }) {
+        std::string text = out(c.pszWords, c.env);
+        std::string where = std::string(c.pszWords) + " " + c.env.back();
+        EXPECT_EQ(os2test::field(text, "shell_rc"), std::to_string(c.rc)) << where << "\n" << text;
+        EXPECT_EQ(bracketed(text, "shell"), c.shell) << where;
+        EXPECT_EQ(os2test::field(text, "shell_off"), std::to_string(c.off)) << where;
+        EXPECT_EQ(bracketed(text, "shell_opt"), c.pszOpt) << where;
+    }
+}
+
+TEST(Spawn, NamesOf255BytesAreLookedUpAndLongerOnesRefused)
+{
+    std::string text = out("names");
+    EXPECT_NE(text.find("name255=-1 errno=2\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("name256=-1 errno=63\n"), std::string::npos) << text;
+}
+
+TEST(Spawn, SpawnleTakesTheEnvironmentAfterTheArguments)
+{
+    std::string text = out("spawnle");
+    EXPECT_EQ(os2test::field(text, "argc"), "2") << text;
+    EXPECT_EQ(bracketed(text, "arg1"), "one");
+    EXPECT_EQ(bracketed(text, "env"), "R_ONLY=1");
+    EXPECT_EQ(text.find("env=", text.find("env=[") + 1), std::string::npos);
+    EXPECT_NE(text.find("rc=0\n"), std::string::npos);
+}
