@@ -88,10 +88,12 @@ TEST(Spawn, AModeAbove2FailsBeforeAnythingStarts)
     EXPECT_EQ(text.find("argc="), std::string::npos);
 }
 
+// A child of the library that DosKillProcess ends ends by SIGTERM.
 TEST(Spawn, WaitingGivesTheExitCodeOr128AndTheSignal)
 {
     EXPECT_NE(out("pwait exit").find("rc=5\n"), std::string::npos);
-    EXPECT_NE(out("pwait kill").find("rc=137\n"), std::string::npos);
+    EXPECT_NE(out("pwait 9").find("rc=137\n"), std::string::npos);
+    EXPECT_NE(out("pwait os2").find("rc=143\n"), std::string::npos);
 }
 
 TEST(Spawn, ExecEndsTheCallerAsItsChildEnded)
@@ -114,6 +116,7 @@ TEST(Spawn, TheChildInheritsDescriptorsTheRootTheMaskAndIgnoredSignals)
     std::string text = out("inherit", {"UNIXROOT=C:" + kUnixRoot, "UNIXROOT_CHROOTED=1"});
     EXPECT_NE(text.find("taken=1\n"), std::string::npos) << text;
     std::string fds = "," + os2test::field(text, "fds");
+    EXPECT_NE(fds.find(",0,1,2,"), std::string::npos) << fds;
     EXPECT_NE(fds.find(",5,"), std::string::npos) << fds;
     EXPECT_EQ(fds.find(",6,"), std::string::npos) << fds;
     EXPECT_EQ(bracketed(text, "unixroot"), "C:" + kUnixRoot);

@@ -3,7 +3,7 @@
 // got on the same standard output ("key=value" lines).
 //   lines aware|plain|quote|cmd   a table of arguments to the reporter
 //   mode3                         a mode with low byte 3
-//   pwait exit|kill               P_WAIT of a child that exits 5 or is killed
+//   pwait exit|9|os2              P_WAIT of a child that exits 5 or is killed
 //   overlay exit|kill             exec of a child that exits 3 or is killed
 //   overlay-parent                waits for "overlay kill" and reports its status
 //   inherit                       descriptor 5, the umask, SIGUSR1 ignored
@@ -81,15 +81,19 @@ void mode3()
     say("wait=%d errno=%d\n", rc, errno);
 }
 
+// The reporter exits with 5, or is killed (R_KILL=9 or R_KILL=os2).
 void pwait(const char *pszHow)
 {
-    int rc = spawnle(P_WAIT, gszReporter, "reporter", nullptr, withVar(!strcmp(pszHow, "kill") ? "R_KILL=1" : "R_EXIT=5"));
+    char szVar[32] = "R_EXIT=5";
+    if (strcmp(pszHow, "exit"))
+        snprintf(szVar, sizeof(szVar), "R_KILL=%s", pszHow);
+    int rc = spawnle(P_WAIT, gszReporter, "reporter", nullptr, withVar(szVar));
     say("rc=%d\n", rc);
 }
 
 void overlay(const char *pszHow)
 {
-    int rc = execle(gszReporter, "reporter", nullptr, withVar(!strcmp(pszHow, "kill") ? "R_KILL=1" : "R_EXIT=3"));
+    int rc = execle(gszReporter, "reporter", nullptr, withVar(!strcmp(pszHow, "kill") ? "R_KILL=9" : "R_EXIT=3"));
     say("exec returned %d errno=%d\n", rc, errno);
 }
 
@@ -113,15 +117,16 @@ void inherit()
     fcntl(6, F_SETFD, FD_CLOEXEC);
     __libc_gfsUMask = 027;
     signal(SIGUSR1, SIG_IGN);
-    // The child waits for a byte on descriptor 7 before it reports, so
-    // that its record is there to look at.
+    // The child waits for a byte on the pipe before it reports, so that
+    // its record is there to look at.
     int afd[2];
     pipe(afd);
-    dup2(afd[0], 7);
-    close(afd[0]);
+    fcntl(afd[1], F_SETFD, FD_CLOEXEC);
+    char szHold[32];
+    snprintf(szHold, sizeof(szHold), "R_HOLD=%d", afd[0]);
     char *apsz[] = {const_cast<char *>("reporter"), nullptr};
-    int pid = spawnve(P_NOWAIT, gszReporter, apsz, withVar("R_HOLD=7"));
-    close(7);
+    int pid = spawnve(P_NOWAIT, gszReporter, apsz, withVar(szHold));
+    close(afd[0]);
     __LIBC_PSPMPROCESS p = __libc_spmQueryProcess(pid);
     say("taken=%d\n", p && !p->pInherit && !p->pInheritLocked);
     if (p)

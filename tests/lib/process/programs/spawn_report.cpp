@@ -2,9 +2,9 @@
 // environment strings that start with "R_", its raw command-line tail,
 // the open descriptors below 32, the Unix root, the file-creation mask
 // and whether SIGUSR1 is ignored. R_HOLD=fd has it read a byte from fd
-// first; R_EXIT=n ends it with n; R_KILL has it killed by DosKillProcess
-// from another process. Built twice: with the library's signature and
-// without (a plain program to its parent).
+// first; R_EXIT=n ends it with n; R_KILL=9 has another process kill it
+// with SIGKILL, R_KILL=os2 with DosKillProcess. Built twice: with the
+// library's signature and without (a plain program to its parent).
 #include <fcntl.h>
 #include <os2.h>
 #include <PellanLIBC/fs_state.h>
@@ -19,8 +19,13 @@
 
 int main(int argc, char **argv)
 {
-    if (const char *psz = getenv("R_KILLER"))
-        return DosKillProcess(DKP_PROCESS, PID(atoi(psz)));
+    // R_KILLER=pid,how: SIGKILL by kill, or DosKillProcess.
+    if (const char *psz = getenv("R_KILLER")) {
+        int pid = atoi(psz);
+        if (!strcmp(strchr(psz, ',') + 1, "9"))
+            return kill(pid, SIGKILL);
+        return int(DosKillProcess(DKP_PROCESS, PID(pid)));
+    }
     if (const char *psz = getenv("R_HOLD")) {
         char ch;
         read(atoi(psz), &ch, 1);
@@ -43,11 +48,11 @@ int main(int argc, char **argv)
     struct sigaction act = {};
     sigaction(SIGUSR1, nullptr, &act);
     say("usr1_ignored=%d\n", act.sa_handler == SIG_IGN);
-    if (getenv("R_KILL")) {
+    if (const char *pszHow = getenv("R_KILL")) {
         // Another process kills this one, as a kill from outside.
-        char szExe[260], szVar[32];
+        char szExe[260], szVar[48];
         _execname(szExe, sizeof(szExe));
-        snprintf(szVar, sizeof(szVar), "R_KILLER=%lu", pPib->pib_ulpid);
+        snprintf(szVar, sizeof(szVar), "R_KILLER=%lu,%s", pPib->pib_ulpid, pszHow);
         char *apszEnv[] = {szVar, nullptr};
         spawnle(P_NOWAIT, szExe, "killer", nullptr, apszEnv);
         for (;;)
