@@ -1,0 +1,109 @@
+// A folder of 1000 entries (half with Unix attributes) read through a
+// directory descriptor, beside the host's readdir of the same folder; and
+// rename over an existing file, beside the host's rename. Every case runs
+// in both orders and three times; after the report the program prints the
+// ratio of the medians.
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <os2.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "ea_drive.h"
+#include "side_by_side.h"
+
+extern "C" {
+int corvx0_open(const char *, int, ...) __asm__("_std_open");
+int corvx0_read(int, void *, size_t) __asm__("_std_read");
+int corvx0_close(int) __asm__("_std_close");
+int corvx0_rename(const char *, const char *) __asm__("_std_rename");
+}
+
+namespace {
+
+std::string gHost;      // the folder U: stands for
+
+void setUp()
+{
+    static bool fDone = false;
+    if (fDone)
+        return;
+    fDone = true;
+    char sz[PATH_MAX];
+    if (!getcwd(sz, sizeof(sz)))
+        abort();
+    gHost = std::string(sz) + "/dir_bench.d";
+    mkdir(gHost.c_str(), 0777);
+    mkdir((gHost + "/dir").c_str(), 0777);
+    os2SetDrive(21, gHost.c_str(), "HPFS");     // U:
+    for (int i = 0; i < 1000; i++) {
+        std::string name = "entry" + std::to_string(i);
+        std::ofstream(gHost + "/dir/" + name) << name;
+        if (i % 2)
+            eadrive::setAttribute("U:/dir/" + name, "MODE", EAT_BINARY, std::string("\xa4\x81\0\0", 4));
+    }
+    std::ofstream(gHost + "/target") << "t";
+}
+
+void readFolder(benchmark::State &state, bool fLibrary)
+{
+    setUp();
+    std::string host = gHost + "/dir";
+    static char ab[280 * 64];
+    for (auto _ : state) {
+        unsigned c = 0;
+        if (fLibrary) {
+            int fd = corvx0_open("U:/dir", 0);
+            for (int cb; (cb = corvx0_read(fd, ab, sizeof(ab))) > 0;)
+                c += unsigned(cb) / 280;
+            corvx0_close(fd);
+        } else {
+            DIR *d = opendir(host.c_str());
+            while (readdir(d))
+                c++;
+            closedir(d);
+        }
+        benchmark::DoNotOptimize(c);
+    }
+}
+
+void renameOver(benchmark::State &state, bool fLibrary)
+{
+    setUp();
+    std::string from = gHost + "/from", to = gHost + "/target";
+    for (auto _ : state) {
+        state.PauseTiming();
+        close(creat(from.c_str(), 0644));
+        state.ResumeTiming();
+        int rc = fLibrary ? corvx0_rename("U:/from", "U:/target") : std::rename(from.c_str(), to.c_str());
+        benchmark::DoNotOptimize(rc);
+    }
+}
+
+constexpr SideBySideCase<bool> kCases[] = {
+    {"read_folder_1000", readFolder, false},
+    {"rename_over_existing", renameOver, false},
+};
+
+void print(const RunTimes &times)
+{
+    printSideBySideRatios(times, kCases);
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    registerSideBySide(kCases, true, false);
+    int rc = runAndPrint(argc, argv, print);
+    if (!gHost.empty())
+        std::system(("rm -rf '" + gHost + "'").c_str());
+    return rc;
+}
