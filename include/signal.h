@@ -155,6 +155,54 @@ __LIBC_STD(int, kill, (pid_t, int));
 __LIBC_STD(int, killpg, (pid_t, int));
 __LIBC_STD(int, sigqueue, (pid_t, int, const union sigval));
 
+/* The other styles of installing a handler, each with an empty mask and
+   SA_RESTART as signal() gives it: System V's, reset at delivery; the OS/2
+   runtime's, blocked until SIG_ACK lets the signal in again; sigset, where
+   SIG_HOLD blocks the signal and any other disposition unblocks it. */
+__LIBC_EXPORT __sighandler_t _signal_sysv(int, __sighandler_t);
+__LIBC_EXPORT __sighandler_t _signal_os2(int, __sighandler_t);
+__LIBC_STD(__sighandler_t, sigset, (int, __sighandler_t));
+
+/* BSD's action record: the mask of signals 1-32, and SV_INTERRUPT where
+   sigaction has the opposite SA_RESTART. */
+struct sigvec {
+    __sighandler_t sv_handler;
+    int sv_mask;
+    int sv_flags;
+};
+#define SV_ONSTACK      SA_ONSTACK
+#define SV_INTERRUPT    SA_RESTART
+#define SV_RESETHAND    SA_RESETHAND
+#define sigmask(n)      (1 << ((n) - 1))
+__LIBC_STD(int, sigvec, (int, struct sigvec *, struct sigvec *));
+
+/* Masks of signals 1-32: the old first word, or -1. One signal blocked,
+   unblocked, ignored; whether a handler's signal interrupts calls: 0, or
+   -1 with errno. */
+__LIBC_STD(int, sigblock, (int));
+__LIBC_STD(int, sigsetmask, (int));
+__LIBC_STD(int, sighold, (int));
+__LIBC_STD(int, sigrelse, (int));
+__LIBC_STD(int, sigignore, (int));
+__LIBC_STD(int, siginterrupt, (int, int));
+
+/* Writes the message, ": " and the text of the signal to standard error. */
+__LIBC_STD(void, psignal, (unsigned, const char *));
+
+/* Waiting for a signal of the set without running its handler: the
+   signal number, or -1 with errno (EAGAIN at the end of the time, EINTR
+   when a handler of another signal ran); sigwait gives 0 and the number. */
+struct timespec;
+__LIBC_STD(int, sigtimedwait, (const sigset_t *, siginfo_t *, const struct timespec *));
+__LIBC_STD(int, sigwaitinfo, (const sigset_t *, siginfo_t *));
+__LIBC_STD(int, sigwait, (const sigset_t *, int *));
+/* Waiting until a handler has run: under the given mask, under the
+   current one less a signal, and under a mask of signals 1-32 (the BSD
+   sigpause); -1 with errno EINTR. */
+__LIBC_STD(int, sigsuspend, (const sigset_t *));
+__LIBC_STD(int, sigpause, (int));
+__LIBC_EXPORT int __sigpause_bsd(int);
+
 __END_DECLS
 
 #endif

@@ -6,6 +6,7 @@
 
 #include <sys/cdefs.h>
 #include <sys/_tm.h>
+#include <sys/_timespec.h>
 
 #define __need_size_t
 #define __need_NULL
@@ -60,6 +61,9 @@ __LIBC_STD(char *, ctime, (const time_t *));
 __LIBC_STD(char *, ctime_r, (const time_t *, char *));
 __LIBC_STD(size_t, strftime, (char *, size_t, const char *, const struct tm *));
 __LIBC_STD(char *, strptime, (const char *, const char *, struct tm *));
+/* Sleeps the time unless a handled signal comes first: 0, or -1 with
+   errno (EINTR with the time left in the second record when given). */
+__LIBC_STD(int, nanosleep, (const struct timespec *, struct timespec *));
 
 /* The library's own forms: 64-bit times, the conversions between UTC and
    local seconds in place (1 daylight time, 0 standard time, -1 overflow or

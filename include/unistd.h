@@ -66,6 +66,8 @@
 
 __BEGIN_DECLS
 
+/* Waits until a signal handler has run: -1 with errno EINTR. */
+__LIBC_STD(int, pause, (void));
 __LIBC_STD(ssize_t, read, (int, void *, size_t));
 __LIBC_STD(ssize_t, write, (int, const void *, size_t));
 __LIBC_STD(int, close, (int));

@@ -116,6 +116,18 @@ __LIBC_EXPORT void __libc_back_signalOS2V1Handler32bit(unsigned uOS2Signal, unsi
 __LIBC_EXPORT unsigned __libc_back_signalRestartMark(void);
 __LIBC_EXPORT int __libc_back_signalRestartable(unsigned uMark);
 
+/* Waits: the timed wait on the never-posted event (semaphore held on
+   entry and return; -EINTR when *pfDone became set, -EAGAIN at the end of
+   the time, -EINVAL for a bad time); one signal of a set taken, waiting
+   for it if needed (its number or a negated errno); sigsuspend's wait
+   under a mask (-EINTR). */
+struct timespec;
+__LIBC_EXPORT int __libc_back_signalWait(struct __libc_thread *pThrd, volatile int *pfDone,
+                                         const struct timespec *pTimeout);
+__LIBC_EXPORT int __libc_Back_signalWait(const struct __sigset *pSigSet, struct __siginfo *pSigInfo,
+                                         const struct timespec *pTimeout);
+__LIBC_EXPORT int __libc_Back_signalSuspend(const struct __sigset *pSigSet);
+
 /* The signal part of a spawned child's inheritance block: the signals 1
    to 63 but SIGCHLD that are ignored. */
 typedef struct __libc_SPMInhSig {

@@ -43,29 +43,113 @@ int sigaction(int iSignalNo, const struct sigaction *pSigAct, struct sigaction *
     return 0;
 }
 
-__sighandler_t bsd_signal(int iSignalNo, __sighandler_t pfnHandler)
+namespace {
+
+bool restarts(int iSignalNo)
 {
-    if (pfnHandler == SIG_HOLD || pfnHandler == SIG_ACK) {
-        SIGAPI_LOG(pfnHandler == SIG_HOLD ? "ret SIG_ERR - SIG_HOLD is not supported by BSD style signal handling!\n"
-                                          : "ret SIG_ERR - SIG_ACK is not supported by BSD style signal handling!\n");
-        errno = EINVAL;
-        return SIG_ERR;
-    }
-    if (iSignalNo < 1 || iSignalNo > SIGRTMAX) {
-        SIGAPI_LOG("ret SIG_ERR - Invalid signal no %d\n", iSignalNo);
-        errno = EINVAL;
-        return SIG_ERR;
-    }
+    return __libc_gSignalRestartMask.__bitmap[(iSignalNo - 1) / 32] & (1UL << ((iSignalNo - 1) % 32));
+}
+
+// Installs the handler with an empty mask, the flags and SA_RESTART when
+// the signal restarts interrupted calls: the previous handler or SIG_ERR.
+__sighandler_t install(int iSignalNo, __sighandler_t pfnHandler, int fFlags)
+{
     struct sigaction act = {}, old = {};
     act.sa_handler = pfnHandler;
-    if (__libc_gSignalRestartMask.__bitmap[(iSignalNo - 1) / 32] & (1UL << ((iSignalNo - 1) % 32)))
-        act.sa_flags = SA_RESTART;
+    act.sa_flags = fFlags | (restarts(iSignalNo) ? SA_RESTART : 0);
     if (sigaction(iSignalNo, &act, &old))
         return SIG_ERR;
     return old.sa_handler;
 }
 
+bool refuseSignal(int iSignalNo)
+{
+    if (iSignalNo >= 1 && iSignalNo <= SIGRTMAX)
+        return false;
+    SIGAPI_LOG("ret SIG_ERR - Invalid signal no %d\n", iSignalNo);
+    errno = EINVAL;
+    return true;
+}
+
+__sighandler_t refuse(const char *pszWhy)
+{
+    SIGAPI_LOG("%s", pszWhy);
+    errno = EINVAL;
+    return SIG_ERR;
+}
+
+}  // namespace
+
+__sighandler_t bsd_signal(int iSignalNo, __sighandler_t pfnHandler)
+{
+    if (pfnHandler == SIG_HOLD)
+        return refuse("ret SIG_ERR - SIG_HOLD is not supported by BSD style signal handling!\n");
+    if (pfnHandler == SIG_ACK)
+        return refuse("ret SIG_ERR - SIG_ACK is not supported by BSD style signal handling!\n");
+    if (refuseSignal(iSignalNo))
+        return SIG_ERR;
+    return install(iSignalNo, pfnHandler, 0);
+}
+
 __sighandler_t signal(int iSignalNo, __sighandler_t pfnHandler)
 {
     return bsd_signal(iSignalNo, pfnHandler);
+}
+
+extern "C" __sighandler_t _signal_sysv(int iSignalNo, __sighandler_t pfnHandler)
+{
+    if (pfnHandler == SIG_HOLD)
+        return refuse("ret SIG_ERR - SIG_HOLD is not supported by System V style signal handling!\n");
+    if (pfnHandler == SIG_ACK)
+        return refuse("ret SIG_ERR - SIG_ACK is not supported by System V style signal handling!\n");
+    if (refuseSignal(iSignalNo))
+        return SIG_ERR;
+    return install(iSignalNo, pfnHandler, SA_RESETHAND);
+}
+
+extern "C" __sighandler_t _signal_os2(int iSignalNo, __sighandler_t pfnHandler)
+{
+    if (pfnHandler == SIG_HOLD)
+        return refuse("ret SIG_ERR - SIG_HOLD is not supported by OS/2 style signal handling!\n");
+    if (refuseSignal(iSignalNo))
+        return SIG_ERR;
+    if (pfnHandler != SIG_ACK)
+        return install(iSignalNo, pfnHandler, SA_ACK);
+    // The handler has run: let the signal in again.
+    if (iSignalNo == SIGKILL) {
+        SIGAPI_LOG("invalid signal number for SIG_ACK %d\n", iSignalNo);
+        errno = EINVAL;
+        return SIG_ERR;
+    }
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, iSignalNo);
+    if (sigprocmask(SIG_UNBLOCK, &set, nullptr))
+        return SIG_ERR;
+    struct sigaction old = {};
+    if (sigaction(iSignalNo, nullptr, &old)) {
+        SIGAPI_LOG("sigaction failed when querying current signal action!\n");
+        return SIG_ERR;
+    }
+    return old.sa_handler;
+}
+
+__sighandler_t sigset(int iSignalNo, __sighandler_t pfnHandler)
+{
+    if (pfnHandler == SIG_ACK || pfnHandler == SIG_ERR)
+        return refuse("ret SIG_ERR - SIG_ACK is not supported by System V style signal handling!\n");
+    if (refuseSignal(iSignalNo))
+        return SIG_ERR;
+    if (iSignalNo == SIGKILL || iSignalNo == SIGSTOP)
+        return refuse("ret SIG_ERR - SIGKILL and SIGSTOP cannot be changed!\n");
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, iSignalNo);
+    if (pfnHandler == SIG_HOLD)
+        return sigprocmask(SIG_BLOCK, &set, nullptr) ? SIG_ERR : SIG_HOLD;
+    __sighandler_t pfnOld = install(iSignalNo, pfnHandler, 0);
+    // A signal held before is let in again with its new disposition.
+    if (pfnOld != SIG_ERR && sigprocmask(SIG_UNBLOCK, &set, nullptr))
+        return SIG_ERR;
+    return pfnOld;
 }

@@ -1,0 +1,294 @@
+// Signal waits in a program of the runtime, chosen by the first word of
+// the command tail; results are "key=hex" lines. Threads that must act
+// while the main thread waits first wait until its thread block says it
+// waits.
+//   timed       the time limits of sigtimedwait and nanosleep
+//   sigwait     hand-over from another thread, EINTR by another signal's
+//               handler, a signal another process sent before the wait
+//   deadlock    sigwait inside a handler that runs during sigsuspend
+//   suspend     sigsuspend with a pending signal, SIGCONT, pause
+#include <errno.h>
+#include <os2.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <PellanLIBC/thread.h>
+
+#include "../../../platform/programs/out.h"
+
+namespace {
+
+sigset_t setOf(int iSignalNo)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    if (iSignalNo)
+        sigaddset(&set, iSignalNo);
+    return set;
+}
+
+void block(int iSignalNo) { sigset_t s = setOf(iSignalNo); sigprocmask(SIG_BLOCK, &s, nullptr); }
+void blockAll() { sigset_t s; sigfillset(&s); sigprocmask(SIG_SETMASK, &s, nullptr); }
+
+bool blocked(int iSignalNo)
+{
+    sigset_t cur;
+    sigprocmask(SIG_BLOCK, nullptr, &cur);
+    return sigismember(&cur, iSignalNo) == 1;
+}
+
+volatile int gcRuns;
+volatile int giLastSignal;
+
+void countingHandler(int iSignalNo)
+{
+    giLastSignal = iSignalNo;
+    gcRuns = gcRuns + 1;
+}
+
+void install(int iSignalNo, void (*pfn)(int))
+{
+    struct sigaction act = {};
+    act.sa_handler = pfn;
+    sigaction(iSignalNo, &act, nullptr);
+}
+
+// Elapsed milliseconds of a call.
+template <typename F> ULONG timed(F f)
+{
+    ULONG ms = os2MsCount();
+    f();
+    return os2MsCount() - ms;
+}
+
+void outResult(const char *pszKey, int rc)
+{
+    char szKey[40];
+    strcpy(szKey, pszKey);
+    outKey(szKey, ULONG(rc));
+    strcat(szKey, "_errno");
+    outKey(szKey, rc < 0 ? ULONG(errno) : 0);
+}
+
+void timedWaits()
+{
+    block(SIGUSR1);
+    sigset_t set = setOf(SIGUSR1);
+    struct Case {
+        const char *pszKey;
+        long tv_sec;
+        long tv_nsec;
+    };
+    const Case aCases[] = {{"zero", 0, 0},           {"one_ns", 0, 1},        {"half", 0, 500000000},
+                           {"ns_over", 0, 1000000000}, {"sec_over", 4294968, 0}, {"sec_neg", -1, 0},
+                           {"ns_neg", 0, -1}};
+    for (const Case &c : aCases) {
+        struct timespec ts = {c.tv_sec, c.tv_nsec};
+        int rc = 0;
+        ULONG ms = timed([&] { rc = sigtimedwait(&set, nullptr, &ts); });
+        outResult(c.pszKey, rc);
+        char szKey[40];
+        strcpy(szKey, c.pszKey);
+        strcat(szKey, "_ms");
+        outKey(szKey, ms);
+    }
+    sigset_t kill = setOf(SIGKILL);
+    int iSig = -5;
+    outResult("sigwait_kill", sigwait(&kill, &iSig));
+    outKey("sigwait_kill_signo", ULONG(iSig));
+    struct timespec neg = {-1, 0};
+    outResult("nanosleep_neg", nanosleep(&neg, nullptr));
+    struct timespec badns = {0, 1000000000};
+    outResult("nanosleep_ns", nanosleep(&badns, nullptr));
+}
+
+// The main thread's block, and a helper thread that acts when the main
+// thread is in a wait.
+__LIBC_PTHREAD gpMain;
+HEV ghevGo, ghevDone;
+void (*volatile gpfnAction)();
+
+void awaitMainStatus(enmLIBCThreadStatus enmStatus)
+{
+    while (__atomic_load_n(&gpMain->enmStatus, __ATOMIC_ACQUIRE) != enmStatus)
+        DosSleep(1);
+}
+
+void waitFor(HEV hev)
+{
+    while (DosWaitEventSem(hev, SEM_INDEFINITE_WAIT) == ERROR_INTERRUPT) {
+    }
+    ULONG c;
+    DosResetEventSem(hev, &c);
+}
+
+void helperMain(void *)
+{
+    blockAll();
+    for (;;) {
+        waitFor(ghevGo);
+        gpfnAction();
+        DosPostEventSem(ghevDone);
+    }
+}
+
+void startHelper()
+{
+    gpMain = __libc_threadCurrent();
+    DosCreateEventSem(nullptr, &ghevGo, 0, FALSE);
+    DosCreateEventSem(nullptr, &ghevDone, 0, FALSE);
+    _beginthread(helperMain, nullptr, 0x10000, nullptr);
+}
+
+// Runs pfn on the helper and returns at once.
+void onHelper(void (*pfn)())
+{
+    gpfnAction = pfn;
+    DosPostEventSem(ghevGo);
+}
+
+volatile unsigned gtidHelper;
+volatile int giNanoRc, giNanoErrno;
+struct timespec gNanoRem;
+
+void raiseWhileWaiting(int iSignalNo)
+{
+    awaitMainStatus(enmLIBCThreadStatus_sigwait);
+    gtidHelper = _gettid();
+    raise(iSignalNo);
+}
+
+void sigwaits()
+{
+    startHelper();
+    install(SIGUSR1, countingHandler);
+    install(SIGUSR2, countingHandler);
+
+    // The helper blocks it too, but the waiter takes it from the process.
+    block(SIGUSR1);
+    sigset_t set = setOf(SIGUSR1);
+    siginfo_t si = {};
+    onHelper([] { raiseWhileWaiting(SIGUSR1); });
+    int rc = sigwaitinfo(&set, &si);
+    waitFor(ghevDone);
+    outResult("handover", rc);
+    outKey("handover_pid", si.si_pid == getpid());
+    outKey("handover_tid", si.si_tid == gtidHelper);
+    outKey("handover_code", ULONG(si.si_code));
+    outKey("handover_runs", ULONG(gcRuns));
+
+    // A handled signal outside the set ends the wait after its handler.
+    sigset_t set2 = setOf(SIGUSR1);
+    onHelper([] { raiseWhileWaiting(SIGUSR2); });
+    int iSig = -5;
+    rc = sigwait(&set2, &iSig);
+    waitFor(ghevDone);
+    outResult("other", rc);
+    outKey("other_signo", ULONG(iSig));
+    outKey("other_runs", ULONG(gcRuns));
+    outKey("other_last", ULONG(giLastSignal));
+
+    // Sent by another process while blocked: found by the wait.
+    int pid = fork();
+    if (pid == 0)
+        _exit(kill(getppid(), SIGUSR1) == 0 ? 0 : 1);
+    int iStatus = -1;
+    waitpid(pid, &iStatus, 0);
+    outKey("child_sent", WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0);
+    memset(&si, 0, sizeof(si));
+    struct timespec ts = {5, 0};
+    rc = sigtimedwait(&set, &si, &ts);
+    outResult("from_child", rc);
+    outKey("from_child_pid", si.si_pid == pid);
+    outKey("from_child_runs", ULONG(gcRuns));
+
+}
+
+volatile int giInner = -5, giInnerErrno;
+volatile int gfTstpDone;
+
+void tstpHandler(int)
+{
+    sigset_t set = setOf(SIGUSR2);
+    int iSig;
+    giInner = sigwait(&set, &iSig);
+    giInnerErrno = errno;
+    __atomic_store_n(&gfTstpDone, 1, __ATOMIC_RELEASE);
+}
+
+void deadlock()
+{
+    startHelper();
+    install(SIGTSTP, tstpHandler);
+    install(SIGUSR1, countingHandler);
+    onHelper([] {
+        awaitMainStatus(enmLIBCThreadStatus_sigsuspend);
+        raise(SIGTSTP);
+        while (!__atomic_load_n(&gfTstpDone, __ATOMIC_ACQUIRE))
+            DosSleep(1);
+        raise(SIGUSR1);
+    });
+    sigset_t none = setOf(0);
+    int rc = sigsuspend(&none);
+    waitFor(ghevDone);
+    outResult("suspend", rc);
+    outResult("inner", giInner);
+    outKey("inner_errno2", ULONG(giInnerErrno));
+    outKey("usr1_runs", ULONG(gcRuns));
+}
+
+void suspend()
+{
+    startHelper();
+    install(SIGUSR1, countingHandler);
+    install(SIGALRM, countingHandler);
+    // Blocked and pending: the suspension delivers it at once.
+    block(SIGUSR1);
+    raise(SIGUSR1);
+    sigset_t none = setOf(0);
+    int rc = sigsuspend(&none);
+    outResult("pending", rc);
+    outKey("pending_runs", ULONG(gcRuns));
+    outKey("pending_mask_back", blocked(SIGUSR1));
+
+    // SIGCONT at its default ends it without a handler.
+    onHelper([] {
+        awaitMainStatus(enmLIBCThreadStatus_sigsuspend);
+        raise(SIGCONT);
+    });
+    rc = sigsuspend(&none);
+    waitFor(ghevDone);
+    outResult("cont", rc);
+    outKey("cont_mask_back", blocked(SIGUSR1));
+
+    // pause: after the handler, with the mask it had.
+    gcRuns = 0;
+    onHelper([] {
+        awaitMainStatus(enmLIBCThreadStatus_sigsuspend);
+        raise(SIGALRM);
+    });
+    rc = pause();
+    waitFor(ghevDone);
+    outResult("pause", rc);
+    outKey("pause_runs", ULONG(gcRuns));
+    outKey("pause_last", ULONG(giLastSignal));
+    outKey("pause_mask_back", blocked(SIGUSR1) && !blocked(SIGALRM));
+}
+
+}  // namespace
+
+int main()
+{
+    if (commandIs("timed"))
+        timedWaits();
+    else if (commandIs("sigwait"))
+        sigwaits();
+    else if (commandIs("deadlock"))
+        deadlock();
+    else if (commandIs("suspend"))
+        suspend();
+    return 0;
+}

@@ -1,0 +1,99 @@
+// Signal waits in real child programs: the time limits of sigtimedwait and
+// nanosleep, sigwait between threads and processes, sigsuspend and pause.
+
+#include "../sys/run_program.h"
+
+using diag::number;
+
+namespace {
+
+constexpr unsigned long kEINVAL = 22, kEAGAIN = 35, kEINTR = 4, kEDEADLK = 11, kMinus1 = 0xFFFFFFFF;
+
+std::string run(const std::string &command)
+{
+    diag::ChildRun r = diag::run("signal_waits", command, {});
+    EXPECT_EQ(r.result.codeTerminate, 0u) << r.out << r.err;
+    EXPECT_EQ(r.result.codeResult, 0u) << r.out << r.err;
+    return r.out;
+}
+
+}  // namespace
+
+TEST(SignalWaits, TimeLimits)
+{
+    std::string out = run("timed");
+    struct Case {
+        const char *pszKey;
+        unsigned long ulErrno;
+        unsigned long msMin, msMax;
+    };
+    // Bad limits fail at once; the others end by time-out after about their time.
+    const Case aCases[] = {{"zero", kEAGAIN, 0, 50},      {"one_ns", kEAGAIN, 1, 100},
+                           {"half", kEAGAIN, 490, 1500},  {"ns_over", kEINVAL, 0, 50},
+                           {"sec_over", kEINVAL, 0, 50},  {"sec_neg", kEINVAL, 0, 50},
+                           {"ns_neg", kEINVAL, 0, 50}};
+    for (const Case &c : aCases) {
+        std::string key = c.pszKey;
+        EXPECT_EQ(number(out, key), kMinus1) << key << out;
+        EXPECT_EQ(number(out, key + "_errno"), c.ulErrno) << key;
+        EXPECT_GE(number(out, key + "_ms"), c.msMin) << key;
+        EXPECT_LE(number(out, key + "_ms"), c.msMax) << key;
+    }
+    EXPECT_EQ(number(out, "sigwait_kill"), kMinus1);
+    EXPECT_EQ(number(out, "sigwait_kill_errno"), kEINVAL);
+    EXPECT_EQ(number(out, "sigwait_kill_signo"), 0u);
+    EXPECT_EQ(number(out, "nanosleep_neg"), kMinus1);
+    EXPECT_EQ(number(out, "nanosleep_neg_errno"), kEINVAL);
+    EXPECT_EQ(number(out, "nanosleep_ns"), kMinus1);
+    EXPECT_EQ(number(out, "nanosleep_ns_errno"), kEINVAL);
+}
+
+TEST(SignalWaits, SigwaitTakesSignalsFromThreadsAndProcesses)
+{
+    std::string out = run("sigwait");
+    // Handed over with the sender's information; no handler runs.
+    EXPECT_EQ(number(out, "handover"), 30u) << out;
+    EXPECT_EQ(number(out, "handover_pid"), 1u);
+    EXPECT_EQ(number(out, "handover_tid"), 1u);
+    EXPECT_EQ(number(out, "handover_code"), 0x10001u);
+    EXPECT_EQ(number(out, "handover_runs"), 0u);
+    // Another signal's handler ends it with EINTR.
+    EXPECT_EQ(number(out, "other"), kMinus1);
+    EXPECT_EQ(number(out, "other_errno"), kEINTR);
+    EXPECT_EQ(number(out, "other_signo"), 0u);
+    EXPECT_EQ(number(out, "other_runs"), 1u);
+    EXPECT_EQ(number(out, "other_last"), 31u);
+    // Sent by another process while blocked, before the wait.
+    EXPECT_EQ(number(out, "child_sent"), 1u);
+    EXPECT_EQ(number(out, "from_child"), 30u);
+    EXPECT_EQ(number(out, "from_child_pid"), 1u);
+    EXPECT_EQ(number(out, "from_child_runs"), 1u);
+}
+
+TEST(SignalWaits, SigwaitInsideAHandlerDuringSigsuspendIsADeadlock)
+{
+    std::string out = run("deadlock");
+    EXPECT_EQ(number(out, "inner"), kMinus1) << out;
+    EXPECT_EQ(number(out, "inner_errno2"), kEDEADLK);
+    EXPECT_EQ(number(out, "suspend"), kMinus1);
+    EXPECT_EQ(number(out, "suspend_errno"), kEINTR);
+    EXPECT_EQ(number(out, "usr1_runs"), 1u);
+}
+
+TEST(SignalWaits, SigsuspendAndPause)
+{
+    std::string out = run("suspend");
+    // A blocked pending signal the new mask lets through ends it at once.
+    EXPECT_EQ(number(out, "pending"), kMinus1) << out;
+    EXPECT_EQ(number(out, "pending_errno"), kEINTR);
+    EXPECT_EQ(number(out, "pending_runs"), 1u);
+    EXPECT_EQ(number(out, "pending_mask_back"), 1u);
+    EXPECT_EQ(number(out, "cont"), kMinus1);
+    EXPECT_EQ(number(out, "cont_errno"), kEINTR);
+    EXPECT_EQ(number(out, "cont_mask_back"), 1u);
+    EXPECT_EQ(number(out, "pause"), kMinus1);
+    EXPECT_EQ(number(out, "pause_errno"), kEINTR);
+    EXPECT_EQ(number(out, "pause_runs"), 1u);
+    EXPECT_EQ(number(out, "pause_last"), 14u);
+    EXPECT_EQ(number(out, "pause_mask_back"), 1u);
+}
