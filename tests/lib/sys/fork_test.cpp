@@ -98,7 +98,7 @@ TEST(Fork, OwnersHandTheirStateToTheChild)
     struct Case {
         const char *pszMode;
         unsigned uBits;
-    } const aCases[] = {{"heaps", 0x3F}, {"fmutex", 0xF}};
+    } const aCases[] = {{"heaps", 0x3F}, {"fmutex", 0xF}, {"files", 0x7}, {"ids", 0x7}};
     for (const Case &c : aCases) {
         SCOPED_TRACE(c.pszMode);
         diag::ChildRun r = diag::run("fork_owners", c.pszMode, {});
@@ -106,6 +106,12 @@ TEST(Fork, OwnersHandTheirStateToTheChild)
         EXPECT_EQ(number(r.out, "rounds"), 8u) << r.out << r.err;
         EXPECT_EQ(number(r.out, "last"), c.uBits);
         EXPECT_EQ(number(r.out, "check"), 0u);
+        if (!strcmp(c.pszMode, "files")) {
+            EXPECT_EQ(number(r.out, "position"), 3u + 3u * 8u) << "the children shared the file position";
+            EXPECT_EQ(number(r.out, "pipe_bytes"), 8u);
+        }
+        if (!strcmp(c.pszMode, "ids"))
+            EXPECT_EQ(number(r.out, "seteuid"), 0u);
     }
 }
 

@@ -3,7 +3,10 @@
 // "key=hex" lines. The first word of the command tail:
 //   heaps   the default heap busy on another thread, a user heap
 //   fmutex  a fast mutex from before the fork, contended by two child threads
+//   files   a file's shared position, a pipe, the file-creation mask
+//   ids     the effective user id and the process group
 #include <errno.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <os2.h>
 #include <PellanLIBC/sharedpm.h>
@@ -12,6 +15,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/fmutex.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <umalloc.h>
 #include <unistd.h>
@@ -140,6 +144,50 @@ void fmutex()
     forkRounds(fmutexChild, 0xF);
 }
 
+// ---- descriptors and the file-creation mask
+
+int gfdFile = -1;
+int gafdPipe[2];
+
+ULONG filesChild()
+{
+    ULONG u = write(gfdFile, "def", 3) == 3 ? 1 : 0;  // at the parent's position
+    u |= write(gafdPipe[1], "p", 1) == 1 ? 2 : 0;
+    u |= umask(0) == 027 ? 4 : 0;
+    return u;
+}
+
+void files()
+{
+    gfdFile = open("shared_position", O_RDWR | O_CREAT | O_TRUNC | O_BINARY, 0666);
+    write(gfdFile, "abc", 3);
+    pipe(gafdPipe);
+    umask(027);
+    forkRounds(filesChild, 0x7);
+    // Each child wrote at the position the previous one left.
+    outKey("position", ULONG(lseek(gfdFile, 0, SEEK_CUR)));
+    char ach[kRounds + 1] = "";
+    outKey("pipe_bytes", ULONG(read(gafdPipe[0], ach, kRounds)));
+    close(gfdFile);
+}
+
+// ---- the process's record
+
+ULONG idsChild()
+{
+    ULONG u = geteuid() == 100 ? 1 : 0;
+    u |= getuid() == 0 ? 2 : 0;
+    u |= getpgrp() == getppid() ? 4 : 0;  // the parent leads its own group
+    return u;
+}
+
+void ids()
+{
+    outKey("seteuid", ULONG(seteuid(100)));
+    outKey("pgrp_is_pid", getpgrp() == getpid());
+    forkRounds(idsChild, 0x7);
+}
+
 }  // namespace
 
 int main()
@@ -148,6 +196,10 @@ int main()
         heaps();
     else if (commandIs("fmutex"))
         fmutex();
+    else if (commandIs("files"))
+        files();
+    else if (commandIs("ids"))
+        ids();
     outKey("check", ULONG(__libc_SpmCheck(0, 0)));
     return 0;
 }
