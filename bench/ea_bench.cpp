@@ -93,17 +93,11 @@ constexpr SideBySideCase<bool> kCases[] = {
     {"chmod", chmodCase, false},
 };
 
-void print(const RunTimes &times)
-{
-    printSideBySideRatios(times, kCases);
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    registerSideBySide(kCases, true, false);
-    int rc = runAndPrint(argc, argv, print);
+    int rc = runSideBySide(argc, argv, kCases);
     static const char *const apszFiles[] = {"ea_bench_put.dat", "ea_bench_put_host.dat", "ea_bench_get.dat",
                                             "ea_bench_get_host.dat", "ea_bench_chmod.dat", "ea_bench_chmod_host.dat"};
     for (const char *psz : apszFiles)

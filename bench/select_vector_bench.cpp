@@ -160,17 +160,11 @@ constexpr SideBySideCase<bool> kCases[] = {
     {"pread_4KiB", preadCase, false},
 };
 
-void print(const RunTimes &times)
-{
-    printSideBySideRatios(times, kCases);
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    registerSideBySide(kCases, true, false);
-    int rc = runAndPrint(argc, argv, print);
+    int rc = runSideBySide(argc, argv, kCases);
     unlink("select_vector_bench.dat");
     return rc;
 }

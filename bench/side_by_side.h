@@ -61,3 +61,17 @@ inline int runAndPrint(int argc, char **argv, void (*print)(const RunTimes &))
     benchmark::Shutdown();
     return 0;
 }
+
+// The whole run of a program whose cases all compare the library (true)
+// with the host (false): registration, the report and the ratios.
+template <size_t N>
+int runSideBySide(int argc, char **argv, const SideBySideCase<bool> (&cases)[N])
+{
+    registerSideBySide(cases, true, false);
+    benchmark::Initialize(&argc, argv);
+    RunTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    printSideBySideRatios(times, cases);
+    benchmark::Shutdown();
+    return 0;
+}

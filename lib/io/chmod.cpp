@@ -12,11 +12,6 @@ namespace {
 
 constexpr unsigned kGroup = __LIBC_LOG_GRP_IO;
 
-int ending(unsigned uTS, const char *pszFunction, int rc)
-{
-    return corvx0::frontEndResult(uTS, kGroup, pszFunction, rc);
-}
-
 }  // namespace
 
 extern "C" {
@@ -24,31 +19,31 @@ extern "C" {
 int chmod(const char *path, mode_t mode)
 {
     unsigned uTS = __libc_LogEnter(nullptr, kGroup, __func__, "path=%s mode=%#o\n", path, mode);
-    return ending(uTS, __func__, __libc_Back_fsFileModeSet(path, mode));
+    return corvx0::frontEndResult(uTS, kGroup, __func__, __libc_Back_fsFileModeSet(path, mode));
 }
 
 int lchmod(const char *path, mode_t mode)
 {
     unsigned uTS = __libc_LogEnter(nullptr, kGroup, __func__, "path=%s mode=%#o\n", path, mode);
-    return ending(uTS, __func__, __libc_Back_fsSymlinkModeSet(path, mode));
+    return corvx0::frontEndResult(uTS, kGroup, __func__, __libc_Back_fsSymlinkModeSet(path, mode));
 }
 
 int fchmod(int fh, mode_t mode)
 {
     unsigned uTS = __libc_LogEnter(nullptr, kGroup, __func__, "fh=%d mode=%#o\n", fh, mode);
-    return ending(uTS, __func__, __libc_Back_fsFileModeSetFH(fh, mode));
+    return corvx0::frontEndResult(uTS, kGroup, __func__, __libc_Back_fsFileModeSetFH(fh, mode));
 }
 
 int lchown(const char *pszPath, uid_t uid, gid_t gid)
 {
     unsigned uTS = __libc_LogEnter(nullptr, kGroup, __func__, "pszPath=%s uid=%d gid=%d\n", pszPath, int(uid), int(gid));
-    return ending(uTS, __func__, __libc_Back_fsSymlinkOwnerSet(pszPath, uid, gid));
+    return corvx0::frontEndResult(uTS, kGroup, __func__, __libc_Back_fsSymlinkOwnerSet(pszPath, uid, gid));
 }
 
 int fchown(int fh, uid_t uid, gid_t gid)
 {
     unsigned uTS = __libc_LogEnter(nullptr, kGroup, __func__, "fh=%d uid=%d gid=%d\n", fh, int(uid), int(gid));
-    return ending(uTS, __func__, __libc_Back_fsFileOwnerSetFH(fh, uid, gid));
+    return corvx0::frontEndResult(uTS, kGroup, __func__, __libc_Back_fsFileOwnerSetFH(fh, uid, gid));
 }
 
 }  // extern "C"

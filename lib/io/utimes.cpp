@@ -12,11 +12,6 @@ namespace {
 
 constexpr unsigned kGroup = __LIBC_LOG_GRP_IO;
 
-int ending(unsigned uTS, const char *pszFunction, int rc)
-{
-    return corvx0::frontEndResult(uTS, kGroup, pszFunction, rc);
-}
-
 }  // namespace
 
 extern "C" {
@@ -24,28 +19,28 @@ extern "C" {
 int utimes(const char *pszPath, const struct timeval *paTimes)
 {
     unsigned uTS = __libc_LogEnter(nullptr, kGroup, __func__, "pszPath=%s paTimes=%p\n", pszPath, paTimes);
-    return ending(uTS, __func__, __libc_Back_fsFileTimesSet(pszPath, paTimes));
+    return corvx0::frontEndResult(uTS, kGroup, __func__, __libc_Back_fsFileTimesSet(pszPath, paTimes));
 }
 
 int lutimes(const char *pszPath, const struct timeval *paTimes)
 {
     unsigned uTS = __libc_LogEnter(nullptr, kGroup, __func__, "pszPath=%s paTimes=%p\n", pszPath, paTimes);
-    return ending(uTS, __func__, __libc_Back_fsSymlinkTimesSet(pszPath, paTimes));
+    return corvx0::frontEndResult(uTS, kGroup, __func__, __libc_Back_fsSymlinkTimesSet(pszPath, paTimes));
 }
 
 int futimes(int fh, const struct timeval *paTimes)
 {
     unsigned uTS = __libc_LogEnter(nullptr, kGroup, __func__, "fh=%d paTimes=%p\n", fh, paTimes);
-    return ending(uTS, __func__, __libc_Back_fsFileTimesSetFH(fh, paTimes));
+    return corvx0::frontEndResult(uTS, kGroup, __func__, __libc_Back_fsFileTimesSetFH(fh, paTimes));
 }
 
 int utime(const char *pszPath, const struct utimbuf *pTimes)
 {
     unsigned uTS = __libc_LogEnter(nullptr, kGroup, __func__, "pszPath=%s pTimes=%p\n", pszPath, pTimes);
     if (!pTimes)
-        return ending(uTS, __func__, __libc_Back_fsFileTimesSet(pszPath, nullptr));
+        return corvx0::frontEndResult(uTS, kGroup, __func__, __libc_Back_fsFileTimesSet(pszPath, nullptr));
     const struct timeval aTimes[2] = {{pTimes->actime, 0}, {pTimes->modtime, 0}};
-    return ending(uTS, __func__, __libc_Back_fsFileTimesSet(pszPath, aTimes));
+    return corvx0::frontEndResult(uTS, kGroup, __func__, __libc_Back_fsFileTimesSet(pszPath, aTimes));
 }
 
 }  // extern "C"

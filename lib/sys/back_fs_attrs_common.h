@@ -42,6 +42,19 @@ struct Status {
 // operations), 0 (a file); or the lookup's error.
 int descriptorKind(int fh, __LIBC_PFH *ppFH, const char **ppszPath);
 
+// The f forms' handling of descriptors that are no plain file: true with
+// the result in *prc (native runs on a directory's path), false for a file
+// the caller works on.
+template <typename Native>
+bool byKind(int fh, __LIBC_PFH *ppFH, const char **ppszPath, Native native, int *prc)
+{
+    const int rc = descriptorKind(fh, ppFH, ppszPath);
+    if (rc == 0)
+        return false;
+    *prc = rc == 2 ? native(*ppszPath) : rc == 1 ? 0 : rc;
+    return true;
+}
+
 // 0 when the caller may change the mode of a file owned by uidFile, else
 // -EPERM; and the same for giving it uid and gid.
 int mayChangeMode(uid_t uidFile);

@@ -122,9 +122,8 @@ int __libc_Back_fsFileModeSetFH(int fh, mode_t Mode)
     unsigned uTS = __libc_LogEnter(nullptr, kGroup, __func__, "fh=%d Mode=%#o\n", fh, Mode);
     __LIBC_PFH pFH;
     const char *pszPath;
-    int rc = descriptorKind(fh, &pFH, &pszPath);
-    if (rc != 0) {
-        rc = rc == 2 ? __libc_back_fsNativeFileModeSet(pszPath, Mode) : rc == 1 ? 0 : rc;
+    int rc;
+    if (byKind(fh, &pFH, &pszPath, [=](const char *psz) { return __libc_back_fsNativeFileModeSet(psz, Mode); }, &rc)) {
         __libc_LogLeave(uTS, nullptr, kGroup, __func__, "ret %d\n", rc);
         return rc;
     }

@@ -115,10 +115,9 @@ int __libc_Back_fsFileOwnerSetFH(int fh, uid_t uid, gid_t gid)
     unsigned uTS = __libc_LogEnter(nullptr, kGroup, __func__, "fh=%d uid=%d gid=%d\n", fh, int(uid), int(gid));
     __LIBC_PFH pFH;
     const char *pszPath;
-    int rc = descriptorKind(fh, &pFH, &pszPath);
-    if (rc != 0)
-        rc = rc == 2 ? __libc_back_fsNativeFileOwnerSet(pszPath, uid, gid) : rc == 1 ? 0 : rc;
-    else
+    int rc;
+    if (!byKind(fh, &pFH, &pszPath, [=](const char *psz) { return __libc_back_fsNativeFileOwnerSet(psz, uid, gid); },
+                &rc))
         rc = __libc_back_fsNativeFileOwnerSetCommon(fh, pszPath, !__libc_gfNoUnix && pFH->pFsInfo && pFH->pFsInfo->fUnixEAs,
                                                     uid, gid);
     __libc_LogLeave(uTS, nullptr, kGroup, __func__, "ret %d\n", rc);

@@ -79,9 +79,8 @@ int __libc_Back_fsFileTimesSetFH(int fh, const struct timeval *paTimes)
     unsigned uTS = __libc_LogEnter(nullptr, kGroup, __func__, "fh=%d paTimes=%p\n", fh, paTimes);
     __LIBC_PFH pFH;
     const char *pszPath;
-    int rc = descriptorKind(fh, &pFH, &pszPath);
-    if (rc != 0) {
-        rc = rc == 2 ? __libc_back_fsNativeFileTimesSet(pszPath, paTimes) : rc == 1 ? 0 : rc;
+    int rc;
+    if (byKind(fh, &pFH, &pszPath, [=](const char *psz) { return __libc_back_fsNativeFileTimesSet(psz, paTimes); }, &rc)) {
         __libc_LogLeave(uTS, nullptr, kGroup, __func__, "ret %d\n", rc);
         return rc;
     }
