@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <PellanLIBC/error_mapping.h>
+#include <PellanLIBC/fhdir.h>
 #include <PellanLIBC/filehandles.h>
 #include <PellanLIBC/fork.h>
 #include <PellanLIBC/fsinfo.h>
@@ -55,9 +56,9 @@ unsigned char typeOf(const __libc_FileHandle *pFH)
         return kTypeSocket43;
     case enmFH_Socket44:
         return kTypeSocket44;
+    case enmFH_Directory:
+        return kTypeDirectory;
     default:
-        // Directory descriptors: their record needs the directory handle's
-        // position and tree state, which only a directory handle has.
         return 0;
     }
 }
@@ -274,6 +275,22 @@ void *__libc_fhInheritPack(size_t *pcb, char **ppszStrings, size_t *pcbStrings)
                 put32(pRec + 12, p->Dev);
                 put24(pRec + 16, p->pszNativePath ? strings.append(p->pszNativePath) : 0);
                 pRec[19] = 0;
+            } else if (uchType == kTypeDirectory) {
+                // A directory goes by its path, or the whole pack fails.
+                auto *pDir = reinterpret_cast<__LIBC_PFHDIR>(p);
+                __LIBC_ASSERTM(kGroup, p->pszNativePath && *p->pszNativePath,
+                               "gpapFHs[iFH]->pszNativePath && *gpapFHs[iFH]->pszNativePath");
+                unsigned offPath = p->pszNativePath && *p->pszNativePath ? strings.append(p->pszNativePath) : 0;
+                if (!offPath) {
+                    unlock();
+                    free(pb);
+                    return nullptr;
+                }
+                memcpy(pRec + 4, &p->Inode, 8);
+                put32(pRec + 12, p->Dev);
+                put24(pRec + 16, offPath);
+                pRec[19] = pDir->fInUnixTree ? 1 : 0;
+                put32(pRec + 20, pDir->uCurEntry);
             } else {
                 unsigned short usSocket = (unsigned short)reinterpret_cast<__LIBC_PSOCKETHANDLE>(p)->iSocket;
                 memcpy(pRec + 4, &usSocket, 2);
@@ -342,6 +359,17 @@ void adoptInherited(const void *pvBundles, const char *pszStrings)
                 if (rc)
                     __libc_Back_panic(0, nullptr, "Failed to allocated inherited socket (%s) handle! rc=%d iFH=%d iSocket=%d\n",
                                       f43 ? "4.3" : "4.4", rc, fh, int(usSocket));
+            } else if (hdr.uchType == kTypeDirectory) {
+                unsigned long long Inode;
+                unsigned Dev, uCurEntry;
+                memcpy(&Inode, pRec + 4, 8);
+                memcpy(&Dev, pRec + 12, 4);
+                memcpy(&uCurEntry, pRec + 20, 4);
+                const char *pszPath = pszStrings ? pszStrings + get24(pRec + 16) : "";
+                if (int rc = __libc_back_dirInherit(fh, pszPath, pRec[19] & 1, fFlags, ino_t(Inode), dev_t(Dev),
+                                                    uCurEntry))
+                    __libc_Back_panic(0, nullptr, "Failed to allocated inherited directory handle! rc=%d iFH=%d path=%s\n",
+                                      rc, fh, pszPath);
             }
         }
         pb += sizeof(hdr) + cbRecord * hdr.cHandles;

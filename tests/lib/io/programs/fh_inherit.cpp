@@ -32,6 +32,7 @@ void pack()
     dup2(afd[0], 12);
     for (int fd = 20; fd < 320; fd++)
         dup2(afd[1], fd);
+    outKey("dir_fd", ULONG(open(".", O_RDONLY)));
     size_t cb = 0, cbStrings = 0;
     char *pszStrings = nullptr;
     auto *pb = static_cast<unsigned char *>(__libc_fhInheritPack(&cb, &pszStrings, &cbStrings));
