@@ -239,3 +239,43 @@ TEST(Spawn, SpawnleTakesTheEnvironmentAfterTheArguments)
     EXPECT_EQ(text.find("env=", text.find("env=[") + 1), std::string::npos);
     EXPECT_NE(text.find("rc=0\n"), std::string::npos);
 }
+
+// posix_spawn: actions naming a descriptor that is not open fail before
+// anything changes; after a dup2 onto 1, an open onto an open descriptor
+// and a spawn that fails, the parent's table is as it was.
+TEST(PosixSpawn, TheParentsDescriptorsAreAsTheyWere)
+{
+    std::string text = out("ps-unopened");
+    EXPECT_NE(text.find("rc=22 pid=-7 same_fds=1 same_out=1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("dup2_rc=22\n"), std::string::npos);
+    EXPECT_EQ(text.find("argc="), std::string::npos);
+    text = out("ps-dup2");
+    EXPECT_NE(text.find("rc=0 same_fds=1 same_out=1 same_five=1 report=1\n"), std::string::npos) << text;
+    text = out("ps-fail");
+    EXPECT_NE(text.find("rc=2 same_fds=1 same_out=1 same_five=1 report=0\n"), std::string::npos) << text;
+    text = out("ps-open");
+    EXPECT_NE(text.find("rc=0 same_six=1 report=1\n"), std::string::npos) << text;
+}
+
+TEST(PosixSpawn, ActionListsAndAttributes)
+{
+    std::string text = out("ps-attr", {std::string("PATH=C:") + OS2_TEST_PROGRAMS});
+    EXPECT_EQ(os2test::field(text, "sizes"), "76,96") << text;
+    EXPECT_EQ(os2test::field(text, "bad"), "9,9,9,9 ok=0");
+    EXPECT_EQ(os2test::field(text, "used"), "9 allocated=16");
+    EXPECT_EQ(os2test::field(text, "policy"), "22,22,0,0,0,");
+    EXPECT_EQ(os2test::field(text, "back"), "2,10,77,1234,5678,10,5");
+    EXPECT_EQ(os2test::field(text, "argc"), "1");
+    EXPECT_EQ(os2test::field(text, "spawnp"), "0");
+}
+
+// Each thread's children get their own descriptor and never the other
+// thread's, and the parent keeps neither.
+TEST(PosixSpawn, TwoThreadsSpawningWithActionsKeepTheirDescriptorsApart)
+{
+    std::string text = out("ps-threads");
+    EXPECT_NE(text.find("errors=0 own=24 leaks=0 parent_fds=0,1,2,"), std::string::npos) << text;
+    std::string fds = "," + text.substr(text.find("parent_fds=") + 11);
+    EXPECT_EQ(fds.find(",20,"), std::string::npos) << fds;
+    EXPECT_EQ(fds.find(",21,"), std::string::npos) << fds;
+}

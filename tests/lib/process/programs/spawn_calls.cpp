@@ -13,6 +13,8 @@
 //   shell [small|nounix]          the default shell (a 2-byte option buffer,
 //                                 without Unix emulation)
 //   names, spawnle, exec-fail
+//   ps-unopened, ps-dup2, ps-fail, ps-open, ps-attr, ps-threads
+//                                 posix_spawn's actions and attributes
 #include <errno.h>
 #include <fcntl.h>
 #include <os2.h>
@@ -22,8 +24,10 @@
 #include <PellanLIBC/sharedpm.h>
 #include <process.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -210,6 +214,229 @@ void execFail()
     say("\nerrno=%d\n", iErrno);
 }
 
+
+// ---- posix_spawn
+
+// The numbers of the open descriptors below 32, as "0,1,2,".
+void openFds(char *psz)
+{
+    *psz = '\0';
+    for (int fd = 0; fd < 32; ++fd)
+        if (fcntl(fd, F_GETFD) >= 0)
+            psz += sprintf(psz, "%d,", fd);
+}
+
+ino_t inode(int fd)
+{
+    struct stat st;
+    return fstat(fd, &st) ? ino_t(0) : st.st_ino;
+}
+
+// Whether the file holds the reporter's report.
+bool hasReport(const char *pszFile)
+{
+    char ach[4096] = "";
+    int fd = open(pszFile, O_RDONLY);
+    ssize_t cb = fd < 0 ? -1 : read(fd, ach, sizeof(ach) - 1);
+    close(fd);
+    return cb > 0 && strstr(ach, "argc=1");
+}
+
+int spawnReporter(const posix_spawn_file_actions_t *pActions, pid_t *ppid, const char *pszPath = gszReporter)
+{
+    char *apsz[] = {const_cast<char *>("reporter"), nullptr};
+    return posix_spawn(ppid, pszPath, pActions, nullptr, apsz, nullptr);
+}
+
+void reap(pid_t pid)
+{
+    int iStatus;
+    while (waitpid(pid, &iStatus, 0) < 0 && errno == EINTR)
+        ;
+}
+
+// Nothing changes when an action names a descriptor that is not open.
+void psUnopened()
+{
+    int fd = open("five.txt", O_CREAT | O_RDWR, 0644);
+    dup2(fd, 5);
+    close(fd);
+    char szBefore[128], szAfter[128];
+    openFds(szBefore);
+    ino_t inoOut = inode(1);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, 5, 1);
+    posix_spawn_file_actions_addclose(&fa, 9);
+    pid_t pid = -7;
+    int rc = spawnReporter(&fa, &pid);
+    openFds(szAfter);
+    say("rc=%d pid=%d same_fds=%d same_out=%d\n", rc, pid, !strcmp(szBefore, szAfter), inode(1) == inoOut);
+    posix_spawn_file_actions_destroy(&fa);
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, 9, 3);
+    say("dup2_rc=%d\n", spawnReporter(&fa, &pid));
+    posix_spawn_file_actions_destroy(&fa);
+}
+
+// dup2 of 5 onto 1 for the child; the parent's 1 and 5 stay as they were.
+void psDup2(bool fFail)
+{
+    int fd = open("child_out.txt", O_CREAT | O_TRUNC | O_RDWR, 0644);
+    dup2(fd, 5);
+    close(fd);
+    char szBefore[128], szAfter[128];
+    openFds(szBefore);
+    ino_t inoOut = inode(1), inoFive = inode(5);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, 5, 1);
+    pid_t pid = -7;
+    int rc = spawnReporter(&fa, &pid, fFail ? "missing.exe" : gszReporter);
+    if (!rc)
+        reap(pid);
+    openFds(szAfter);
+    say("rc=%d same_fds=%d same_out=%d same_five=%d report=%d\n", rc, !strcmp(szBefore, szAfter),
+        inode(1) == inoOut, inode(5) == inoFive, hasReport("child_out.txt"));
+    posix_spawn_file_actions_destroy(&fa);
+}
+
+// An open onto the open descriptor 6 (from a path whose buffer is freed
+// at once), then 6 onto 1: the child reports into the new file, and the
+// parent's 6 is its old file again.
+void psOpenOntoOpen()
+{
+    int fd = open("keep.txt", O_CREAT | O_TRUNC | O_RDWR, 0644);
+    dup2(fd, 6);
+    close(fd);
+    ino_t inoSix = inode(6);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    char *pszPath = strdup("opened.txt");
+    posix_spawn_file_actions_addopen(&fa, 6, pszPath, O_CREAT | O_TRUNC | O_WRONLY, 0644);
+    memset(pszPath, 'x', strlen(pszPath));
+    free(pszPath);
+    posix_spawn_file_actions_adddup2(&fa, 6, 1);
+    pid_t pid = -7;
+    int rc = spawnReporter(&fa, &pid);
+    if (!rc)
+        reap(pid);
+    say("rc=%d same_six=%d report=%d\n", rc, inode(6) == inoSix, hasReport("opened.txt"));
+    posix_spawn_file_actions_destroy(&fa);
+}
+
+void psAttributes()
+{
+    say("sizes=%u,%u\n", unsigned(sizeof(posix_spawn_file_actions_t)), unsigned(sizeof(posix_spawnattr_t)));
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    int rcClose = posix_spawn_file_actions_addclose(&fa, 0x10000);
+    int rcDup2 = posix_spawn_file_actions_adddup2(&fa, 1, 0x10000);
+    int rcOpen = posix_spawn_file_actions_addopen(&fa, 0xFFFF, "x", 0, 0);
+    int rcNegative = posix_spawn_file_actions_addclose(&fa, -1);
+    int rcOk = posix_spawn_file_actions_addopen(&fa, 0xFFFE, "x", 0, 0);
+    say("bad=%d,%d,%d,%d ok=%d\n", rcClose, rcDup2, rcOpen, rcNegative, rcOk);
+    // Entries are added in steps of eight.
+    for (int i = 0; i < 8; ++i)
+        posix_spawn_file_actions_addclose(&fa, 1);
+    say("used=%d allocated=%d\n", fa.__used, fa.__allocated);
+    posix_spawn_file_actions_destroy(&fa);
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    say("policy=");
+    static const int s_aiPolicies[] = {0, 4, 1, 3, 2};
+    for (int iPolicy : s_aiPolicies)
+        say("%d,", posix_spawnattr_setschedpolicy(&attr, iPolicy));
+    say("\n");
+    int iPolicy = 0;
+    posix_spawnattr_getschedpolicy(&attr, &iPolicy);
+    posix_spawnattr_setflags(&attr, short(POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK));
+    posix_spawnattr_setpgroup(&attr, 77);
+    sigset_t set = {{0x1234, 0x5678}}, setBack = {};
+    posix_spawnattr_setsigmask(&attr, &set);
+    posix_spawnattr_getsigmask(&attr, &setBack);
+    sigset_t setDef = {{0x10, 0}}, setDefBack = {};
+    posix_spawnattr_setsigdefault(&attr, &setDef);
+    posix_spawnattr_getsigdefault(&attr, &setDefBack);
+    struct sched_param sp = {5}, spBack = {};
+    posix_spawnattr_setschedparam(&attr, &sp);
+    posix_spawnattr_getschedparam(&attr, &spBack);
+    short fFlags = 0;
+    pid_t pgrp = 0;
+    posix_spawnattr_getflags(&attr, &fFlags);
+    posix_spawnattr_getpgroup(&attr, &pgrp);
+    say("back=%d,%d,%d,%lx,%lx,%lx,%d\n", iPolicy, fFlags, pgrp, setBack.__bitmap[0], setBack.__bitmap[1],
+        setDefBack.__bitmap[0], spBack.sched_priority);
+    // The attributes are kept only; posix_spawnp searches the path.
+    char *apsz[] = {const_cast<char *>("reporter"), nullptr};
+    pid_t pid = -7;
+    int rc = posix_spawnp(&pid, "spawn_report", nullptr, &attr, apsz, nullptr);
+    if (!rc)
+        reap(pid);
+    say("spawnp=%d\n", rc);
+    posix_spawnattr_destroy(&attr);
+}
+
+// Two threads spawn with actions at once; each child must have only its
+// own thread's descriptor.
+struct Spawner {
+    int fdOwn;
+    int iThread;
+    int cRounds;
+    int cErrors;
+    TID tid;
+};
+
+void spawner(void *pv)
+{
+    auto *p = static_cast<Spawner *>(pv);
+    for (int i = 0; i < p->cRounds; ++i) {
+        char szOut[64];
+        snprintf(szOut, sizeof(szOut), "thread%d_%d.txt", p->iThread, i);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, szOut, O_CREAT | O_TRUNC | O_WRONLY, 0644);
+        posix_spawn_file_actions_addopen(&fa, p->fdOwn, "own.txt", O_CREAT | O_WRONLY, 0644);
+        pid_t pid;
+        if (spawnReporter(&fa, &pid))
+            ++p->cErrors;
+        else
+            reap(pid);
+        posix_spawn_file_actions_destroy(&fa);
+    }
+}
+
+void psThreads()
+{
+    Spawner a = {20, 0, 12, 0, 0}, b = {21, 1, 12, 0, 0};
+    a.tid = TID(_beginthread(spawner, nullptr, 0x10000, &a));
+    b.tid = TID(_beginthread(spawner, nullptr, 0x10000, &b));
+    DosWaitThread(&a.tid, DCWW_WAIT);
+    DosWaitThread(&b.tid, DCWW_WAIT);
+    int cOwn = 0, cLeaks = 0;
+    const Spawner *apSpawners[] = {&a, &b};
+    for (const Spawner *p : apSpawners) {
+        for (int i = 0; i < p->cRounds; ++i) {
+            char szOut[64], ach[4096] = "";
+            snprintf(szOut, sizeof(szOut), "thread%d_%d.txt", p->iThread, i);
+            int fd = open(szOut, O_RDONLY);
+            if (fd >= 0 && read(fd, ach, sizeof(ach) - 1) < 0)
+                ach[0] = '\0';
+            close(fd);
+            char szOwn[8], szOther[8];
+            snprintf(szOwn, sizeof(szOwn), ",%d,", p->fdOwn);
+            snprintf(szOther, sizeof(szOther), ",%d,", 41 - p->fdOwn);
+            const char *pszFds = strstr(ach, "fds=");
+            cOwn += pszFds && strstr(pszFds + 3, szOwn);
+            cLeaks += pszFds && strstr(pszFds + 3, szOther);
+        }
+    }
+    char szFds[128];
+    openFds(szFds);
+    say("errors=%d own=%d leaks=%d parent_fds=%s\n", a.cErrors + b.cErrors, cOwn, cLeaks, szFds);
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -263,6 +490,18 @@ int main(int argc, char **argv)
         say("rc=%d\n", rc);
     } else if (!strcmp(pszCmd, "exec-fail"))
         execFail();
+    else if (!strcmp(pszCmd, "ps-unopened"))
+        psUnopened();
+    else if (!strcmp(pszCmd, "ps-dup2"))
+        psDup2(false);
+    else if (!strcmp(pszCmd, "ps-fail"))
+        psDup2(true);
+    else if (!strcmp(pszCmd, "ps-open"))
+        psOpenOntoOpen();
+    else if (!strcmp(pszCmd, "ps-attr"))
+        psAttributes();
+    else if (!strcmp(pszCmd, "ps-threads"))
+        psThreads();
     else
         return 100;
     return 0;
