@@ -126,23 +126,12 @@ void checkNonBlock()
     }
 }
 
-// What the descriptor table's fork callback does in the child: each
-// socket descriptor takes its reference.
-void forkChildSockets()
-{
-    for (int fd = 0; fd < 512; fd++) {
-        __LIBC_PFH pFH = __libc_FH(fd);
-        if (pFH && (pFH->fFlags & __LIBC_FH_TYPEMASK) == F_SOCKET)
-            pFH->pOps->pfnForkChild(pFH, fd, nullptr, 0);
-    }
-}
-
 void checkFork()
 {
     Pair p = pairOf<44>();
     int pid = fork();
     if (pid == 0) {
-        forkChildSockets();
+        // The descriptor table's fork callback gave each socket its reference.
         CHECK_EQ(write(p.fdA, "r", 1), 1);
         CHECK_EQ(readByte(p.fdA), 'g');     // the parent closed its descriptor
         CHECK_EQ(write(p.fdA, "f", 1), 1);
@@ -162,10 +151,8 @@ void checkStay()
 {
     Pair p = pairOf<44>();
     int pid = fork();
-    if (pid == 0) {
-        forkChildSockets();
+    if (pid == 0)
         _exit(write(p.fdA, "c", 1) == 1 ? 0 : 1);
-    }
     int iStatus = -1;
     CHECK_EQ(waitpid(pid, &iStatus, 0), pid);
     CHECK(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0);
