@@ -15,6 +15,7 @@
 //   names, spawnle, exec-fail
 //   ps-unopened, ps-dup2, ps-fail, ps-open, ps-attr, ps-threads
 //                                 posix_spawn's actions and attributes
+//   bench N program               the benchmark's rounds of spawnv(P_WAIT)
 #include <errno.h>
 #include <fcntl.h>
 #include <os2.h>
@@ -437,6 +438,28 @@ void psThreads()
     say("errors=%d own=%d leaks=%d parent_fds=%s\n", a.cErrors + b.cErrors, cOwn, cLeaks, szFds);
 }
 
+
+// The benchmark's loop: rounds of spawnv(P_WAIT) of a program, its
+// standard output on the null device.
+void benchLoop(int cRounds, const char *pszProgram)
+{
+    int fdNull = open("C:/dev/null", O_WRONLY);
+    int fdOut = dup(1);
+    fcntl(fdOut, F_SETFD, FD_CLOEXEC);
+    dup2(fdNull, 1);
+    close(fdNull);
+    char *apsz[] = {const_cast<char *>("hello"), nullptr};
+    ULONG ulStart = 0, ulEnd = 0;
+    DosQuerySysInfo(QSV_MS_COUNT, QSV_MS_COUNT, &ulStart, sizeof(ulStart));
+    int cFailed = 0;
+    for (int i = 0; i < cRounds; ++i)
+        cFailed += spawnv(P_WAIT, pszProgram, apsz) != 0;
+    DosQuerySysInfo(QSV_MS_COUNT, QSV_MS_COUNT, &ulEnd, sizeof(ulEnd));
+    dup2(fdOut, 1);
+    close(fdOut);
+    say("failed=%d us_per_round=%lu\n", cFailed, cRounds ? (ulEnd - ulStart) * 1000 / ULONG(cRounds) : 0);
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -502,6 +525,8 @@ int main(int argc, char **argv)
         psAttributes();
     else if (!strcmp(pszCmd, "ps-threads"))
         psThreads();
+    else if (!strcmp(pszCmd, "bench") && argc > 3)
+        benchLoop(atoi(argv[2]), argv[3]);
     else
         return 100;
     return 0;
