@@ -13,15 +13,6 @@ namespace {
 
 const char kUnixBin[] = "/@unixroot/usr/bin/";
 
-const char *fileName(const char *pszPath)
-{
-    const char *psz = pszPath;
-    for (const char *p = pszPath; *p; ++p)
-        if (*p == '/' || *p == '\\' || *p == ':')
-            psz = p + 1;
-    return psz;
-}
-
 bool isOneOf(const char *psz, const char *const *papsz)
 {
     for (; *papsz; ++papsz)
@@ -84,7 +75,7 @@ extern "C" int __libc_Back_processGetDefaultShell(char *pszShell, size_t cchShel
     static const char *const s_apszInterpreters[] = {"cmd.exe", "4os2.exe", "command.com", "4dos.com", nullptr};
     static const char *const s_apszUnixShells[] = {"sh.exe", "sh", "ash.exe", "ash", "bash.exe", "bash",
                                                     "murl.exe", "murl", nullptr};
-    const char *pszFile = fileName(pszShell);
+    const char *pszFile = _getname(pszShell);
     if (isOneOf(pszFile, s_apszInterpreters)) {
         strcpy(pszOpt, "/c");
         *poffArg0 = 0;

@@ -50,15 +50,6 @@ int fail(int iErrno)
     return -1;
 }
 
-const char *fileName(const char *pszPath)
-{
-    const char *psz = pszPath;
-    for (const char *p = pszPath; *p; ++p)
-        if (*p == '/' || *p == '\\' || *p == ':')
-            psz = p + 1;
-    return psz;
-}
-
 // The program as a native path: with the default extension first when it
 // has none, then as given.
 int resolveProgram(const char *pszName, char *pszNative)
@@ -84,7 +75,7 @@ int resolveProgram(const char *pszName, char *pszNative)
 // C program. A file that is not there is an error.
 int classify(const char *pszNative, unsigned fMode, ChildKind *penmKind)
 {
-    const char *pszFile = fileName(pszNative);
+    const char *pszFile = _getname(pszNative);
     if (!stricmp(pszFile, "cmd.exe") || !stricmp(pszFile, "4os2.exe")) {
         *penmKind = ChildKind::Interpreter;
         return 0;

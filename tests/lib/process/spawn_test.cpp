@@ -230,6 +230,15 @@ TEST(Spawn, NamesOf255BytesAreLookedUpAndLongerOnesRefused)
     EXPECT_NE(text.find("name256=-1 errno=63\n"), std::string::npos) << text;
 }
 
+TEST(Spawn, LargeBlocksAreBuiltOnTheHeapAndBlocksPast64KiBRefused)
+{
+    std::string text = out("big");
+    EXPECT_EQ(os2test::field(text, "len1"), "10000") << text;
+    EXPECT_NE(text.find("heap=0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("args=-1 errno=7\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("env=-1 errno=7\n"), std::string::npos) << text;
+}
+
 TEST(Spawn, SpawnleTakesTheEnvironmentAfterTheArguments)
 {
     std::string text = out("spawnle");

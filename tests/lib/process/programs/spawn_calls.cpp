@@ -12,7 +12,7 @@
 //   system-null, system-exit, system-run, system-empty
 //   shell [small|nounix]          the default shell (a 2-byte option buffer,
 //                                 without Unix emulation)
-//   names, spawnle, exec-fail
+//   names, spawnle, exec-fail, big
 //   ps-unopened, ps-dup2, ps-fail, ps-open, ps-attr, ps-threads
 //                                 posix_spawn's actions and attributes
 //   bench N program               the benchmark's rounds of spawnv(P_WAIT)
@@ -439,6 +439,25 @@ void psThreads()
 }
 
 
+// Blocks past a few KiB come from the heap; past the request's 16 bits
+// they are refused.
+void big()
+{
+    static char s_achArg[70001], s_achVar[70001];
+    char *apsz[] = {const_cast<char *>("reporter"), s_achArg, nullptr};
+    memset(s_achArg, 'a', 10000);
+    int rc = spawnv(P_WAIT, gszReporter, apsz);
+    say("heap=%d\n", rc);
+    memset(s_achArg, 'a', 70000);
+    rc = spawnv(P_WAIT, gszReporter, apsz);
+    say("args=%d errno=%d\n", rc, errno);
+    s_achArg[1] = '\0';
+    memcpy(s_achVar, "R_BIG=", 6);
+    memset(s_achVar + 6, 'v', 69994);
+    rc = spawnve(P_WAIT, gszReporter, apsz, withVar(s_achVar));
+    say("env=%d errno=%d\n", rc, errno);
+}
+
 // The benchmark's loop: rounds of spawnv(P_WAIT) of a program, its
 // standard output on the null device.
 void benchLoop(int cRounds, const char *pszProgram)
@@ -525,6 +544,8 @@ int main(int argc, char **argv)
         psAttributes();
     else if (!strcmp(pszCmd, "ps-threads"))
         psThreads();
+    else if (!strcmp(pszCmd, "big"))
+        big();
     else if (!strcmp(pszCmd, "bench") && argc > 3)
         benchLoop(atoi(argv[2]), argv[3]);
     else

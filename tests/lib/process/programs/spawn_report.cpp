@@ -31,8 +31,10 @@ int main(int argc, char **argv)
         read(atoi(psz), &ch, 1);
     }
     say("argc=%d\n", argc);
-    for (int i = 0; i < argc; ++i)
+    for (int i = 0; i < argc; ++i) {
+        say("len%d=%u\n", i, unsigned(strlen(argv[i])));
         say("arg%d=[%s]\n", i, argv[i]);
+    }
     for (char **ppsz = environ; *ppsz; ++ppsz)
         if (!strncmp(*ppsz, "R_", 2))
             say("env=[%s]\n", *ppsz);
