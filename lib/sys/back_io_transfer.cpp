@@ -11,6 +11,7 @@
 #include <PellanLIBC/error_mapping.h>
 #include <PellanLIBC/filehandles.h>
 #include <PellanLIBC/os2calls.h>
+#include <PellanLIBC/signals.h>
 
 namespace {
 
@@ -59,18 +60,24 @@ ssize_t __libc_back_ioRead(__LIBC_PFH pFH, int fd, void *pvBuf, size_t cbToRead)
     } else {
         KeepFpuControlWord keep;
         ULONG cbActual = 0;
+        void *pvLow = nullptr;
         if (needsBounce(pFH, pvBuf) && cbToRead) {
-            void *pvLow = _lmalloc(cbToRead);
+            pvLow = _lmalloc(cbToRead);
             if (!pvLow) {
                 errno = ENOMEM;
                 return -1;
             }
             memcpy(pvLow, pvBuf, cbToRead);
-            rc = int(DosRead(HFILE(fd), pvLow, cbToRead, &cbActual));
+        }
+        // A read that a signal interrupted goes on unless a handler
+        // without SA_RESTART ran meanwhile.
+        const unsigned uRestartMark = __libc_back_signalRestartMark();
+        do
+            rc = int(DosRead(HFILE(fd), pvLow ? pvLow : pvBuf, cbToRead, &cbActual));
+        while (rc == ERROR_INTERRUPT && __libc_back_signalRestartable(uRestartMark));
+        if (pvLow) {
             memcpy(pvBuf, pvLow, cbToRead);
             free(pvLow);
-        } else {
-            rc = int(DosRead(HFILE(fd), pvBuf, cbToRead, &cbActual));
         }
         cbRead = cbActual;
     }

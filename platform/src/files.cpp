@@ -12,6 +12,7 @@
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
@@ -87,6 +88,29 @@ APIRET lowBuffers(const T *...buffers)
     APIRET rc = NO_ERROR;
     ((rc = rc != NO_ERROR ? rc : checkLowBuffer(buffers, sizeof(T))), ...);
     return rc;
+}
+
+// One read of a handle. A read that can wait (a pipe, a socket, a
+// terminal) is one that an event for the thread ends, as every wait of the
+// platform; a read of a file or a disk never waits for long, so an
+// interruption left over from earlier does not fail it. *pInterrupted
+// tells a read the thread's event ended.
+ssize_t readHandle(int fd, void *pv, ULONG cb, bool *pInterrupted)
+{
+    *pInterrupted = false;
+    if (!gProcess.ready || !tOwnsThreadBlock)
+        return read(fd, pv, cb);
+    if (__atomic_load_n(&currentThreadBlock()->events.interrupted, __ATOMIC_ACQUIRE)) {
+        struct stat st;
+        if (fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) || S_ISDIR(st.st_mode)))
+            return read(fd, pv, cb);
+    }
+    long r = interruptibleSyscall(SYS_read, fd, reinterpret_cast<long>(pv), long(cb), 0);
+    if (r >= 0)
+        return ssize_t(r);
+    *pInterrupted = r == -EINTR && takeInterrupt();
+    errno = int(-r);
+    return -1;
 }
 
 // A handle of the clock device (kept with the open mode; no share bit).
@@ -398,11 +422,17 @@ OS2API APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG 
         return ERROR_INVALID_HANDLE;
     if (namedPipeHandle(hFile))
         return namedPipeRead(hFile, pBuffer, cbRead, pcbActual);
+    os2::PlatformCall call;
     for (;;) {
-        ssize_t n = read(int(hFile), pBuffer, cbRead);
+        bool interrupted;
+        ssize_t n = readHandle(int(hFile), pBuffer, cbRead, &interrupted);
         if (n >= 0) {
             *pcbActual = ULONG(n);
             return NO_ERROR;
+        }
+        if (interrupted) {
+            call.markInterrupted();
+            return ERROR_INTERRUPT;
         }
         if (errno == EBADF && fcntl(int(hFile), F_GETFD) >= 0)
             return ERROR_ACCESS_DENIED;  // open, but not for reading
