@@ -75,7 +75,12 @@ int main()
     out("\n");
     char c;
     ULONG n;
-    while (DosRead(HF_STDIN, &c, 1, &n) == NO_ERROR && n == 1) {
+    for (;;) {
+        APIRET rcRead = DosRead(HF_STDIN, &c, 1, &n);  // a flag ends a read that waits
+        if (rcRead == ERROR_INTERRUPT)
+            continue;
+        if (rcRead != NO_ERROR || n != 1)
+            break;
         if (c == 'a') {
             ULONG rc = setSigHandler(0, SIGA_ACKNOWLEDGE, SIG_PFLG_A);  // a waiting flag arrives here
             out("acked rc=");
