@@ -157,6 +157,21 @@ private:
     int cApplied_ = 0;
 };
 
+// Whether fd is open when action i runs: as the last earlier action that
+// names it as its result leaves it, else as the table has it now.
+bool openAt(const posix_spawn_file_actions_t *pActions, int i, int fd)
+{
+    while (--i >= 0) {
+        const __spawn_action &a = pActions->__actions[i];
+        if (a.tag == __spawn_action::spawn_do_close && a.action.close_action.fd == fd)
+            return false;
+        if ((a.tag == __spawn_action::spawn_do_dup2 && a.action.dup2_action.newfd == fd) ||
+            (a.tag == __spawn_action::spawn_do_open && a.action.open_action.fd == fd))
+            return true;
+    }
+    return __libc_FH(fd) != nullptr;
+}
+
 }  // namespace
 
 int __spawni(pid_t *ppid, const char *pszPath, const posix_spawn_file_actions_t *pActions,
@@ -178,7 +193,7 @@ int __spawni(pid_t *ppid, const char *pszPath, const posix_spawn_file_actions_t 
     int rc = 0;
     for (int i = 0; i < pActions->__used && !rc; ++i) {
         const __spawn_action &a = pActions->__actions[i];
-        if (a.tag != __spawn_action::spawn_do_open && !__libc_FH(a.action.close_action.fd))
+        if (a.tag != __spawn_action::spawn_do_open && !openAt(pActions, i, a.action.close_action.fd))
             rc = EINVAL;
     }
     auto *paUndo = rc ? nullptr : static_cast<Undo *>(_hmalloc(size_t(pActions->__used) * sizeof(Undo)));

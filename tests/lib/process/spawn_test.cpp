@@ -249,9 +249,9 @@ TEST(Spawn, SpawnleTakesTheEnvironmentAfterTheArguments)
     EXPECT_NE(text.find("rc=0\n"), std::string::npos);
 }
 
-// posix_spawn: actions naming a descriptor that is not open fail before
-// anything changes; after a dup2 onto 1, an open onto an open descriptor
-// and a spawn that fails, the parent's table is as it was.
+// posix_spawn: actions naming a descriptor that is not open when they run
+// fail before anything changes; after a dup2 onto 1, an open onto an open
+// descriptor and a spawn that fails, the parent's table is as it was.
 TEST(PosixSpawn, TheParentsDescriptorsAreAsTheyWere)
 {
     std::string text = out("ps-unopened");
@@ -264,6 +264,8 @@ TEST(PosixSpawn, TheParentsDescriptorsAreAsTheyWere)
     EXPECT_NE(text.find("rc=2 same_fds=1 same_out=1 same_five=1 report=0\n"), std::string::npos) << text;
     text = out("ps-open");
     EXPECT_NE(text.find("rc=0 same_six=1 report=1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("later=0 open9=0 report=1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("twice=22\n"), std::string::npos) << text;
 }
 
 TEST(PosixSpawn, ActionListsAndAttributes)

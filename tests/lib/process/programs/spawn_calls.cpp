@@ -324,6 +324,20 @@ void psOpenOntoOpen()
         reap(pid);
     say("rc=%d same_six=%d report=%d\n", rc, inode(6) == inoSix, hasReport("opened.txt"));
     posix_spawn_file_actions_destroy(&fa);
+
+    // A descriptor an earlier action opens may be the source of a dup2;
+    // one an earlier action closed may not.
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 9, "later.txt", O_CREAT | O_TRUNC | O_WRONLY, 0644);
+    posix_spawn_file_actions_adddup2(&fa, 9, 1);
+    posix_spawn_file_actions_addclose(&fa, 9);
+    rc = spawnReporter(&fa, &pid);
+    if (!rc)
+        reap(pid);
+    say("later=%d open9=%d report=%d\n", rc, fcntl(9, F_GETFD) >= 0, hasReport("later.txt"));
+    posix_spawn_file_actions_addclose(&fa, 9);
+    say("twice=%d\n", spawnReporter(&fa, &pid));
+    posix_spawn_file_actions_destroy(&fa);
 }
 
 void psAttributes()
