@@ -12,6 +12,7 @@
 //                   blocked it is seen by sigpending and runs at unblocking
 //   jobs            SIGTSTP and SIGCONT to a child give the parent SIGCHLD
 //                   notices, none under SA_NOCLDSTOP
+//   jobwait         SIGSTOP and SIGCONT to a child as waitpid reports them
 //   nochild         SIGCHLD ignored: waitpid finds no child
 //   exit            handlers registered in the order f, g, h, on_exit, 65
 //                   more, one registered during exit; exit(5)
@@ -473,6 +474,26 @@ void jobs()
     outKey("killed", WIFSIGNALED(iStatus) ? ULONG(WTERMSIG(iStatus)) : 0xFFu);
 }
 
+void jobWait()
+{
+    block(SIGUSR2);
+    int pid = fork();
+    if (pid == 0)
+        jobChild();
+    outKey("ready", awaitReady());
+    int iStatus = 0;
+    outKey("stop", ULONG(kill(pid, SIGSTOP)));
+    outKey("stopped_pid", waitpid(pid, &iStatus, WUNTRACED) == pid);
+    outKey("stopped", WIFSTOPPED(iStatus) ? ULONG(WSTOPSIG(iStatus)) : 0xFFu);
+    outKey("cont", ULONG(kill(pid, SIGCONT)));
+    iStatus = 0;
+    outKey("continued_pid", waitpid(pid, &iStatus, WCONTINUED) == pid);
+    outKey("continued", WIFCONTINUED(iStatus));
+    kill(pid, SIGKILL);
+    waitpid(pid, &iStatus, 0);
+    outKey("killed", WIFSIGNALED(iStatus) ? ULONG(WTERMSIG(iStatus)) : 0xFFu);
+}
+
 void nochild()
 {
     signal(SIGCHLD, SIG_IGN);
@@ -597,6 +618,8 @@ int main()
         held();
     else if (commandIs("jobs"))
         jobs();
+    else if (commandIs("jobwait"))
+        jobWait();
     else if (commandIs("nochild"))
         nochild();
     else if (commandIs("exit"))
