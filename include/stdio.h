@@ -151,6 +151,11 @@ __LIBC_STD(char *, tempnam, (const char *, const char *));
 __LIBC_STD(FILE *, tmpfile, (void));
 __LIBC_EXPORT int _rmtmp(void) __asm__("_std_rmtmp");
 
+/* A command run by the default shell with its standard output ("r") or
+   input ("w") on the stream; pclose gives its status as waitpid does. */
+__LIBC_STD(FILE *, popen, (const char *, const char *));
+__LIBC_STD(int, pclose, (FILE *));
+
 /* Characters. The writing _unlocked forms take the lock as well. */
 __LIBC_STD(int, getc, (FILE *));
 __LIBC_STD(int, fgetc, (FILE *));

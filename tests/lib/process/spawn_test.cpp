@@ -290,3 +290,18 @@ TEST(PosixSpawn, TwoThreadsSpawningWithActionsKeepTheirDescriptorsApart)
     EXPECT_EQ(fds.find(",20,"), std::string::npos) << fds;
     EXPECT_EQ(fds.find(",21,"), std::string::npos) << fds;
 }
+
+// Pipes to commands of the default shell: the command's output read back,
+// its status from pclose, and the caller's descriptors as they were.
+TEST(Spawn, PopenRunsACommandOnAPipe)
+{
+    std::string text = out("popen", {"UNIXROOT=C:" + kUnixRoot});
+    EXPECT_NE(text.find("bad=0 errno=22 same=1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("read_open=1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("read_arg1=1 read_status=0 exited=1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("again=-1 errno=9\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("exit3=3\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("write_status=0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("plain=-1 errno=10 still_open=1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("same_after=1\n"), std::string::npos) << text;
+}

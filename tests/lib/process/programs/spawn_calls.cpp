@@ -15,6 +15,7 @@
 //   names, spawnle, exec-fail, big
 //   ps-unopened, ps-dup2, ps-fail, ps-open, ps-attr, ps-threads
 //                                 posix_spawn's actions and attributes
+//   popen                         pipes to commands of the Unix tree's shell
 //   bench N program               the benchmark's rounds of spawnv(P_WAIT)
 #include <errno.h>
 #include <fcntl.h>
@@ -495,6 +496,57 @@ void benchLoop(int cRounds, const char *pszProgram)
 
 }  // namespace
 
+// The descriptor flags of 0..99 (-1 for a closed one), for a before and
+// after comparison.
+unsigned long descriptorsHash()
+{
+    unsigned long ul = 5381;
+    for (int fd = 0; fd < 100; fd++)
+        ul = ul * 33 + unsigned(fcntl(fd, F_GETFD) + 1);
+    return ul;
+}
+
+void popenCases()
+{
+    const unsigned long ulBefore = descriptorsHash();
+    errno = 0;
+    FILE *pBad = popen("exit 0", "x");
+    int iErrno = errno;
+    say("bad=%d errno=%d same=%d\n", pBad != nullptr, iErrno, descriptorsHash() == ulBefore);
+
+    char szLine[300];
+    snprintf(szLine, sizeof(szLine), "%s one two", gszReporter);
+    FILE *p = popen(szLine, "r");
+    say("read_open=%d\n", p != nullptr);
+    int fArg1 = 0;
+    char szBuf[512];
+    while (p && fgets(szBuf, sizeof(szBuf), p))
+        fArg1 |= strstr(szBuf, "arg1=[one]") != nullptr;
+    int iStatus = p ? pclose(p) : -1;
+    say("read_arg1=%d read_status=%d exited=%d\n", fArg1, WEXITSTATUS(iStatus), WIFEXITED(iStatus));
+    errno = 0;
+    int rcAgain = pclose(p);
+    iErrno = errno;
+    say("again=%d errno=%d\n", rcAgain, iErrno);
+
+    p = popen("exit 3", "r");
+    iStatus = p ? pclose(p) : -1;
+    say("exit3=%d\n", WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1);
+
+    p = popen("exit 0", "w");
+    iStatus = p ? pclose(p) : -1;
+    say("write_status=%d\n", WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1);
+
+    // A stream popen did not make: ECHILD, and it stays open.
+    FILE *pFile = fopen("popen_plain", "w");
+    errno = 0;
+    int rc = pclose(pFile);
+    iErrno = errno;
+    say("plain=%d errno=%d still_open=%d\n", rc, iErrno, fputs("x", pFile) >= 0);
+    fclose(pFile);
+    say("same_after=%d\n", descriptorsHash() == ulBefore);
+}
+
 int main(int argc, char **argv)
 {
     char szSelf[260];
@@ -537,7 +589,9 @@ int main(int argc, char **argv)
         strcat(szLine, " one two");
         int iStatus = system(szLine);
         say("status=%d\n", iStatus);
-    } else if (!strcmp(pszCmd, "shell"))
+    } else if (!strcmp(pszCmd, "popen"))
+        popenCases();
+    else if (!strcmp(pszCmd, "shell"))
         shell(pszArg);
     else if (!strcmp(pszCmd, "names"))
         names();
