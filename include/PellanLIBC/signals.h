@@ -42,7 +42,7 @@ __LIBC_EXPORT int __libc_back_signalInit(void);
 __LIBC_EXPORT void __libc_Back_signalLostPoke(void);
 
 /* At process end (the shared process manager's exit-list routine): stops
-   the interval timer's worker thread; nothing to do without one. */
+   the interval timer's thread, killing it when it does not end at once. */
 void __libc_back_signalTimerNotifyTerm(void);
 
 /* Raise flags. */
@@ -127,6 +127,11 @@ __LIBC_EXPORT int __libc_back_signalWait(struct __libc_thread *pThrd, volatile i
 __LIBC_EXPORT int __libc_Back_signalWait(const struct __sigset *pSigSet, struct __siginfo *pSigInfo,
                                          const struct timespec *pTimeout);
 __LIBC_EXPORT int __libc_Back_signalSuspend(const struct __sigset *pSigSet);
+
+/* The real-time interval timer of setitimer and getitimer: 0 or a negated
+   errno. */
+struct itimerval;
+__LIBC_EXPORT int __libc_Back_signalTimer(int iWhich, const struct itimerval *pValue, struct itimerval *pOldValue);
 
 /* The signal part of a spawned child's inheritance block: the signals 1
    to 63 but SIGCHLD that are ignored. */

@@ -22,7 +22,22 @@ struct timezone {
     int tz_dsttime;      /* 1 during daylight time */
 };
 
+/* The interval timers: only the real-time one exists; times are rounded
+   up to 16 ms. */
+struct itimerval {
+    struct timeval it_interval;     /* period after the first expiry; 0: none */
+    struct timeval it_value;        /* time to the next expiry; 0: disarmed */
+};
+#define ITIMER_REAL     0
+#define ITIMER_VIRTUAL  1
+#define ITIMER_PROF     2
+
 __BEGIN_DECLS
+/* The timer's new value and the old one (either may be NULL, not both):
+   0, or -1 with errno (EINVAL, EFAULT, ENOSYS for the virtual and
+   profiling timers, EAGAIN when the system has no timer left). */
+__LIBC_STD(int, setitimer, (int, const struct itimerval *, struct itimerval *));
+__LIBC_STD(int, getitimer, (int, struct itimerval *));
 __LIBC_STD(int, gettimeofday, (struct timeval *, struct timezone *));
 __LIBC_STD(int, settimeofday, (const struct timeval *, const struct timezone *));
 /* The access and modification times of a file, of a symbolic link itself

@@ -14,6 +14,7 @@
 #include <os2/kbd_vio.h>
 #include <os2/ordinals.h>
 #include <os2/tcpip.h>
+#include <os2/timer.h>
 #if __has_include(<os2/memory.h>)
 #include <os2/memory.h>
 #endif

@@ -80,6 +80,9 @@
     X(DOSCALLS, 321, DosQueryProcAddr, 32) \
     X(DOSCALLS, 322, DosFreeModule, 32) \
     X(DOSCALLS, 348, DosQuerySysInfo, 32) \
+    X(DOSCALLS, 350, DosAsyncTimer, 32) \
+    X(DOSCALLS, 351, DosStartTimer, 32) \
+    X(DOSCALLS, 352, DosStopTimer, 32) \
     X(DOSCALLS, 360, DosQueryModFromEIP, 32) \
     X(DOSCALLS, 362, DosTmrQueryFreq, 32) \
     X(DOSCALLS, 363, DosTmrQueryTime, 32) \
