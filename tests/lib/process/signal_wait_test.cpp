@@ -1,5 +1,6 @@
 // Signal waits in real child programs: the time limits of sigtimedwait and
-// nanosleep, sigwait between threads and processes, sigsuspend and pause.
+// nanosleep, sigwait between threads and processes, sigsuspend and pause;
+// the other styles of the signal interface.
 
 #include "../sys/run_program.h"
 
@@ -96,4 +97,28 @@ TEST(SignalWaits, SigsuspendAndPause)
     EXPECT_EQ(number(out, "pause_runs"), 1u);
     EXPECT_EQ(number(out, "pause_last"), 14u);
     EXPECT_EQ(number(out, "pause_mask_back"), 1u);
+}
+
+TEST(SignalStyles, HandlersMasksAndMessages)
+{
+    diag::ChildRun r = diag::runClean("signal_waits", "styles");
+    const std::string &out = r.out;
+    for (const char *key : {"os2_stays", "os2_blocked", "os2_ack", "os2_unblocked", "os2_ack_kill", "os2_hold",
+                            "sysv_reset", "sysv_ack", "sigset_hold", "sigset_held", "sigset_released",
+                            "sigset_kill", "sigvec_restart", "sigvec_interrupt", "siginterrupt_restart",
+                            "siginterrupt_plain", "sigignore"})
+        EXPECT_EQ(number(out, key), 1u) << key << out;
+    EXPECT_EQ(number(out, "sysv_runs"), 1u);
+    EXPECT_EQ(number(out, "sigvec_old_flags"), 0u);
+    EXPECT_EQ(number(out, "sigvec_old_mask"), 5u);
+    EXPECT_EQ(number(out, "sigvec_kill"), kMinus1);
+    EXPECT_EQ(number(out, "sigblock_old"), 0u);
+    EXPECT_EQ(number(out, "sigblock_old2"), 1u << 29);
+    EXPECT_EQ(number(out, "sigsetmask_old"), 3u << 29);
+    EXPECT_EQ(number(out, "sighold"), 0x10u);
+    EXPECT_EQ(number(out, "sigrelse"), 0u);
+    EXPECT_EQ(number(out, "sighold_bad"), kMinus1);
+    // psignal writes each piece on its own.
+    EXPECT_NE(r.err.find("x: Unknown signal no.70\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\nInterrupt\n"), std::string::npos) << r.err;
 }

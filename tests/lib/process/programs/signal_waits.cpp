@@ -7,6 +7,7 @@
 //               handler, a signal another process sent before the wait
 //   deadlock    sigwait inside a handler that runs during sigsuspend
 //   suspend     sigsuspend with a pending signal, SIGCONT, pause
+//   styles      the other ways of installing handlers and masks, psignal
 #include <errno.h>
 #include <os2.h>
 #include <signal.h>
@@ -278,6 +279,86 @@ void suspend()
     outKey("pause_mask_back", blocked(SIGUSR1) && !blocked(SIGALRM));
 }
 
+__sighandler_t current(int iSignalNo)
+{
+    struct sigaction act = {};
+    sigaction(iSignalNo, nullptr, &act);
+    return act.sa_handler;
+}
+
+int flagsOf(int iSignalNo)
+{
+    struct sigaction act = {};
+    sigaction(iSignalNo, nullptr, &act);
+    return act.sa_flags;
+}
+
+volatile int gfOs2Blocked, gfOs2Ack, gfOs2Unblocked;
+
+void os2Handler(int iSignalNo)
+{
+    gfOs2Blocked = blocked(iSignalNo);
+    gfOs2Ack = _signal_os2(iSignalNo, SIG_ACK) == os2Handler;
+    gfOs2Unblocked = !blocked(iSignalNo);
+}
+
+void styles()
+{
+    // The OS/2 style stays installed; its signal is blocked in the handler
+    // until SIG_ACK lets it in again.
+    _signal_os2(SIGUSR1, os2Handler);
+    raise(SIGUSR1);
+    outKey("os2_stays", current(SIGUSR1) == os2Handler);
+    outKey("os2_blocked", ULONG(gfOs2Blocked));
+    outKey("os2_ack", ULONG(gfOs2Ack));
+    outKey("os2_unblocked", ULONG(gfOs2Unblocked));
+    outKey("os2_ack_kill", _signal_os2(SIGKILL, SIG_ACK) == SIG_ERR);
+    outKey("os2_hold", _signal_os2(SIGUSR1, SIG_HOLD) == SIG_ERR);
+    // The System V style is reset at delivery.
+    gcRuns = 0;
+    _signal_sysv(SIGUSR2, countingHandler);
+    raise(SIGUSR2);
+    outKey("sysv_runs", ULONG(gcRuns));
+    outKey("sysv_reset", current(SIGUSR2) == SIG_DFL);
+    outKey("sysv_ack", _signal_sysv(SIGUSR2, SIG_ACK) == SIG_ERR);
+    // sigset: SIG_HOLD blocks, a handler afterwards unblocks.
+    outKey("sigset_hold", sigset(SIGHUP, SIG_HOLD) == SIG_HOLD);
+    outKey("sigset_held", blocked(SIGHUP));
+    sigset(SIGHUP, countingHandler);
+    outKey("sigset_released", !blocked(SIGHUP));
+    outKey("sigset_kill", sigset(SIGKILL, countingHandler) == SIG_ERR);
+    // sigvec: SV_INTERRUPT is SA_RESTART inverted, both ways.
+    struct sigvec sv = {countingHandler, 0x5, 0}, old = {};
+    sigvec(SIGINT, &sv, nullptr);
+    outKey("sigvec_restart", (flagsOf(SIGINT) & SA_RESTART) != 0);
+    sv.sv_flags = SV_INTERRUPT;
+    sigvec(SIGINT, &sv, &old);
+    outKey("sigvec_old_flags", ULONG(old.sv_flags));
+    outKey("sigvec_old_mask", ULONG(old.sv_mask));
+    outKey("sigvec_interrupt", (flagsOf(SIGINT) & SA_RESTART) == 0);
+    outKey("sigvec_kill", ULONG(sigvec(SIGKILL, nullptr, &old)));
+    // siginterrupt(SIGALRM, 0) makes signal() install it with SA_RESTART.
+    siginterrupt(SIGALRM, 0);
+    signal(SIGALRM, countingHandler);
+    outKey("siginterrupt_restart", (flagsOf(SIGALRM) & SA_RESTART) != 0);
+    siginterrupt(SIGALRM, 1);
+    signal(SIGALRM, countingHandler);
+    outKey("siginterrupt_plain", (flagsOf(SIGALRM) & SA_RESTART) == 0);
+    // The BSD masks give the old first word.
+    sigset_t none = setOf(0);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    outKey("sigblock_old", ULONG(sigblock(sigmask(SIGUSR1))));
+    outKey("sigblock_old2", ULONG(sigblock(sigmask(SIGUSR2))));
+    outKey("sigsetmask_old", ULONG(sigsetmask(0)));
+    outKey("sighold", ULONG(sighold(SIGTERM)) | (blocked(SIGTERM) ? 0x10 : 0));
+    outKey("sigrelse", ULONG(sigrelse(SIGTERM)) | (blocked(SIGTERM) ? 0x10 : 0));
+    outKey("sighold_bad", ULONG(sighold(64)));
+    sigignore(SIGTERM);
+    outKey("sigignore", current(SIGTERM) == SIG_IGN);
+    psignal(70, "x");
+    psignal(SIGINT, nullptr);
+}
+
 }  // namespace
 
 int main()
@@ -290,5 +371,7 @@ int main()
         deadlock();
     else if (commandIs("suspend"))
         suspend();
+    else if (commandIs("styles"))
+        styles();
     return 0;
 }
