@@ -14,6 +14,9 @@
 #define JB_EBP      16
 #define JB_EIP      20
 #define JB_XCPT     24
+#define JB_SAVED    28      /* sigsetjmp: non-zero when the mask was saved */
+#define JB_MASK     32      /* sigsetjmp: the two words of the mask */
+#define SIG_BLOCK   1
 
     .text
     .p2align 4
@@ -22,6 +25,7 @@
 /* int setjmp(jmp_buf env) */
 _std_setjmp:
     movl    4(%esp), %edx
+.Lsave:
     movl    %ebx, JB_EBX(%edx)
     movl    %esi, JB_ESI(%edx)
     movl    %edi, JB_EDI(%edx)
@@ -34,6 +38,33 @@ _std_setjmp:
     xorl    %eax, %eax
     ret
     .size _std_setjmp, . - _std_setjmp
+
+    .p2align 4
+    .globl _std_sigsetjmp
+    .type _std_sigsetjmp, @function
+/* int sigsetjmp(sigjmp_buf env, int savemask): the save word and, when
+   asked, the mask (sigprocmask with no new set), then setjmp's own saving
+   of the caller's frame. */
+_std_sigsetjmp:
+    movl    4(%esp), %edx
+    movl    8(%esp), %eax
+    movl    %eax, JB_SAVED(%edx)
+    testl   %eax, %eax
+    jz      .Lsave
+    pushl   %ebx
+    call    1f
+1:  popl    %ebx
+    addl    $_GLOBAL_OFFSET_TABLE_+(.-1b), %ebx
+    leal    JB_MASK(%edx), %eax
+    pushl   %eax
+    pushl   $0
+    pushl   $SIG_BLOCK
+    call    _std_sigprocmask@PLT
+    addl    $12, %esp
+    popl    %ebx
+    movl    4(%esp), %edx
+    jmp     .Lsave
+    .size _std_sigsetjmp, . - _std_sigsetjmp
 
     .p2align 4
     .globl _std_longjmp

@@ -122,3 +122,14 @@ TEST(SignalStyles, HandlersMasksAndMessages)
     EXPECT_NE(r.err.find("x: Unknown signal no.70\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("\nInterrupt\n"), std::string::npos) << r.err;
 }
+
+TEST(SignalStyles, SiglongjmpRestoresTheSavedMask)
+{
+    std::string out = diag::runClean("signal_waits", "jump").out;
+    EXPECT_EQ(number(out, "zero_gives"), 1u) << out;
+    EXPECT_EQ(number(out, "mask_back"), 1u);
+    EXPECT_EQ(number(out, "handler_gives"), 7u);
+    EXPECT_EQ(number(out, "handler_mask_back"), 1u);
+    EXPECT_EQ(number(out, "plain_gives"), 3u);
+    EXPECT_EQ(number(out, "plain_mask_kept"), 1u);
+}

@@ -7,9 +7,11 @@
 //               handler, a signal another process sent before the wait
 //   deadlock    sigwait inside a handler that runs during sigsuspend
 //   suspend     sigsuspend with a pending signal, SIGCONT, pause
+//   jump        siglongjmp back to sigsetjmp, also out of a handler
 //   styles      the other ways of installing handlers and masks, psignal
 #include <errno.h>
 #include <os2.h>
+#include <setjmp.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -359,6 +361,47 @@ void styles()
     psignal(SIGINT, nullptr);
 }
 
+sigjmp_buf gJump;
+
+void jumpingHandler(int)
+{
+    siglongjmp(gJump, 7);
+}
+
+void jump()
+{
+    sigset_t none = setOf(0);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    volatile int cPass = 0;
+    int rc = sigsetjmp(gJump, 1);
+    cPass = cPass + 1;
+    if (cPass == 1) {
+        block(SIGUSR1);
+        siglongjmp(gJump, 0);
+    }
+    outKey("zero_gives", ULONG(rc));
+    outKey("mask_back", !blocked(SIGUSR1));
+    // Out of a handler, whose signal is blocked while it runs.
+    install(SIGUSR2, jumpingHandler);
+    volatile int cHandled = 0;
+    rc = sigsetjmp(gJump, 1);
+    cHandled = cHandled + 1;
+    if (cHandled == 1)
+        raise(SIGUSR2);
+    outKey("handler_gives", ULONG(rc));
+    outKey("handler_mask_back", !blocked(SIGUSR2));
+    // Without the mask saved, the mask stays as it is at the jump.
+    volatile int cPlain = 0;
+    rc = sigsetjmp(gJump, 0);
+    cPlain = cPlain + 1;
+    if (cPlain == 1) {
+        block(SIGHUP);
+        siglongjmp(gJump, 3);
+    }
+    outKey("plain_gives", ULONG(rc));
+    outKey("plain_mask_kept", blocked(SIGHUP));
+}
+
 }  // namespace
 
 int main()
@@ -371,6 +414,8 @@ int main()
         deadlock();
     else if (commandIs("suspend"))
         suspend();
+    else if (commandIs("jump"))
+        jump();
     else if (commandIs("styles"))
         styles();
     return 0;
