@@ -128,6 +128,11 @@ __LIBC_EXPORT int __libc_Back_signalWait(const struct __sigset *pSigSet, struct 
                                          const struct timespec *pTimeout);
 __LIBC_EXPORT int __libc_Back_signalSuspend(const struct __sigset *pSigSet);
 
+/* Before a longjmp or siglongjmp to the stack pointer pvTarget: a jump
+   out of a handler on the alternate stack to outside it leaves that stack,
+   with the thread stack's bounds back in the TIB. */
+__LIBC_EXPORT void __libc_back_signalStackJump(void *pvTarget);
+
 /* The real-time interval timer of setitimer and getitimer: 0 or a negated
    errno. */
 struct itimerval;

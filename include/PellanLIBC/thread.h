@@ -93,6 +93,10 @@ typedef struct __libc_thread {
         struct __libc_thread_sigsuspend *pSigSuspend;
     } u;
     __libc_backend_data  b;
+    /* The thread stack's bounds in the TIB while a handler runs on the
+       alternate stack (valid when fSigStackActive is set). */
+    void                *pvSigThreadStackBase;
+    void                *pvSigThreadStackLimit;
 } __libc_thread, __LIBC_THREAD, *__LIBC_PTHREAD;
 
 /* A thread-termination callback record. It belongs to its registrant and

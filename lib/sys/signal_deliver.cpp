@@ -89,6 +89,8 @@ void runHandler(__LIBC_PTHREAD pThrd, const struct sigaction &act, int iSignalNo
         PPIB pPib = nullptr;
         DosGetInfoBlocks(&pTib, &pPib);
         void *pvBase = pTib->tib_pstack, *pvLimit = pTib->tib_pstacklimit;
+        pThrd->pvSigThreadStackBase = pvBase;     // for a jump out of the handler
+        pThrd->pvSigThreadStackLimit = pvLimit;
         char *pchTop = static_cast<char *>(pThrd->pvSigStack) + pThrd->cbSigStack;
         SIG_LOG("Calling %p on the alternate stack %p-%p (thread stack %p-%p)\n", reinterpret_cast<void *>(pfn),
                 pThrd->pvSigStack, pchTop, pvBase, pvLimit);

@@ -1,5 +1,6 @@
 // A thread's alternate signal stack.
 #include <errno.h>
+#include <os2.h>
 
 #include "sys/signal_internal.h"
 
@@ -50,4 +51,21 @@ extern "C" int __libc_Back_signalStack(__LIBC_PTHREAD pThrd, const stack_t *pSta
     if (pOldStack)
         *pOldStack = old;
     return 0;
+}
+
+extern "C" void __libc_back_signalStackJump(void *pvTarget)
+{
+    __LIBC_PTHREAD pThrd = __libc_threadCurrentNoAuto();
+    if (!pThrd || !pThrd->fSigStackActive)
+        return;
+    char *pchBottom = static_cast<char *>(pThrd->pvSigStack);
+    char *pchTarget = static_cast<char *>(pvTarget);
+    if (pchTarget >= pchBottom && pchTarget < pchBottom + pThrd->cbSigStack)
+        return;
+    PTIB pTib = nullptr;
+    PPIB pPib = nullptr;
+    DosGetInfoBlocks(&pTib, &pPib);
+    pTib->tib_pstack = pThrd->pvSigThreadStackBase;
+    pTib->tib_pstacklimit = pThrd->pvSigThreadStackLimit;
+    pThrd->fSigStackActive = 0;
 }

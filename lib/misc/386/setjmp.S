@@ -5,7 +5,8 @@
    the return address, and the head of the thread's exception-handler
    chain (fs:[0]). longjmp first unwinds the handlers of the frames it
    abandons, down to that head, so that the system never calls a handler
-   in a frame that no longer exists. */
+   in a frame that no longer exists; a jump out of a signal handler on the
+   alternate stack leaves that stack. */
 
 #define JB_EBX      0
 #define JB_ESI      4
@@ -76,6 +77,9 @@ _std_longjmp:
     call    1f
 1:  popl    %ebx
     addl    $_GLOBAL_OFFSET_TABLE_+(.-1b), %ebx
+    pushl   JB_ESP(%esi)
+    call    __libc_back_signalStackJump@PLT
+    addl    $4, %esp
     pushl   JB_XCPT(%esi)
     call    __unwind2@PLT
     addl    $4, %esp

@@ -133,3 +133,14 @@ TEST(SignalStyles, SiglongjmpRestoresTheSavedMask)
     EXPECT_EQ(number(out, "plain_gives"), 3u);
     EXPECT_EQ(number(out, "plain_mask_kept"), 1u);
 }
+
+TEST(SignalStyles, AJumpOutOfAHandlerOnTheAlternateStackLeavesIt)
+{
+    std::string out = diag::runClean("signal_waits", "altjump").out;
+    EXPECT_EQ(number(out, "alt_gives"), 1u) << out;
+    EXPECT_EQ(number(out, "alt_first_on"), 1u);
+    EXPECT_EQ(number(out, "alt_unblocked"), 1u);
+    EXPECT_EQ(number(out, "alt_flags"), 0u);
+    EXPECT_EQ(number(out, "alt_change"), 0u);
+    EXPECT_EQ(number(out, "alt_second_on"), 1u);
+}

@@ -8,6 +8,7 @@
 //   deadlock    sigwait inside a handler that runs during sigsuspend
 //   suspend     sigsuspend with a pending signal, SIGCONT, pause
 //   jump        siglongjmp back to sigsetjmp, also out of a handler
+//   altjump     siglongjmp out of a handler on the alternate stack
 //   styles      the other ways of installing handlers and masks, psignal
 #include <errno.h>
 #include <os2.h>
@@ -402,6 +403,51 @@ void jump()
     outKey("plain_mask_kept", blocked(SIGHUP));
 }
 
+char gachAltStack[16384];
+volatile int gfOnAltStack;
+
+void altRecordingHandler(int);
+
+void segvHandler(int iSignalNo)
+{
+    altRecordingHandler(iSignalNo);
+    siglongjmp(gJump, 0);
+}
+
+void altRecordingHandler(int)
+{
+    char chLocal;
+    gfOnAltStack = &chLocal >= gachAltStack && &chLocal < gachAltStack + sizeof(gachAltStack);
+}
+
+// siglongjmp out of an SA_ONSTACK handler leaves the alternate stack.
+void altJump()
+{
+    stack_t ss = {gachAltStack, sizeof(gachAltStack), 0};
+    sigaltstack(&ss, nullptr);
+    struct sigaction act = {};
+    act.sa_handler = segvHandler;
+    act.sa_flags = SA_ONSTACK;
+    sigaction(SIGSEGV, &act, nullptr);
+    volatile int cPass = 0;
+    int rc = sigsetjmp(gJump, 1);
+    cPass = cPass + 1;
+    if (cPass == 1)
+        raise(SIGSEGV);
+    outKey("alt_gives", ULONG(rc));
+    outKey("alt_first_on", ULONG(gfOnAltStack));
+    outKey("alt_unblocked", !blocked(SIGSEGV));
+    stack_t cur = {};
+    sigaltstack(nullptr, &cur);
+    outKey("alt_flags", ULONG(cur.ss_flags));
+    outKey("alt_change", ULONG(sigaltstack(&ss, nullptr)));
+    gfOnAltStack = 0;
+    act.sa_handler = altRecordingHandler;
+    sigaction(SIGSEGV, &act, nullptr);
+    raise(SIGSEGV);
+    outKey("alt_second_on", ULONG(gfOnAltStack));
+}
+
 }  // namespace
 
 int main()
@@ -416,6 +462,8 @@ int main()
         suspend();
     else if (commandIs("jump"))
         jump();
+    else if (commandIs("altjump"))
+        altJump();
     else if (commandIs("styles"))
         styles();
     return 0;
