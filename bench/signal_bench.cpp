@@ -3,8 +3,10 @@
 // thread, a raise from a thread that blocks the signal to a handler on
 // another thread, and a sigprocmask block/unblock pair; beside the host's
 // raise, pthread_kill to a thread whose handler posts a semaphore, and
-// the host's sigprocmask pair. Ratios of the medians of the per-round
-// times.
+// the host's sigprocmask pair. A sigwait ping-pong between two threads
+// and between two processes (signal_waits bench: send, then sigwait for the
+// answer) beside the same with the host's pthread_kill, kill and sigwait.
+// Ratios of the medians of the per-round times.
 #include <benchmark/benchmark.h>
 #include <os2.h>
 #include <pthread.h>
@@ -13,6 +15,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -22,13 +25,22 @@
 namespace {
 
 constexpr int kRounds = 100000;
+constexpr int kPingPongRounds = 5000;
+
+struct Program {
+    const char *pszName;
+    const char *pszPath;
+    int cRounds;
+};
+const Program kSignalCalls = {"signal_calls", SIGNAL_CALLS, kRounds};
+const Program kSignalWaits = {"signal_waits", SIGNAL_WAITS, kPingPongRounds};
 
 // One run of the runtime program: the nanoseconds per round of the key.
-double runtimeRun(const char *pszKey)
+double runtimeRun(const char *pszKey, const Program &prog = kSignalCalls)
 {
     char szTail[32];
-    snprintf(szTail, sizeof(szTail), "bench %d", kRounds);
-    std::string args = std::string("signal_calls") + '\0' + szTail + '\0' + '\0';
+    snprintf(szTail, sizeof(szTail), "bench %d", prog.cRounds);
+    std::string args = std::string(prog.pszName) + '\0' + szTail + '\0' + '\0';
     int fds[2];
     if (pipe(fds))
         return -1;
@@ -36,7 +48,7 @@ double runtimeRun(const char *pszKey)
     dup2(fds[1], 1);
     RESULTCODES rc = {};
     char szFail[64];
-    APIRET arc = DosExecPgm(szFail, sizeof(szFail), EXEC_SYNC, args.c_str(), nullptr, &rc, SIGNAL_CALLS);
+    APIRET arc = DosExecPgm(szFail, sizeof(szFail), EXEC_SYNC, args.c_str(), nullptr, &rc, prog.pszPath);
     dup2(saved, 1);
     close(saved);
     close(fds[1]);
@@ -50,10 +62,10 @@ double runtimeRun(const char *pszKey)
     return double(strtoul(p + key.size(), nullptr, 16)) / 1e9;
 }
 
-void runtimeCase(benchmark::State &state, const char *pszKey)
+void runtimeCase(benchmark::State &state, const char *pszKey, const Program *pProg)
 {
     for (auto _ : state) {
-        double t = runtimeRun(pszKey);
+        double t = runtimeRun(pszKey, *pProg);
         if (t < 0) {
             state.SkipWithError("the runtime program failed");
             return;
@@ -117,16 +129,87 @@ void hostMask(benchmark::State &state)
     }
 }
 
+// The host's ping-pong: send, then sigwait for the answer.
+void *hostPong(void *pv)
+{
+    pthread_t peer = *static_cast<pthread_t *>(pv);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGUSR1);
+    for (;;) {
+        int iSig;
+        sigwait(&set, &iSig);
+        pthread_kill(peer, SIGUSR2);
+    }
+}
+
+sigset_t blockBoth()
+{
+    sigset_t both;
+    sigemptyset(&both);
+    sigaddset(&both, SIGUSR1);
+    sigaddset(&both, SIGUSR2);
+    pthread_sigmask(SIG_BLOCK, &both, nullptr);
+    sigset_t usr2;
+    sigemptyset(&usr2);
+    sigaddset(&usr2, SIGUSR2);
+    return usr2;
+}
+
+void hostPingPongThreads(benchmark::State &state)
+{
+    sigset_t usr2 = blockBoth();
+    static pthread_t self, thread;
+    static bool fStarted;
+    self = pthread_self();
+    if (!fStarted) {
+        pthread_create(&thread, nullptr, hostPong, &self);
+        fStarted = true;
+    }
+    for (auto _ : state) {
+        pthread_kill(thread, SIGUSR1);
+        int iSig;
+        sigwait(&usr2, &iSig);
+    }
+}
+
+void hostPingPongProcesses(benchmark::State &state)
+{
+    sigset_t usr2 = blockBoth();
+    pid_t pid = fork();
+    if (pid == 0) {
+        sigset_t usr1;
+        sigemptyset(&usr1);
+        sigaddset(&usr1, SIGUSR1);
+        for (;;) {
+            int iSig;
+            sigwait(&usr1, &iSig);
+            kill(getppid(), SIGUSR2);
+        }
+    }
+    for (auto _ : state) {
+        kill(pid, SIGUSR1);
+        int iSig;
+        sigwait(&usr2, &iSig);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::RegisterBenchmark("raise/corvx0", runtimeCase, "ns_raise")->UseManualTime()->Iterations(1)->Repetitions(5);
+    benchmark::RegisterBenchmark("raise/corvx0", runtimeCase, "ns_raise", &kSignalCalls)->UseManualTime()->Iterations(1)->Repetitions(5);
     benchmark::RegisterBenchmark("raise/host", hostRaise)->UseRealTime()->Repetitions(5);
-    benchmark::RegisterBenchmark("cross/corvx0", runtimeCase, "ns_cross")->UseManualTime()->Iterations(1)->Repetitions(5);
+    benchmark::RegisterBenchmark("cross/corvx0", runtimeCase, "ns_cross", &kSignalCalls)->UseManualTime()->Iterations(1)->Repetitions(5);
     benchmark::RegisterBenchmark("cross/host", hostCross)->UseRealTime()->Repetitions(5);
-    benchmark::RegisterBenchmark("mask/corvx0", runtimeCase, "ns_mask")->UseManualTime()->Iterations(1)->Repetitions(5);
+    benchmark::RegisterBenchmark("mask/corvx0", runtimeCase, "ns_mask", &kSignalCalls)->UseManualTime()->Iterations(1)->Repetitions(5);
     benchmark::RegisterBenchmark("mask/host", hostMask)->UseRealTime()->Repetitions(5);
+    benchmark::RegisterBenchmark("sigwait_threads/corvx0", runtimeCase, "ns_threads", &kSignalWaits)->UseManualTime()->Iterations(1)->Repetitions(5);
+    benchmark::RegisterBenchmark("sigwait_threads/host", hostPingPongThreads)->UseRealTime()->Repetitions(5);
+    benchmark::RegisterBenchmark("sigwait_procs/corvx0", runtimeCase, "ns_procs", &kSignalWaits)->UseManualTime()->Iterations(1)->Repetitions(5);
+    benchmark::RegisterBenchmark("sigwait_procs/host", hostPingPongProcesses)->UseRealTime()->Repetitions(5);
     benchmark::Initialize(&argc, argv);
     RunTimes times;
     benchmark::RunSpecifiedBenchmarks(&times);
@@ -134,6 +217,8 @@ int main(int argc, char **argv)
     std::printf("%-40s %8.2f\n", "raise to a handler on the own thread", times.ratio("raise/corvx0", "raise/host"));
     std::printf("%-40s %8.2f\n", "raise to a handler on another thread", times.ratio("cross/corvx0", "cross/host"));
     std::printf("%-40s %8.2f\n", "sigprocmask block/unblock", times.ratio("mask/corvx0", "mask/host"));
+    std::printf("%-40s %8.2f\n", "sigwait ping-pong between threads", times.ratio("sigwait_threads/corvx0", "sigwait_threads/host"));
+    std::printf("%-40s %8.2f\n", "sigwait ping-pong between processes", times.ratio("sigwait_procs/corvx0", "sigwait_procs/host"));
     benchmark::Shutdown();
     return 0;
 }

@@ -9,6 +9,8 @@
 //   suspend     sigsuspend with a pending signal, SIGCONT, pause
 //   jump        siglongjmp back to sigsetjmp, also out of a handler
 //   altjump     siglongjmp out of a handler on the alternate stack
+//   bench N     N rounds of a sigwait ping-pong between two threads and
+//               between two processes; the nanoseconds per round
 //   styles      the other ways of installing handlers and masks, psignal
 #include <errno.h>
 #include <os2.h>
@@ -16,6 +18,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -448,6 +451,53 @@ void altJump()
     outKey("alt_second_on", ULONG(gfOnAltStack));
 }
 
+volatile int gcPongRounds;
+
+void pongMain(void *)
+{
+    sigset_t set = setOf(SIGUSR1);
+    for (int i = 0; i < gcPongRounds; i++) {
+        int iSig;
+        sigwait(&set, &iSig);
+        raise(SIGUSR2);
+    }
+}
+
+void bench()
+{
+    int cRounds = int(parseNumber(commandArgument()));
+    sigset_t both = setOf(SIGUSR1);
+    sigaddset(&both, SIGUSR2);
+    sigprocmask(SIG_BLOCK, &both, nullptr);
+    sigset_t usr1 = setOf(SIGUSR1), usr2 = setOf(SIGUSR2);
+    int cOk = 0, iSig;
+    gcPongRounds = cRounds;
+    _beginthread(pongMain, nullptr, 0x10000, nullptr);
+    long long llStart = gethrtime();
+    for (int i = 0; i < cRounds; i++) {
+        raise(SIGUSR1);
+        cOk += sigwait(&usr2, &iSig) == 0 && iSig == SIGUSR2;
+    }
+    outKey("ns_threads", ULONG((gethrtime() - llStart) / cRounds));
+    int pid = fork();
+    if (pid == 0) {
+        for (int i = 0; i < cRounds; i++) {
+            sigwait(&usr1, &iSig);
+            kill(getppid(), SIGUSR2);
+        }
+        _exit(0);
+    }
+    llStart = gethrtime();
+    for (int i = 0; i < cRounds; i++) {
+        kill(pid, SIGUSR1);
+        cOk += sigwait(&usr2, &iSig) == 0 && iSig == SIGUSR2;
+    }
+    outKey("ns_procs", ULONG((gethrtime() - llStart) / cRounds));
+    int iStatus;
+    waitpid(pid, &iStatus, 0);
+    outKey("runs_ok", cOk == 2 * cRounds);
+}
+
 }  // namespace
 
 int main()
@@ -464,6 +514,8 @@ int main()
         jump();
     else if (commandIs("altjump"))
         altJump();
+    else if (commandIs("bench"))
+        bench();
     else if (commandIs("styles"))
         styles();
     return 0;
