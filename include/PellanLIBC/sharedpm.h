@@ -337,6 +337,9 @@ __LIBC_EXPORT int __libc_spmSigQueue(int iSignalNo, siginfo_t *pSigInfo, int pid
 __LIBC_EXPORT int __libc_spmSigQueuePGrp(int iSignalNo, siginfo_t *pSigInfo, int pgrp, int fQueued,
                                          __LIBC_PFNSPMSIGNALED pfnCallback, void *pvUser);
 __LIBC_EXPORT int __libc_spmSigPending(__sigset_t *pSigSet);
+/* May the process signal this one: 1 or 0. A process that does not use
+   the library counts as the super-user. */
+__LIBC_EXPORT int __libc_spmCanSignalSelf(int pidSender, int iSignalNo);
 __LIBC_EXPORT int __libc_spmSigDequeue(int iSignalNo, siginfo_t *paSignals, unsigned cSignals, size_t cbSignal);
 
 /* Socket reference counts, system-wide in the low 16 bits of the result

@@ -175,6 +175,18 @@ int __libc_spmSigQueuePGrp(int iSignalNo, siginfo_t *pSigInfo, int pgrp, int fQu
     return rc;
 }
 
+int __libc_spmCanSignalSelf(int pidSender, int iSignalNo)
+{
+    return spmUnderLockRc([=] {
+        __LIBC_PSPMPROCESS pSelf = gpSPMSelf;
+        __LIBC_PSPMPROCESS pSender = spmFindAlive(pidSender);
+        // A process without the library counts as the super-user.
+        if (!pSelf || !pSender)
+            return 1;
+        return mayQueue(pSender, pSelf, iSignalNo) ? 1 : 0;
+    });
+}
+
 int __libc_spmSigPending(__sigset_t *pSigSet)
 {
     __sigset_t Set = {};

@@ -5,6 +5,7 @@
 #include <os2/entry16.h>
 #include <os2/infoseg.h>
 #include <PellanLIBC/os2calls.h>
+#include <PellanLIBC/sharedpm.h>
 
 #include "sys/signal_internal.h"
 
@@ -55,7 +56,16 @@ extern "C" void __libc_back_signalOS2V1Handler32bit(unsigned uOS2Signal, unsigne
         signalScheduleSPM(pThrd);
         signalScheduleProcess(pThrd);
     } else if (uArg < sizeof(kaReceiveTranslation) && kaReceiveTranslation[uArg]) {
-        signalSchedule(pThrd, kaReceiveTranslation[uArg], nullptr, __LIBC_SIGRAISE_ASYNC, nullptr);
+        // Any process may flag this one: the signal is taken only from one
+        // that may signal it.
+        int iSignalNo = kaReceiveTranslation[uArg];
+        PID pidSender = 0;
+        if (os2QueryFlagSender(uOS2Signal, &pidSender) == NO_ERROR
+            && !__libc_spmCanSignalSelf(int(pidSender), iSignalNo))
+            SIG_LOG("Flag argument %u (signal %d) from pid %#x, which may not signal this process: dropped.\n",
+                    uArg, iSignalNo, unsigned(pidSender));
+        else
+            signalSchedule(pThrd, iSignalNo, nullptr, __LIBC_SIGRAISE_ASYNC, nullptr);
     } else {
         SIG_LOG("Flag argument %u is no signal: dropped.\n", uArg);
     }

@@ -32,9 +32,10 @@ namespace os2 {
 namespace {
 
 constexpr int kFlagCount = 3;                  // A, B, C
-constexpr uint32_t kActionMask = 0x7;
-constexpr uint32_t kPending = 0x100;
-constexpr uint32_t kBusy = 0x200;
+constexpr uint64_t kActionMask = 0x7;
+constexpr uint64_t kPending = 0x100;
+constexpr uint64_t kBusy = 0x200;
+constexpr uint64_t kFlagMask = 0xFFFF;        // the action and the state bits
 
 struct FlagRecord {
     uint32_t pid;                              // the owner; 0 while unset
@@ -42,7 +43,7 @@ struct FlagRecord {
     int32_t  hostTid;                          // thread 1
     uint32_t reserved;
     uint64_t hostStart;
-    uint32_t word[kFlagCount];                 // action | kPending | kBusy | argument << 16
+    uint64_t word[kFlagCount];                 // action | kPending | kBusy | argument << 16 | sender << 32
 };
 
 FlagRecord *records()
@@ -53,6 +54,7 @@ FlagRecord *records()
 
 FlagRecord *gOwn;                              // this process's record, once it has one
 PTR16 gHandler[kFlagCount];                    // far addresses of the handlers
+uint32_t gSender[kFlagCount];                  // the pid that sent the flag being handled
 pthread_once_t gSignalOnce = PTHREAD_ONCE_INIT;
 
 void wakeThreadOne(const FlagRecord &r) { tgkill(r.hostPid, r.hostTid, hostSignalProcessFlag()); }
@@ -86,15 +88,16 @@ void deliverProcessFlags()
     if (!own)
         return;
     for (int flag = 0; flag < kFlagCount; ++flag) {
-        uint32_t w = __atomic_load_n(&own->word[flag], __ATOMIC_ACQUIRE);
+        uint64_t w = __atomic_load_n(&own->word[flag], __ATOMIC_ACQUIRE);
         for (;;) {
             if (!(w & kPending) || (w & kBusy) || (w & kActionMask) != SIGA_ACCEPT)
                 break;
-            uint32_t taken = (w & kActionMask) | kBusy;
+            uint64_t taken = (w & kActionMask) | kBusy;
             if (__atomic_compare_exchange_n(&own->word[flag], &w, taken, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
                 PFNENTRY16 handler = entry16Handler(gHandler[flag]);
                 uint8_t frame[4];
                 uint16_t sigNum = uint16_t(SIG_PFLG_A + flag), arg = uint16_t(w >> 16);
+                gSender[flag] = uint32_t(w >> 32);
                 frame[0] = uint8_t(sigNum);
                 frame[1] = uint8_t(sigNum >> 8);
                 frame[2] = uint8_t(arg);
@@ -157,19 +160,19 @@ APIRET flagOne(uint16_t pid, int flag, uint16_t arg)
     FlagRecord &r = all[index];
     if (__atomic_load_n(&r.pid, __ATOMIC_ACQUIRE) != pid || r.hostPid != hostPid || r.hostStart != hostStart)
         return NO_ERROR;  // no handler installed: the default action ignores flags
-    uint32_t w = __atomic_load_n(&r.word[flag], __ATOMIC_ACQUIRE);
+    uint64_t w = __atomic_load_n(&r.word[flag], __ATOMIC_ACQUIRE);
     for (;;) {
-        uint32_t action = w & kActionMask;
+        uint64_t action = w & kActionMask;
         if (action == SIGA_ERROR)
             return ERROR_SIGNAL_REFUSED;
         if (action != SIGA_ACCEPT)
             return NO_ERROR;
         if (w & kPending) {
-            if ((w >> 16) != arg)
+            if (uint16_t(w >> 16) != arg)
                 return ERROR_SIGNAL_PENDING;
             break;  // the same flag is waiting already
         }
-        uint32_t next = (w & 0xFFFF) | kPending | (uint32_t(arg) << 16);
+        uint64_t next = (w & kFlagMask) | kPending | (uint64_t(arg) << 16) | (uint64_t(uint32_t(gProcess.pid)) << 32);
         if (__atomic_compare_exchange_n(&r.word[flag], &w, next, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
             break;
     }
@@ -216,7 +219,7 @@ ULONG APIENTRY entry16_DosSetSigHandler(const void *args, ULONG cb)
     if (!own)
         return ERROR_INVALID_FUNCTION;
     int flag = sigNum - SIG_PFLG_A;
-    uint32_t w = __atomic_load_n(&own->word[flag], __ATOMIC_ACQUIRE);
+    uint64_t w = __atomic_load_n(&own->word[flag], __ATOMIC_ACQUIRE);
     if (prevHandler)
         memcpy(prevHandler, &gHandler[flag], sizeof(PTR16));
     if (prevAction) {
@@ -232,7 +235,7 @@ ULONG APIENTRY entry16_DosSetSigHandler(const void *args, ULONG cb)
     if (action == SIGA_ACCEPT)
         gHandler[flag] = fpHandler;
     for (;;) {
-        uint32_t next = (w & ~kActionMask) | action;
+        uint64_t next = (w & ~kActionMask) | action;
         if (action != SIGA_ACCEPT)
             next &= ~kPending;
         if (__atomic_compare_exchange_n(&own->word[flag], &w, next, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
@@ -242,6 +245,15 @@ ULONG APIENTRY entry16_DosSetSigHandler(const void *args, ULONG cb)
     }
     if ((w & kPending) && !(w & kBusy))
         wakeThreadOne(*own);
+    return NO_ERROR;
+}
+
+// The sender of the flag whose handler runs: valid inside the handler.
+APIRET flagSender(uint16_t sigNum, uint32_t *pid)
+{
+    if (sigNum < SIG_PFLG_A || sigNum > SIG_PFLG_C)
+        return ERROR_INVALID_SIGNAL_NUMBER;
+    *pid = gSender[sigNum - SIG_PFLG_A];
     return NO_ERROR;
 }
 
@@ -270,3 +282,12 @@ ULONG APIENTRY entry16_DosFlagProcess(const void *args, ULONG cb)
 }
 
 }  // namespace os2
+
+extern "C" OS2API APIRET APIENTRY os2QueryFlagSender(ULONG ulSigNum, PPID ppid)
+{
+    uint32_t pid = 0;
+    APIRET rc = os2::flagSender(uint16_t(ulSigNum > 0xFFFF ? 0 : ulSigNum), &pid);
+    if (rc == NO_ERROR)
+        *ppid = pid;
+    return rc;
+}

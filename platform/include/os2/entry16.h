@@ -67,6 +67,10 @@ OS2API APIRET APIENTRY os2MakeEntry16(PFNENTRY16 pfn, PTR16 *pfpEntry);
 /* A flag handler is called on thread 1 with the 16-bit frame
    (USHORT usSigNum at offset 0, USHORT usSigArg at offset 2). */
 
+/* The process that sent the flag whose handler runs now (signal number 5
+   to 7); valid inside the handler. */
+OS2API APIRET APIENTRY os2QueryFlagSender(ULONG ulSigNum, PPID ppid);
+
 OS2_EXTERN_C_END
 
 #endif

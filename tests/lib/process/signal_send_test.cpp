@@ -239,6 +239,27 @@ TEST(SignalsBetweenProcesses, FlagAArgumentsArriveAsSignals)
     EXPECT_EQ(waitFor(child.pid()).codeResult, 0u);
 }
 
+TEST(SignalsBetweenProcesses, FlagAIsTakenOnlyFromASenderAllowedToSignal)
+{
+    diag::PipedChild child("signal_send", "waitflags");
+    ASSERT_NE(child.readUntil("ready\n").find("ready"), std::string::npos);
+    std::string pid = std::to_string(child.pid());
+    // A library process of another user may not signal it: SIGUSR1 is
+    // dropped. One of the same user may: SIGHUP arrives. So does SIGTERM
+    // from this process, which does not use the library.
+    diag::PipedChild stranger("signal_send", "rawflag_user " + pid + " 16");
+    EXPECT_EQ(number(stranger.readUntil("\n"), "rc"), 0u);
+    EXPECT_EQ(number(run("rawflag " + pid + " 1"), "rc"), 0u);
+    ULONG rc;
+    for (int i = 0; i < 10000 && (rc = flagA(child.pid(), 15)) == ERROR_SIGNAL_PENDING; i++)
+        DosSleep(1);
+    EXPECT_EQ(rc, NO_ERROR);
+    std::string text = child.readUntil("done\n");
+    EXPECT_EQ(text.find("arrived 0000001e"), std::string::npos) << text;
+    EXPECT_NE(text.find("arrived 00000001"), std::string::npos) << text;
+    EXPECT_EQ(waitFor(child.pid()).codeResult, 0u);
+}
+
 TEST(ExitHandlers, RunNewestFirstWithTheirArguments)
 {
     diag::ChildRun r = diag::run("signal_send", "exit", {});

@@ -20,6 +20,9 @@
 //                   SIGABRT ignored ("ignored")
 //   assert          _assert("x > 0", "a.c", 7)
 //   sendto PID SIG  kill(PID, SIG), with euid 1000 for "sendto_user"
+//   pingpong N      N round trips of SIGUSR1 with a fork child, timed
+//   rawflag PID ARG DosFlagProcess(PID, flag A, ARG), as uid 1000 for
+//                   "rawflag_user", which then stays until its input ends
 //   waitflags       reports each signal that arrives (SIGUSR1, SIGHUP, ...)
 //                   until SIGTERM; "ready" first
 #include <assert.h>
@@ -32,6 +35,7 @@
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <PellanLIBC/os2calls.h>
 #include <PellanLIBC/sharedpm.h>
 
 #include "../../../platform/programs/out.h"
@@ -561,6 +565,39 @@ void abortMode()
     _exit(0);  // the parent's own destructor stays out of the output
 }
 
+// ---- ping-pong --------------------------------------------------------------
+
+volatile int gfAnswered;
+
+void answered(int) { gfAnswered = 1; }
+void answer(int) { kill(getppid(), SIGUSR1); }
+
+// N round trips of SIGUSR1 between this process and a fork child whose
+// handler answers; the nanoseconds per round trip.
+void pingPong()
+{
+    ULONG cRounds = parseNumber(commandArgument());
+    signal(SIGUSR1, answer);
+    int pid = fork();
+    if (pid == 0)
+        for (;;)
+            DosSleep(SEM_INDEFINITE_WAIT);
+    signal(SIGUSR1, answered);
+    ULONG ulStart = os2MsCount(), cOk = 0;
+    for (ULONG i = 0; i < cRounds; i++) {
+        gfAnswered = 0;
+        cOk += kill(pid, SIGUSR1) == 0;
+        while (!gfAnswered)
+            DosSleep(SEM_INDEFINITE_WAIT);  // a handler that ran just before the wait ends it at once
+    }
+    ULONG ulMs = os2MsCount() - ulStart;
+    kill(pid, SIGKILL);
+    int iStatus;
+    waitpid(pid, &iStatus, 0);
+    outKey("ns_pingpong", cRounds ? ULONG((unsigned long long)ulMs * 1000000ULL / cRounds) : 0);
+    outKey("runs_ok", cOk == cRounds);
+}
+
 // ---- flags ------------------------------------------------------------------
 
 void sendTo()
@@ -572,6 +609,28 @@ void sendTo()
     int rc = kill(int(parseNumber(pszPid)), int(parseNumber(pszSig)));
     outKey("rc", ULONG(rc));
     outKey("errno", rc ? ULONG(errno) : 0);
+}
+
+// Flags the process straight through DosFlagProcess, as a uid-1000 process
+// for "rawflag_user".
+void rawFlag()
+{
+    const char *pszPid = commandArgument();
+    const char *pszArg = nextWord(pszPid);
+    if (commandIs("rawflag_user"))
+        __libc_spmSetUidAll(1000, 1000, 1000);
+    USHORT rc;
+    for (int i = 0; i < 10000 && (rc = DosFlagProcess(USHORT(parseNumber(pszPid)), FLGP_PID, PFLG_A,
+                                                      USHORT(parseNumber(pszArg)))) == ERROR_SIGNAL_PENDING;
+         i++)
+        DosSleep(1);
+    outKey("rc", rc);
+    // The target judges the sender while it lives: a gone one is unknown.
+    if (commandIs("rawflag_user")) {
+        char ch;
+        ULONG cb;
+        DosRead(HF_STDIN, &ch, 1, &cb);
+    }
 }
 
 volatile int gaiArrived[64];
@@ -632,5 +691,9 @@ int main()
         sendTo();
     else if (commandIs("waitflags"))
         waitFlags();
+    else if (commandIs("pingpong"))
+        pingPong();
+    else if (commandIs("rawflag") || commandIs("rawflag_user"))
+        rawFlag();
     return 0;
 }
