@@ -70,7 +70,7 @@ TEST(IntervalTimer, ReArmingAtTheExpiryNeverFails)
 {
     std::string out = run("rearm");
     EXPECT_EQ(number(out, "failed"), 0u) << out;
-    EXPECT_EQ(number(out, "some_ran"), 1u);
+    EXPECT_EQ(number(out, "still_fires"), 1u);
 }
 
 TEST(IntervalTimer, AHandledAlarmCutsNanosleepWithTheTimeLeft)

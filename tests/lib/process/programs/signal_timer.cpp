@@ -4,7 +4,8 @@
 //               refused values
 //   periodic    2 s, then every second: the times of three expiries
 //   blocked     SIGALRM blocked for a second under a 100 ms timer
-//   rearm       re-arming a 16 ms one-shot timer right at its expiry
+//   rearm       re-arming a 16 ms one-shot timer right at its expiry, then
+//               one that fires
 //   nanosleep   a handled SIGALRM cuts a nanosleep with the time left
 //   fork        a forked child has no timer and arms its own
 //   exitarmed   returns from main with a repeating timer armed
@@ -147,7 +148,11 @@ void rearm()
         cFailed++;
     outKey("failed", ULONG(cFailed));
     outKey("errno", ULONG(iErrno));
-    outKey("some_ran", gcRuns > 0);
+    // Afterwards a timer still fires.
+    int cBefore = gcRuns;
+    arm(0, 16000, 0, 0);
+    awaitRuns(cBefore + 1);
+    outKey("still_fires", 1);
 }
 
 void nanosleepCut()
