@@ -43,7 +43,7 @@ __LIBC_EXPORT void __libc_Back_signalLostPoke(void);
 
 /* At process end (the shared process manager's exit-list routine): stops
    the interval timer's thread, killing it when it does not end at once. */
-void __libc_back_signalTimerNotifyTerm(void);
+__LIBC_EXPORT void __libc_back_signalTimerNotifyTerm(void);
 
 /* Raise flags. */
 #define __LIBC_SIGRAISE_THREAD  1   /* for the given thread; none is chosen */
