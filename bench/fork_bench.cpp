@@ -16,6 +16,7 @@
 #include <string>
 
 #include "run_times.h"
+#include "runtime_rounds.h"
 
 namespace {
 
@@ -26,30 +27,7 @@ void runtimeFork(benchmark::State &state)
     char szTail[32];
     snprintf(szTail, sizeof(szTail), "bench %d", kRounds);
     std::string args = std::string("fork_e2e") + '\0' + szTail + '\0' + '\0';
-    for (auto _ : state) {
-        int fds[2];
-        if (pipe(fds)) {
-            state.SkipWithError("pipe");
-            return;
-        }
-        int saved = dup(1);
-        dup2(fds[1], 1);
-        RESULTCODES rc = {};
-        char szFail[64];
-        APIRET arc = DosExecPgm(szFail, sizeof(szFail), EXEC_SYNC, args.c_str(), nullptr, &rc, FORK_E2E);
-        dup2(saved, 1);
-        close(saved);
-        close(fds[1]);
-        char buf[256] = "";
-        ssize_t n = read(fds[0], buf, sizeof(buf) - 1);
-        close(fds[0]);
-        const char *p = n > 0 ? strstr(buf, "us_per_round=") : nullptr;
-        if (arc != NO_ERROR || !p || !strstr(buf, "failed=00000000")) {
-            state.SkipWithError("the runtime program failed");
-            return;
-        }
-        state.SetIterationTime(double(strtoul(p + 13, nullptr, 16)) / 1e6);
-    }
+    timeRuntimeRounds(state, FORK_E2E, args, "failed=00000000", 16);
 }
 
 char *gpHeap;

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "run_times.h"
+#include "runtime_rounds.h"
 
 extern char **environ;
 
@@ -27,30 +28,7 @@ void runtimeSpawn(benchmark::State &state)
 {
     std::string args = std::string("spawn_calls") + '\0' + "bench " + std::to_string(kRounds) + " C:" + HELLO +
                        '\0' + '\0';
-    for (auto _ : state) {
-        int fds[2];
-        if (pipe(fds)) {
-            state.SkipWithError("pipe");
-            return;
-        }
-        int saved = dup(1);
-        dup2(fds[1], 1);
-        RESULTCODES rc = {};
-        char szFail[64];
-        APIRET arc = DosExecPgm(szFail, sizeof(szFail), EXEC_SYNC, args.c_str(), nullptr, &rc, SPAWN_CALLS);
-        dup2(saved, 1);
-        close(saved);
-        close(fds[1]);
-        char buf[256] = "";
-        ssize_t n = read(fds[0], buf, sizeof(buf) - 1);
-        close(fds[0]);
-        const char *p = n > 0 ? strstr(buf, "us_per_round=") : nullptr;
-        if (arc != NO_ERROR || !p || !strstr(buf, "failed=0 ")) {
-            state.SkipWithError("the runtime program failed");
-            return;
-        }
-        state.SetIterationTime(double(strtoul(p + 13, nullptr, 10)) / 1e6);
-    }
+    timeRuntimeRounds(state, SPAWN_CALLS, args, "failed=0 ", 10);
 }
 
 void hostSpawn(benchmark::State &state)
