@@ -33,7 +33,7 @@ constexpr uint32_t kReservedAtCreation = 2u << 20;
 constexpr off_t kLifeLockBase = 0x70000000;
 
 InstanceHeader *gInstance;
-char gKey[200];
+char gKey[kInstanceKeySize];
 char gFolder[3072] = "/dev/shm";
 int gInstanceFd = -1;
 pid_t gSelfHostPid;

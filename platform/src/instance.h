@@ -137,6 +137,8 @@ void registerProcessSweeper(ProcessSweeper fn);
 void keepInstanceAcrossExec();
 
 // The instance key of this process (OS2_INSTANCE).
+// The longest instance key kept, with its terminator.
+constexpr size_t kInstanceKeySize = 200;
 const char *instanceKey();
 
 }  // namespace os2

@@ -8,6 +8,8 @@
 // environment, so the initial host stack is the same in every run.
 #pragma once
 
+#include "instance.h"
+
 #include <os2/types.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -46,7 +48,7 @@ int makeStartBlock(uint16_t pid, uint16_t ppid, const char *exeOs2Path,
 // Host arguments and environment of a runtime program.
 struct HostCommand {
     char  path[4096];
-    char  instance[96];
+    char  instance[sizeof("OS2_INSTANCE=") + kInstanceKeySize];
     char  folder[3100];         // OS2_INSTANCE_DIR, when the instance has a folder of its own
     char  libraryPath[8192];
     char  preload[8192];        // the program's modules by path (LD_PRELOAD), when all were found

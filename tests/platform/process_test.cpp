@@ -64,21 +64,24 @@ TEST(Processes, Os2runPassesComposedCommandLineAndEnvironment)
 TEST(Processes, Os2runCreatesTheInstanceWithItsSettings)
 {
     // os2run alone in an instance of its own: the program joins the instance
-    // os2run created, with the settings os2run was given.
-    std::string key = std::string(getenv("OS2_INSTANCE")) + "-solo";
-    std::string shm = "/dev/shm/os2-" + std::to_string(getuid()) + "-" + key;
-    std::string saved = getenv("OS2_INSTANCE");
-    setenv("OS2_INSTANCE", key.c_str(), 1);
-    setenv("OS2_VALIMIT", "512", 1);
-    int status;
-    std::string text = runHost({OS2_BIN_DIR "/os2run", program("blockdump"), "x"}, &status);
-    setenv("OS2_INSTANCE", saved.c_str(), 1);
-    unsetenv("OS2_VALIMIT");
-    unlink(shm.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
-    EXPECT_EQ(field(text, "valimit"), "00000200");
-    EXPECT_EQ(unhex(field(text, "cmd")), program("blockdump") + std::string("\0x\0\0", 4));
-    EXPECT_EQ(field(text, "ppid"), "00000000");
+    // os2run created, with the settings os2run was given, whatever the
+    // length of its key.
+    const std::string saved = getenv("OS2_INSTANCE");
+    for (const std::string &key : {saved + "-solo", saved + "-" + std::string(100, 'L')}) {
+        SCOPED_TRACE(key.size());
+        std::string shm = "/dev/shm/os2-" + std::to_string(getuid()) + "-" + key;
+        setenv("OS2_INSTANCE", key.c_str(), 1);
+        setenv("OS2_VALIMIT", "512", 1);
+        int status;
+        std::string text = runHost({OS2_BIN_DIR "/os2run", program("blockdump"), "x"}, &status);
+        setenv("OS2_INSTANCE", saved.c_str(), 1);
+        unsetenv("OS2_VALIMIT");
+        unlink(shm.c_str());
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+        EXPECT_EQ(field(text, "valimit"), "00000200");
+        EXPECT_EQ(unhex(field(text, "cmd")), program("blockdump") + std::string("\0x\0\0", 4));
+        EXPECT_EQ(field(text, "ppid"), "00000000");
+    }
 }
 
 TEST(Processes, DosExecPgmPassesExactBlocks)
