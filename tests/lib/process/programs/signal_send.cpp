@@ -320,7 +320,10 @@ void peer()
     v.sival_int = 0x1234;
     DosSleep(0);
     int rc;
-    for (int i = 0; i < 1000 && (rc = sigqueue(pid, SIGUSR1, v)) == -1 && errno == EAGAIN; i++)
+    // Until the child has taken the first, however long a loaded machine
+    // makes that; the bound is only against a hang.
+    for (ULONG ulStart = os2MsCount();
+         (rc = sigqueue(pid, SIGUSR1, v)) == -1 && errno == EAGAIN && os2MsCount() - ulStart < 30000;)
         DosSleep(1);
     outKey("sigqueue", ULONG(rc));
     int iStatus = 0;
