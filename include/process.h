@@ -39,15 +39,8 @@ __LIBC_STD(int, spawnvp, (int, const char *, char *const[]));
 __LIBC_STD(int, spawnlp, (int, const char *, const char *, ...));
 __LIBC_STD(int, spawnlpe, (int, const char *, const char *, ...));
 
-__LIBC_STD(int, execl, (const char *, const char *, ...));
-__LIBC_STD(int, execle, (const char *, const char *, ...));
-__LIBC_STD(int, execlp, (const char *, const char *, ...));
-__LIBC_STD(int, execlpe, (const char *, const char *, ...));
-__LIBC_STD(int, execv, (const char *, char *const[]));
-__LIBC_STD(int, execve, (const char *, char *const[], char *const[]));
-__LIBC_STD(int, execvp, (const char *, char *const[]));
-__LIBC_STD(int, execvpe, (const char *, char *const[], char *const[]));
-
 __END_DECLS
+
+#include <sys/_exec.h>
 
 #endif

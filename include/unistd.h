@@ -207,17 +207,8 @@ __LIBC_STD(char *, mkdtemp, (char *));
 __LIBC_STD(char *, mktemp, (char *));
 __LIBC_EXPORT char *_mktemp(char *);
 
-/* Replacing the program (also in <process.h>): return only when the
-   start failed, with -1 and errno. */
-__LIBC_STD(int, execl, (const char *, const char *, ...));
-__LIBC_STD(int, execle, (const char *, const char *, ...));
-__LIBC_STD(int, execlp, (const char *, const char *, ...));
-__LIBC_STD(int, execlpe, (const char *, const char *, ...));
-__LIBC_STD(int, execv, (const char *, char *const[]));
-__LIBC_STD(int, execve, (const char *, char *const[], char *const[]));
-__LIBC_STD(int, execvp, (const char *, char *const[]));
-__LIBC_STD(int, execvpe, (const char *, char *const[], char *const[]));
-
 __END_DECLS
+
+#include <sys/_exec.h>
 
 #endif
