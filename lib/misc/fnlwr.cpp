@@ -7,6 +7,7 @@
 #include <PellanLIBC/fs_state.h>
 #include <PellanLIBC/pathrewrite.h>
 
+#include "misc/fnlwr.h"
 #include "misc/path_component.h"
 
 namespace {
@@ -42,23 +43,28 @@ char driveOf(const char *pszPath)
 
 }  // namespace
 
-void _fnlwr2(char *pszName, const char *pszPath)
+bool corvx0::namesAreUpperCaseOnly(const char *pszPath)
 {
     if (corvx0::isPathSeparator(pszPath[0]) && corvx0::isPathSeparator(pszPath[1]) && pszPath[2] &&
         !corvx0::isPathSeparator(pszPath[2]))
-        return;     // a UNC name: the server decides
+        return false;   // a UNC name: the server decides
     char chDrive = driveOf(pszPath);
     if (chDrive < 'A' || chDrive > 'Z')
-        return;
+        return false;
     unsigned char &bKind = g_achDrives[chDrive - 'A'];
     if (!bKind) {
         const char szDrive[3] = {chDrive, ':', '\0'};
         char szFileSystem[16];
         if (_filesys(szDrive, szFileSystem, sizeof(szFileSystem)) != 0)
-            return;
+            return false;
         bKind = !strcmp(szFileSystem, "FAT") || !strcmp(szFileSystem, "CDFS") ? 'u' : 'p';
     }
-    if (bKind == 'u')
+    return bKind == 'u';
+}
+
+void _fnlwr2(char *pszName, const char *pszPath)
+{
+    if (corvx0::namesAreUpperCaseOnly(pszPath))
         strlwr(pszName);
 }
 
