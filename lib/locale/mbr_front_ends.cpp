@@ -8,10 +8,11 @@
 namespace {
 
 mbstate_t s_mbrlenState;
-mbstate_t s_mbrtowcState;
+// The two per-character front ends below name their states from assembly.
+__attribute__((used)) mbstate_t s_mbrtowcState __asm__("mbrtowc_own_state");
+__attribute__((used)) mbstate_t s_wcrtombState __asm__("wcrtomb_own_state");
 mbstate_t s_mbsrtowcsState;
 mbstate_t s_mbsnrtowcsState;
-mbstate_t s_wcrtombState;
 mbstate_t s_wcsrtombsState;
 mbstate_t s_wcsnrtombsState;
 
@@ -34,10 +35,29 @@ size_t mbrlen(const char *__restrict s, size_t n, mbstate_t *__restrict ps)
     return codec().pfnmbrtowc(nullptr, s, n, ps);
 }
 
-size_t mbrtowc(wchar_t *__restrict pwc, const char *__restrict s, size_t n, mbstate_t *__restrict ps)
+// mbrtowc and wcrtomb run once per character, so their cost is the jump
+// into the codec: they replace a null state argument in the caller's
+// argument area and jump on with the caller's frame as it is. (The
+// compiler copies every argument of such a tail call through registers.)
+__asm__(".text\n"
+        "mbr_front_end_pc:\n\t"
+        "movl (%esp), %ecx\n\t"
+        "ret");
+#define PC_THUNK "mbr_front_end_pc"
+#define PER_CHARACTER_FRONT_END(psOffset, pfnMember, ownState)                               \
+    __asm__("call " PC_THUNK "\n\t"                                                               \
+            "addl $_GLOBAL_OFFSET_TABLE_, %%ecx\n\t"                                               \
+            "cmpl $0, %c0(%%esp)\n\t"                                                              \
+            "je 1f\n"                                                                               \
+            "2:\tjmp *__libc_GLocaleCtype@GOTOFF+%c1(%%ecx)\n"                                     \
+            "1:\tleal " ownState "@GOTOFF(%%ecx), %%eax\n\t"                                       \
+            "movl %%eax, %c0(%%esp)\n\t"                                                           \
+            "jmp 2b"                                                                               \
+            ::"i"(psOffset), "i"(__builtin_offsetof(__libc_LocaleCtype, CtypeFuncs.pfnMember)))
+
+__attribute__((naked)) size_t mbrtowc(wchar_t *__restrict pwc, const char *__restrict s, size_t n, mbstate_t *__restrict ps)
 {
-    OWN_STATE_IF_NONE(ps, s_mbrtowcState);
-    return codec().pfnmbrtowc(pwc, s, n, ps);
+    PER_CHARACTER_FRONT_END(16, pfnmbrtowc, "mbrtowc_own_state");
 }
 
 int mbsinit(const mbstate_t *ps)
@@ -45,10 +65,9 @@ int mbsinit(const mbstate_t *ps)
     return codec().pfnmbsinit(ps);
 }
 
-size_t wcrtomb(char *__restrict s, wchar_t wc, mbstate_t *__restrict ps)
+__attribute__((naked)) size_t wcrtomb(char *__restrict s, wchar_t wc, mbstate_t *__restrict ps)
 {
-    OWN_STATE_IF_NONE(ps, s_wcrtombState);
-    return codec().pfnwcrtomb(s, wc, ps);
+    PER_CHARACTER_FRONT_END(12, pfnwcrtomb, "wcrtomb_own_state");
 }
 
 // Without a destination the count covers the whole string and len does
