@@ -53,6 +53,11 @@ const __libc_FileHandleOperations gDirOps = {
     dirForkChild,
 };
 
+bool isSeparator(char ch)
+{
+    return ch == '/' || ch == '\\';
+}
+
 ULONG recordCount(unsigned fType, unsigned cbBuf)
 {
     return cbBuf / (fType == FIL_QUERYEASIZEL ? 297 : 40);
@@ -63,8 +68,8 @@ ULONG recordCount(unsigned fType, unsigned cbBuf)
 bool patternOf(const char *pszNativePath, char *pszPattern, size_t cbPattern)
 {
     size_t cch = strlen(pszNativePath);
-    bool fSep = cch && (pszNativePath[cch - 1] == '/' || pszNativePath[cch - 1] == '\\');
-    if (cch + !fSep + 2 > cbPattern || cch + !fSep + 1 > 259)
+    bool fSep = cch && isSeparator(pszNativePath[cch - 1]);
+    if (cch + !fSep + 2 > cbPattern)
         return false;
     memcpy(pszPattern, pszNativePath, cch);
     if (!fSep)
@@ -269,12 +274,21 @@ extern "C" int __libc_back_dirInherit(int fh, const char *pszNativePath, int fIn
 
 extern "C" int __libc_back_dirGetEntries(__LIBC_PFHDIR pFHDir, void *pvBuf, size_t cbBuf)
 {
-    // The folder's path and a slash, then each entry's name.
+    // The folder's path and a slash, then each entry's name; "." is the
+    // folder itself and ".." its parent.
     char szPath[520];
     size_t cchDir = strlen(pFHDir->Core.pszNativePath);
     memcpy(szPath, pFHDir->Core.pszNativePath, cchDir);
-    if (cchDir && szPath[cchDir - 1] != '/')
+    if (cchDir && !isSeparator(szPath[cchDir - 1]))
         szPath[cchDir++] = '/';
+    size_t cchSelf = cchDir, cchParent = 0;
+    while (cchSelf > 3 && isSeparator(szPath[cchSelf - 1]))
+        cchSelf--;
+    for (size_t i = 0; i < cchSelf; i++)
+        if (isSeparator(szPath[i]))
+            cchParent = i;
+    if (cchParent < 3)
+        cchParent = cchParent + 1;    // the root keeps its slash
     size_t cbFilled = 0;
     while (cbBuf - cbFilled >= sizeof(struct dirent)) {
         if (pFHDir->cFiles == 0) {
@@ -302,7 +316,14 @@ extern "C" int __libc_back_dirGetEntries(__LIBC_PFHDIR pFHDir, void *pvBuf, size
             fill(reinterpret_cast<const FILEFINDBUF4L *>(pFHDir->uCur), pDirEnt, &cbList, &oNext);
         else
             fill(reinterpret_cast<const FILEFINDBUF4 *>(pFHDir->uCur), pDirEnt, &cbList, &oNext);
-        if (cchDir + pDirEnt->d_namlen < 260) {
+        const bool fSelf = !strcmp(pDirEnt->d_name, "."), fParent = !strcmp(pDirEnt->d_name, "..");
+        if (fSelf || fParent) {
+            size_t cch = fSelf ? cchSelf : cchParent;
+            char chSaved = szPath[cch];
+            szPath[cch] = '\0';
+            pDirEnt->d_fileno = filenoOf(szPath, cbList);
+            szPath[cch] = chSaved;
+        } else if (cchDir + pDirEnt->d_namlen < 260) {
             memcpy(szPath + cchDir, pDirEnt->d_name, pDirEnt->d_namlen + 1u);
             pDirEnt->d_fileno = filenoOf(szPath, cbList);
         } else {

@@ -1,6 +1,9 @@
 // The descriptor hand-over to spawned and forked children, in real processes.
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <set>
+#include <sstream>
 
 #include "../sys/run_program.h"
 
@@ -39,4 +42,72 @@ TEST(FhInherit, ACloseOnExecDescriptorReachesAForkChild)
     EXPECT_EQ(number(r.out, "child_bits"), 0xFu) << r.out << r.err;
     EXPECT_EQ(number(r.out, "read_back"), 1u);
     EXPECT_EQ(number(r.out, "parent_noinherit"), 1u);
+}
+
+namespace {
+
+// The "side fd=... flags=... inode=... dev=..." lines of one side, by
+// number, without the descriptors that no child inherits (each process
+// has some of its own).
+std::map<unsigned long, std::string> table(const std::string &out, const std::string &side,
+                                           std::set<unsigned long> *pPrivate)
+{
+    std::map<unsigned long, std::string> m;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(side + " fd=", 0) != 0)
+            continue;
+        unsigned long fd = std::stoul(line.substr(side.size() + 4, 8), nullptr, 16);
+        if (std::stoul(line.substr(side.size() + 19, 8), nullptr, 16) & 0x10001000)
+            pPrivate->insert(fd);
+        else
+            m[fd] = line.substr(side.size() + 13);
+    }
+    return m;
+}
+
+}  // namespace
+
+// A spawned child has the parent's inheritable descriptors at their
+// numbers with their flags, inode and device, shares the file's position
+// and reads an inherited folder from its first entry; the parent's
+// reading goes on where it was.
+TEST(FhInherit, ASpawnedChildGetsTheInheritableDescriptors)
+{
+    diag::ChildRun r = diag::run("fh_inherit", "spawn-dir", {});
+    ASSERT_EQ(number(r.out, "child_rc"), 0u) << r.out << r.err;
+    std::set<unsigned long> parentPrivate, childPrivate;
+    EXPECT_EQ(table(r.out, "c", &childPrivate), table(r.out, "p", &parentPrivate)) << r.out;
+    for (const char *psz : {"cloexec_fd", "noinherit_fd"}) {
+        EXPECT_EQ(parentPrivate.count(number(r.out, psz)), 1u) << psz << r.out;
+        EXPECT_EQ(childPrivate.count(number(r.out, psz)), 0u) << psz << r.out;
+    }
+    EXPECT_EQ(number(r.out, "parent_first"), 280u);
+    EXPECT_EQ(number(r.out, "c_position"), 4u);
+    EXPECT_EQ(number(r.out, "c_write"), 1u);
+    EXPECT_EQ(number(r.out, "parent_position"), 5u) << "the child moved the shared position";
+    EXPECT_EQ(number(r.out, "c_records"), 5u) << "from the folder's first entry";
+    EXPECT_EQ(number(r.out, "parent_rest"), 4u);
+    EXPECT_EQ(number(r.out, "c_fchdir"), 0u);
+    std::string cwd = os2test::field(r.out, "c_cwd");
+    EXPECT_EQ(cwd.substr(cwd.size() < 2 ? 0 : cwd.size() - 2), "/d") << cwd;
+}
+
+// A fork child reads a directory descriptor from its first entry and can
+// make it its current directory; a fork whose child stage or parent stage
+// fails leaves the table unlocked, as a fork that works does.
+TEST(FhInherit, AForkChildRestartsADirectoryDescriptor)
+{
+    diag::ChildRun r = diag::run("fh_inherit", "fork-dir", {});
+    EXPECT_EQ(number(r.out, "child_bits"), 0xFu) << r.out << r.err;
+    EXPECT_EQ(number(r.out, "made_in_child"), 1u);
+    EXPECT_EQ(number(r.out, "parent_rest"), 4u);
+    EXPECT_EQ(number(r.out, "table_free"), 1u);
+    EXPECT_EQ(number(r.out, "gone_rmdir"), 0u);
+    EXPECT_EQ(number(r.out, "gone_pid"), 0xFFFFFFFFu);
+    EXPECT_NE(number(r.out, "gone_errno"), 0u);
+    EXPECT_EQ(number(r.out, "gone_table_free"), 1u);
+    EXPECT_EQ(number(r.out, "parent_fail_pid"), 0xFFFFFFFFu);
+    EXPECT_EQ(number(r.out, "parent_fail_errno"), 5u);
+    EXPECT_EQ(number(r.out, "parent_fail_table_free"), 1u);
 }

@@ -151,4 +151,29 @@ TEST_F(FsNames, AHeldSourceLeavesTheTargetAlone)
     EXPECT_EQ(__libc_Back_fsUnlink("R:/src"), -kEACCES) << "an open file";
 }
 
+// With DELDIR naming a folder of the drive, a deleted file (a read-only one
+// too) goes into that folder, from where the system's undelete brings it
+// back; without DELDIR it is gone for good.
+TEST_F(FsNames, DeldirKeepsDeletedFilesForRecovery)
+{
+    mkdir("DELETE");
+    write("kept", "k");
+    write("ro", "r");
+    readOnly("ro");
+    const std::string withDeldir = std::string("DELDIR=R:\\DELETE,512") + '\0' + '\0';
+    os2test::ChildRun r = os2test::runChild("fs_state", "unlink R:/kept R:/ro", withDeldir.c_str());
+    EXPECT_EQ(r.out, "unlink=00000000 00000000\nunlink=00000000 00000000\n") << r.err;
+    EXPECT_FALSE(exists("kept"));
+    EXPECT_FALSE(exists("ro"));
+    EXPECT_EQ(read("DELETE/kept"), "k");
+    EXPECT_EQ(read("DELETE/ro"), "r");
+
+    write("gone", "g");
+    const std::string without = std::string("PATH=C:\\") + '\0' + '\0';
+    r = os2test::runChild("fs_state", "unlink R:/gone", without.c_str());
+    EXPECT_EQ(r.out, "unlink=00000000 00000000\n") << r.err;
+    EXPECT_FALSE(exists("gone"));
+    EXPECT_FALSE(exists("DELETE/gone"));
+}
+
 }  // namespace

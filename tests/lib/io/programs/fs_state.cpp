@@ -3,7 +3,10 @@
 // the large-file switch and the Unix attribute overrides. With the word
 // "fork" it reports the rewriting of "/@data/x" instead, in itself and in
 // a forked child; with "chroot DIR" it changes the Unix root to DIR and
-// reports where "/@unixroot/x" then resolves.
+// reports where "/@unixroot/x" then resolves; with "unlink PATH..." it
+// deletes each path and reports unlink's result and errno for each
+// ("unlink=" lines in order).
+#include <errno.h>
 #include <os2.h>
 #include <string.h>
 #include <sys/wait.h>
@@ -53,6 +56,18 @@ int main(int argc, char **argv)
         outKey("resolve", ULONG(__libc_back_fsResolve("/@unixroot/x", FSRES_FOLLOW_LAST | FSRES_LAST_MAY_MISS |
                                                           FSRES_DIR_OK | FSRES_FILE_OK, szNative, nullptr)));
         outText("resolved", szNative);
+        return 0;
+    }
+    if (argc > 2 && !strcmp(argv[1], "unlink")) {
+        for (int i = 2; i < argc; i++) {
+            errno = 0;
+            int rc = unlink(argv[i]);
+            out("unlink=");
+            outHex(ULONG(rc));
+            out(" ");
+            outHex(ULONG(errno));
+            out("\n");
+        }
         return 0;
     }
     outText("root", __libc_gszUnixRoot);
