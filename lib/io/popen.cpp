@@ -2,7 +2,8 @@
 // input or output on a pipe to a stream of the caller. The caller's
 // descriptor 0 or 1 is the pipe only while the shell is started, with the
 // standard stream over it and the exec mutex held, so neither the
-// process's other streams nor another spawn ever see the swap.
+// process's other streams nor another spawn ever see the swap, and no
+// other child inherits an end of the pipe or the saved descriptor.
 #include <errno.h>
 #include <fcntl.h>
 #include <process.h>
@@ -19,10 +20,52 @@
 
 namespace {
 
+void closeKeepingErrno(int fd)
+{
+    int iErrno = errno;
+    close(fd);
+    errno = iErrno;
+}
+
+// The exec mutex and the lock of the standard stream over the swapped
+// descriptor, the mutex first as fork takes them. Everything that makes or
+// moves a descriptor a child could inherit happens under both: the pipe
+// before its ends are close-on-exec, the saved copy of the standard
+// descriptor, and the swap itself.
+class StartLock {
+public:
+    explicit StartLock(FILE *pStd) : pStd_(pStd) {}
+
+    bool take()
+    {
+        if (unsigned rc = _fmutex_request(&__libc_gmtxExec, 0)) {
+            errno = __libc_native2errno(rc);
+            return false;
+        }
+        _stream_lock(pStd_);
+        fHeld_ = true;
+        return true;
+    }
+
+    ~StartLock()
+    {
+        if (fHeld_) {
+            int iErrno = errno;
+            _stream_unlock(pStd_);
+            _fmutex_release(&__libc_gmtxExec);
+            errno = iErrno;
+        }
+    }
+
+private:
+    FILE *pStd_;
+    bool fHeld_ = false;
+};
+
 // The standard descriptor while the shell starts, and its way back.
 class Redirection {
 public:
-    Redirection(int fdStd, FILE *pStd) : fdStd_(fdStd), pStd_(pStd) {}
+    explicit Redirection(int fdStd) : fdStd_(fdStd) {}
 
     // Saves the standard descriptor and puts fdChild there; false with
     // errno when it cannot.
@@ -33,15 +76,6 @@ public:
         if ((fdSaved_ = dup(fdStd_)) == -1)
             return false;
         fcntl(fdSaved_, F_SETFD, FD_CLOEXEC);
-        // The exec mutex before the stream lock, as fork takes them.
-        if (unsigned rc = _fmutex_request(&__libc_gmtxExec, 0)) {
-            close(fdSaved_);
-            fdSaved_ = -1;
-            errno = __libc_native2errno(rc);
-            return false;
-        }
-        _stream_lock(pStd_);
-        fLocked_ = true;
         if (dup2(fdChild, fdStd_) == -1) {
             end();
             errno = EBADF;
@@ -60,11 +94,6 @@ public:
         close(fdSaved_);
         fcntl(fdStd_, F_SETFD, fdFlags_);
         fdSaved_ = -1;
-        if (fLocked_) {
-            _stream_unlock(pStd_);
-            _fmutex_release(&__libc_gmtxExec);
-            fLocked_ = false;
-        }
         errno = iErrno;
     }
 
@@ -72,18 +101,9 @@ public:
 
 private:
     int fdStd_;
-    FILE *pStd_;
     int fdFlags_ = 0;
     int fdSaved_ = -1;
-    bool fLocked_ = false;
 };
-
-void closeKeepingErrno(int fd)
-{
-    int iErrno = errno;
-    close(fd);
-    errno = iErrno;
-}
 
 }  // namespace
 
@@ -93,6 +113,10 @@ FILE *popen(const char *pszCommand, const char *pszMode)
         errno = EINVAL;
         return nullptr;
     }
+    const bool fRead = pszMode[0] == 'r';
+    StartLock lock(fRead ? stdout : stdin);
+    if (!lock.take())
+        return nullptr;
     int afd[2];
     if (pipe(afd) != 0)
         return nullptr;
@@ -101,10 +125,9 @@ FILE *popen(const char *pszCommand, const char *pszMode)
         closeKeepingErrno(afd[1]);
         return nullptr;
     }
-    const bool fRead = pszMode[0] == 'r';
     int fdMine = fRead ? afd[0] : afd[1];
     int fdChild = fRead ? afd[1] : afd[0];
-    Redirection redirection(fRead ? 1 : 0, fRead ? stdout : stdin);
+    Redirection redirection(fRead ? 1 : 0);
     if (!redirection.begin(fdChild)) {
         closeKeepingErrno(fdMine);
         closeKeepingErrno(fdChild);

@@ -85,6 +85,9 @@ FILE *tmpfile(void)
     } while (fd < 0 && errno == EEXIST);
     if (fd < 0)
         return nullptr;
+    // A child started by spawn or exec would hold the file open past this
+    // process, and a file held open cannot be removed.
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
     FILE *f = fdopen(fd, "w+b");
     if (!f) {
         int iErrno = errno;

@@ -18,9 +18,11 @@ TEST(TempNames, TemplatesFillTheirXs) { expectGroup("templates"); }
 TEST(TempNames, KeyStreamVaries) { expectGroup("random"); }
 TEST(TempNames, TemporaryFilesGoWithTheirStreams) { expectGroup("tmpfile"); }
 
-TEST(TempNames, ATemporaryFileOpenAtExitIsRemoved)
+TEST(TempNames, ATemporaryFileOpenAtExitOrExecIsRemoved)
 {
     expectGroup("tmpfile-exit");
+    EXPECT_NE(access("10000001.tmp", F_OK), 0);
+    expectGroup("tmpfile-exec");
     EXPECT_NE(access("10000001.tmp", F_OK), 0);
 }
 

@@ -292,7 +292,8 @@ TEST(PosixSpawn, TwoThreadsSpawningWithActionsKeepTheirDescriptorsApart)
 }
 
 // Pipes to commands of the default shell: the command's output read back,
-// its status from pclose, and the caller's descriptors as they were.
+// its input written, its status from pclose, and the caller's descriptors
+// as they were.
 TEST(Spawn, PopenRunsACommandOnAPipe)
 {
     std::string text = out("popen", {"UNIXROOT=C:" + kUnixRoot});
@@ -302,6 +303,25 @@ TEST(Spawn, PopenRunsACommandOnAPipe)
     EXPECT_NE(text.find("again=-1 errno=9\n"), std::string::npos) << text;
     EXPECT_NE(text.find("exit3=3\n"), std::string::npos) << text;
     EXPECT_NE(text.find("write_status=0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("copied=1 status=0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("big_closed=1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("plain=-1 errno=10 still_open=1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("other_waited=1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("same_after=1\n"), std::string::npos) << text;
+}
+
+// While one thread's command runs with the pipe as descriptor 1, neither
+// the other thread's command nor the thread printing to stdout meets it.
+TEST(Spawn, PopenFromTwoThreadsWhileAThirdPrintsKeepsEachOutputApart)
+{
+    std::string text = out("popen-swap", {"UNIXROOT=C:" + kUnixRoot});
+    const std::string tail = text.substr(text.size() - std::min<size_t>(text.size(), 999));
+    EXPECT_NE(text.find("bad_rounds=0,0 "), std::string::npos) << tail;
+    size_t cThird = 0, at = 0, next;
+    while ((next = text.find('\n', at)) != std::string::npos && text.compare(at, 11, "bad_rounds=") != 0) {
+        ASSERT_EQ(text.substr(at, next - at), "third") << "at " << at;
+        cThird++;
+        at = next + 1;
+    }
+    EXPECT_EQ(os2test::field(text, "third_lines"), std::to_string(cThird));
 }

@@ -10,6 +10,8 @@
 //              also after a change of the current folder
 //   tmpfile-exit  leaves one tmpfile stream open and one closed by
 //              _rmtmp, and ends
+//   tmpfile-exec  leaves one tmpfile stream open and runs this program
+//              again by execv with the argument "none" (it ends at once)
 #include <errno.h>
 #include <fcntl.h>
 #include <os2.h>
@@ -214,7 +216,7 @@ void tmpfiles()
     CHECK(f && f->_tmpidx == 10000005);
     pid_t pid = fork();
     if (pid == 0)
-        _exit(_rmtmp() == 0 ? 0 : 1);
+        _exit(fputs("child", f) >= 0 && fflush(f) == 0 && _rmtmp() == 0 ? 0 : 1);
     int iStatus = -1;
     CHECK(pid > 0 && waitpid(pid, &iStatus, 0) == pid && WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0);
     CHECK(exists("10000005.tmp"));
@@ -233,13 +235,26 @@ void tmpfileExit()
     exit(gcFailed);
 }
 
+void tmpfileExec()
+{
+    FILE *f = tmpfile();
+    CHECK(f && f->_tmpidx == 10000001 && fputs("stays open", f) == 0);
+    char szSelf[260];
+    CHECK(_execname(szSelf, sizeof(szSelf)) == 0);
+    char *apszArgs[] = {const_cast<char *>("tmp_calls"), const_cast<char *>("none"), nullptr};
+    execv(szSelf, apszArgs);
+    CHECK(!"execv returned");
+}
+
 }  // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    if (argc == 2 && !strcmp(argv[1], "none"))
+        return 0;
     static const CheckGroup s_aGroups[] = {
         {"numbered", numbered}, {"threads", threads}, {"templates", templates}, {"random", random},
-        {"tmpfile", tmpfiles},  {"tmpfile-exit", tmpfileExit},
+        {"tmpfile", tmpfiles},  {"tmpfile-exit", tmpfileExit}, {"tmpfile-exec", tmpfileExec},
     };
     return runGroup(s_aGroups);
 }

@@ -16,6 +16,10 @@
 //   ps-unopened, ps-dup2, ps-fail, ps-open, ps-attr, ps-threads
 //                                 posix_spawn's actions and attributes
 //   popen                         pipes to commands of the Unix tree's shell
+//   popen-swap                    two threads reading commands while a third
+//                                 prints to stdout
+//   marks M N                     N lines "M" on stdout
+//   copy FILE                     standard input to FILE until its end
 //   bench N program               the benchmark's rounds of spawnv(P_WAIT)
 #include <errno.h>
 #include <fcntl.h>
@@ -38,6 +42,7 @@
 namespace {
 
 char gszDir[260];
+char gszSelf[260];
 char gszReporter[260];
 char gszPlainReporter[260];
 
@@ -537,25 +542,106 @@ void popenCases()
     iStatus = p ? pclose(p) : -1;
     say("write_status=%d\n", WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1);
 
-    // A stream popen did not make: ECHILD, and it stays open.
+    // Text into a program that copies its input to a file until the end of
+    // input, which comes with pclose.
+    static const char s_szText[] = "first line\nsecond line\n";
+    snprintf(szLine, sizeof(szLine), "%s copy popen_copy.txt", gszSelf);
+    p = popen(szLine, "w");
+    int fPut = p && fputs(s_szText, p) >= 0;
+    iStatus = p ? pclose(p) : -1;
+    FILE *pCopy = fopen("popen_copy.txt", "r");
+    size_t cbCopy = pCopy ? fread(szBuf, 1, sizeof(szBuf) - 1, pCopy) : 0;
+    szBuf[cbCopy] = '\0';
+    if (pCopy)
+        fclose(pCopy);
+    say("copied=%d status=%d\n", fPut && !strcmp(szBuf, s_szText), WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1);
+
+    // A command writing 1 MiB to a stream closed at once ends, and pclose
+    // returns its status.
+    snprintf(szLine, sizeof(szLine), "%s marks x 524288", gszSelf);
+    p = popen(szLine, "r");
+    say("big_closed=%d\n", p && pclose(p) != -1);
+
+    // A stream popen did not make: ECHILD, it stays open, and a child of
+    // the caller stays to be waited for.
+    int pidOther = spawnl(P_NOWAIT, gszReporter, "reporter", nullptr);
     FILE *pFile = fopen("popen_plain", "w");
     errno = 0;
     int rc = pclose(pFile);
     iErrno = errno;
     say("plain=%d errno=%d still_open=%d\n", rc, iErrno, fputs("x", pFile) >= 0);
     fclose(pFile);
+    say("other_waited=%d\n", pidOther > 0 && waitpid(pidOther, &iStatus, 0) == pidOther);
     say("same_after=%d\n", descriptorsHash() == ulBefore);
+}
+
+int copyInput(const char *pszFile)
+{
+    FILE *f = fopen(pszFile, "w");
+    char ach[512];
+    size_t cb;
+    while (f && (cb = fread(ach, 1, sizeof(ach), stdin)) > 0)
+        fwrite(ach, 1, cb, f);
+    return f && !ferror(stdin) && fclose(f) == 0 ? 0 : 1;
+}
+
+// Two threads each read 20 commands printing their own mark while a third
+// prints to stdout: a stream holds only its child's marks, and stdout only
+// the third thread's lines.
+struct Reader {
+    TID tid;
+    char chMark;
+    int cBadRounds;
+};
+
+volatile int gcReadersLeft = 2;
+
+void reader(void *pv)
+{
+    auto *p = static_cast<Reader *>(pv);
+    char szLine[300];
+    snprintf(szLine, sizeof(szLine), "%s marks %c 100", gszSelf, p->chMark);
+    for (int i = 0; i < 20; i++) {
+        FILE *f = popen(szLine, "r");
+        int cMine = 0, cOther = 0;
+        char szBuf[64];
+        while (f && fgets(szBuf, sizeof(szBuf), f)) {
+            if (szBuf[0] == p->chMark && szBuf[1] == '\n')
+                cMine++;
+            else
+                cOther++;
+        }
+        int iStatus = f ? pclose(f) : -1;
+        p->cBadRounds += cMine != 100 || cOther != 0 || !WIFEXITED(iStatus) || WEXITSTATUS(iStatus) != 0;
+    }
+    __atomic_sub_fetch(&gcReadersLeft, 1, __ATOMIC_SEQ_CST);
+}
+
+void popenSwap()
+{
+    Reader a{0, 'a', 0}, b{0, 'b', 0};
+    a.tid = TID(_beginthread(reader, nullptr, 0x10000, &a));
+    b.tid = TID(_beginthread(reader, nullptr, 0x10000, &b));
+    int cLines = 0;
+    while (__atomic_load_n(&gcReadersLeft, __ATOMIC_SEQ_CST) > 0) {
+        // A write of its own per line: the most chances to meet a swap.
+        printf("third\n");
+        fflush(stdout);
+        cLines++;
+    }
+    DosWaitThread(&a.tid, DCWW_WAIT);
+    DosWaitThread(&b.tid, DCWW_WAIT);
+    printf("bad_rounds=%d,%d third_lines=%d\n", a.cBadRounds, b.cBadRounds, cLines);
 }
 
 int main(int argc, char **argv)
 {
-    char szSelf[260];
-    _execname(szSelf, sizeof(szSelf));
+    _execname(gszSelf, sizeof(gszSelf));
     size_t cchDir = 0;
-    for (size_t i = 0; szSelf[i]; ++i)
-        if (szSelf[i] == '/' || szSelf[i] == '\\')
+    for (size_t i = 0; gszSelf[i]; ++i)
+        if (gszSelf[i] == '/' || gszSelf[i] == '\\')
             cchDir = i + 1;
-    memcpy(gszDir, szSelf, cchDir);
+    memcpy(gszDir, gszSelf, cchDir);
     sibling(gszReporter, "spawn_report.exe");
     sibling(gszPlainReporter, "spawn_report_plain.exe");
     const char *pszCmd = argc > 1 ? argv[1] : "";
@@ -569,7 +655,7 @@ int main(int argc, char **argv)
     else if (!strcmp(pszCmd, "overlay"))
         overlay(pszArg);
     else if (!strcmp(pszCmd, "overlay-parent"))
-        overlayParent(szSelf);
+        overlayParent(gszSelf);
     else if (!strcmp(pszCmd, "inherit"))
         inherit();
     else if (!strcmp(pszCmd, "script-cmd"))
@@ -591,6 +677,13 @@ int main(int argc, char **argv)
         say("status=%d\n", iStatus);
     } else if (!strcmp(pszCmd, "popen"))
         popenCases();
+    else if (!strcmp(pszCmd, "popen-swap"))
+        popenSwap();
+    else if (!strcmp(pszCmd, "marks") && argc > 3) {
+        for (int i = atoi(argv[3]); i > 0; i--)
+            printf("%s\n", pszArg);
+    } else if (!strcmp(pszCmd, "copy") && argc > 2)
+        return copyInput(pszArg);
     else if (!strcmp(pszCmd, "shell"))
         shell(pszArg);
     else if (!strcmp(pszCmd, "names"))
