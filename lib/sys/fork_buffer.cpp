@@ -2,6 +2,13 @@
 // to the other process and apply what the other process sent, the
 // services that fork callbacks call (invoke, flush, completion
 // callbacks), and the handle's creation, opening and closing.
+//
+// The handle is sized for the largest exchange but allocated reserved: its
+// pages are committed as the buffer fills, the front (head and packets)
+// upwards and the completion callbacks' table downwards from the end, so a
+// fork takes host memory for what it sends and not for the whole handle.
+// Only the process holding the buffer commits; the other one sees the new
+// pages at its first touch.
 #include <errno.h>
 #include <os2/errors.h>
 #include <os2/memory.h>
@@ -22,6 +29,8 @@ constexpr unsigned kTimeout = 30000;
 constexpr unsigned kPeerCheckMs = 100;
 constexpr unsigned kBufferAlign = 32;
 constexpr unsigned kHandleGranularity = 0x10000;
+constexpr uintptr_t kCommitFirst = 0x10000;
+constexpr uintptr_t kCommitStepMax = 0x100000;
 
 PID ownPid()
 {
@@ -93,6 +102,43 @@ ForkSide forkOwnSide(__LIBC_PFORKHANDLE pForkHandle)
     return PID(pForkHandle->pidParent) == ownPid() ? ForkSide::Parent : ForkSide::Child;
 }
 
+int forkBufCommit(__LIBC_PFORKHANDLE h, const void *pvFrom, const void *pvTo)
+{
+    uintptr_t uBase = uintptr_t(h);
+    uintptr_t uFront = uBase + h->auReserved[kForkReservedCommitFront];
+    uintptr_t uBack = uBase + h->auReserved[kForkReservedCommitBack];
+    uintptr_t uFrom = uintptr_t(pvFrom) > uFront ? uintptr_t(pvFrom) : uFront;
+    uintptr_t uTo = uintptr_t(pvTo) < uBack ? uintptr_t(pvTo) : uBack;
+    if (uFrom >= uTo)
+        return 0;
+    uintptr_t uStart = uFront, uEnd = uBack;
+    if (uFrom - uFront <= uBack - uTo) {
+        // The front grows by what it holds (up to a step), so that a filling
+        // buffer commits a few times and the other side's view catches up
+        // as few times.
+        uintptr_t cbStep = uFront - uBase < kCommitStepMax ? uFront - uBase : kCommitStepMax;
+        uintptr_t uWant = uFront + cbStep > uTo ? uFront + cbStep : uTo;
+        uWant = (uWant + kForkPage - 1) & ~uintptr_t(kForkPage - 1);
+        if (uWant < uBack)
+            uEnd = uWant;
+    } else {
+        uintptr_t uWant = uFrom & ~uintptr_t(kForkPage - 1);
+        if (uWant > uFront)
+            uStart = uWant;
+    }
+    APIRET rc = DosSetMem(reinterpret_cast<void *>(uStart), ULONG(uEnd - uStart), PAG_COMMIT | PAG_DEFAULT);
+    if (rc != NO_ERROR) {
+        FORK_LOG("Committing %#x bytes of the fork handle at %p failed rc=%d\n", unsigned(uEnd - uStart),
+                 reinterpret_cast<void *>(uStart), rc);
+        return -ENOMEM;
+    }
+    if (uStart == uFront)
+        h->auReserved[kForkReservedCommitFront] = unsigned(uEnd - uBase);
+    else
+        h->auReserved[kForkReservedCommitBack] = unsigned(uStart - uBase);
+    return 0;
+}
+
 void forkBufReset(__LIBC_PFORKHANDLE h)
 {
     h->pBufCur = h->pBuf;
@@ -123,12 +169,15 @@ static void advance(__LIBC_PFORKHANDLE h, unsigned cb)
 
 int forkBufSpace(__LIBC_PFORKHANDLE h, unsigned cb)
 {
-    if (h->cbBufLeft >= cb)
-        return 0;
-    int rc = forkFlush(h);
-    if (rc)
-        FORK_LOG("forkPrmFlush failed rc=%d\n", rc);
-    return h->cbBufLeft >= cb ? 0 : -E2BIG;
+    if (h->cbBufLeft < cb) {
+        int rc = forkFlush(h);
+        if (rc)
+            FORK_LOG("forkPrmFlush failed rc=%d\n", rc);
+        if (h->cbBufLeft < cb)
+            return -E2BIG;
+    }
+    // The packet and the END after it.
+    return forkBufCommit(h, h->pBufCur, static_cast<char *>(h->pBufCur) + cb + kForkPacketMin);
 }
 
 int forkBufGive(__LIBC_PFORKHANDLE h, ForkSide enmSide)
@@ -309,9 +358,11 @@ int forkCompletionCallback(__LIBC_PFORKHANDLE h, __LIBC_PFNCOMPLETIONCALLBACK pf
     constexpr unsigned cbEntry = sizeof(__LIBC_FORKCOMPLETIONCALLBACK);
     if (int rc = forkBufSpace(h, cbEntry))
         return rc;
+    auto *pa = static_cast<__LIBC_PFORKCOMPLETIONCALLBACK>(h->papfnCompletionCallbacks) - 1;
+    if (int rc = forkBufCommit(h, pa, pa + 1))
+        return rc;
     h->cbBuf -= cbEntry;
     h->cbBufLeft -= cbEntry;
-    auto *pa = static_cast<__LIBC_PFORKCOMPLETIONCALLBACK>(h->papfnCompletionCallbacks) - 1;
     h->papfnCompletionCallbacks = pa;
     unsigned c = ++h->cCompletionCallbacks;
     __LIBC_PFORKCOMPLETIONCALLBACK pNew = pa;
@@ -348,11 +399,21 @@ int __libc_back_forkHandleCreate(size_t cb, __LIBC_PFORKHANDLE *ppForkHandle)
     if (DosQuerySysInfo(QSV_VIRTUALADDRESSLIMIT, QSV_VIRTUALADDRESSLIMIT, &cMB, sizeof(cMB)) != NO_ERROR)
         cMB = 512;
     void *pv = nullptr;
-    ULONG fl = PAG_READ | PAG_WRITE | PAG_COMMIT | OBJ_GETTABLE | (cMB > 512 ? OBJ_ANY : 0);
+    ULONG fl = PAG_READ | PAG_WRITE | OBJ_GETTABLE | (cMB > 512 ? OBJ_ANY : 0);
     if (DosAllocSharedMem(&pv, nullptr, ULONG(cb), fl) != NO_ERROR)
         return -ENOMEM;
+    // The head with the first packets, and the last page for the
+    // completion callbacks.
+    size_t cbFront = cb < kCommitFirst + kForkPage ? cb : kCommitFirst;
+    if (DosSetMem(pv, ULONG(cbFront), PAG_COMMIT | PAG_DEFAULT) != NO_ERROR ||
+        (cbFront < cb && DosSetMem(static_cast<char *>(pv) + cb - kForkPage, kForkPage, PAG_COMMIT | PAG_DEFAULT) != NO_ERROR)) {
+        DosFreeMem(pv);
+        return -ENOMEM;
+    }
     auto *h = static_cast<__LIBC_PFORKHANDLE>(pv);
     memset(h, 0, sizeof(*h));
+    h->auReserved[kForkReservedCommitFront] = unsigned(cbFront);
+    h->auReserved[kForkReservedCommitBack] = unsigned(cbFront < cb ? cb - kForkPage : cb);
     h->uVersion = __LIBC_FORK_VERSION;
     h->pidParent = int(ownPid());
     h->pidChild = -1;

@@ -10,9 +10,13 @@ constexpr unsigned kForkGroup = __LIBC_LOG_GRP_FORK;
 constexpr unsigned kForkPacketMin = 16;  // END and NEXT
 constexpr unsigned kForkPage = 4096;
 // Reserved words of the handle the engine uses: the parent's exception
-// chain head at the fork, and the pid of the child the parent started.
+// chain head at the fork, the pid of the child the parent started, and
+// the offsets from the handle of the end of its committed front (head and
+// packets) and of the start of its committed back (completion callbacks).
 constexpr unsigned kForkReservedChain = 0;
 constexpr unsigned kForkReservedChildPid = 1;
+constexpr unsigned kForkReservedCommitFront = 2;
+constexpr unsigned kForkReservedCommitBack = 3;
 
 #define FORK_LOG(...) __libc_LogMsg(__LIBC_LOG_NO_TS, nullptr, kForkGroup, __func__, __VA_ARGS__)
 #define FORK_ASSERTM(expr, ...) __LIBC_ASSERTM(kForkGroup, expr, __VA_ARGS__)
@@ -26,6 +30,9 @@ void forkBufReset(__LIBC_PFORKHANDLE pForkHandle);
 void forkBufEnd(__LIBC_PFORKHANDLE pForkHandle);
 // Makes room for cb bytes, flushing when needed: 0 or -E2BIG.
 int forkBufSpace(__LIBC_PFORKHANDLE pForkHandle, unsigned cb);
+// Commits the handle's pages in [pvFrom, pvTo) that are not yet: 0, or
+// -ENOMEM when the system has no room for them.
+int forkBufCommit(__LIBC_PFORKHANDLE pForkHandle, const void *pvFrom, const void *pvTo);
 // Starts a packet of the type at pBufCur (the caller has made room).
 __LIBC_PFORKPKGHDR forkBufPacket(__LIBC_PFORKHANDLE pForkHandle, __LIBC_FORKPKGTYPE enmType, unsigned cb);
 int forkBufGive(__LIBC_PFORKHANDLE pForkHandle, ForkSide enmSide);

@@ -81,15 +81,19 @@ struct Packet {
     char *pWrite;
 };
 
-bool openPacket(__LIBC_PFORKHANDLE h, unsigned fFlags, Packet *pPacket)
+// 0, -E2BIG when the buffer has no room for the packet's head, or -ENOMEM.
+int openPacket(__LIBC_PFORKHANDLE h, unsigned fFlags, Packet *pPacket)
 {
     constexpr unsigned cbHead = offsetof(__LIBC_FORKPKGHDR, u) + sizeof(unsigned);
     if (h->cbBufLeft < cbHead)
-        return false;
+        return -E2BIG;
+    char *pCur = static_cast<char *>(h->pBufCur);
+    if (int rc = forkBufCommit(h, pCur, pCur + cbHead + kForkPacketMin))
+        return rc;
     pPacket->pHdr = forkBufPacket(h, __LIBC_FORK_HDR_TYPE_DUPLICATE, cbHead);
     pPacket->pHdr->u.Duplicate.fFlags = fFlags;
     pPacket->pWrite = static_cast<char *>(h->pBufCur) + cbHead;
-    return true;
+    return 0;
 }
 
 void closePacket(__LIBC_PFORKHANDLE h, Packet *pPacket)
@@ -137,8 +141,8 @@ int forkDuplicatePages(__LIBC_PFORKHANDLE h, void *pvStart, void *pvEnd, unsigne
     bool fRaw = fFlags & __LIBC_FORK_FLAGS_RAW;
     bool fQuery = !fRaw || (fFlags & __LIBC_FORK_FLAGS_SYNC_ATTRIBS);
     Packet packet;
-    if (!openPacket(h, fFlags, &packet))
-        return -E2BIG;
+    if (int rc = openPacket(h, fFlags, &packet))
+        return rc;
     for (uintptr_t uCur = uStart; uCur < uEnd;) {
         ULONG cbRun = ULONG(uEnd - uCur);
         ULONG fl = fFlags & __LIBC_FORK_FLAGS_ATTRIBUTES;
@@ -172,12 +176,16 @@ int forkDuplicatePages(__LIBC_PFORKHANDLE h, void *pvStart, void *pvEnd, unsigne
             closePacket(h, &packet);
             if (int rc = forkFlush(h))
                 return rc;
-            if (!openPacket(h, fFlags, &packet))
-                return -E2BIG;
+            if (int rc = openPacket(h, fFlags, &packet))
+                return rc;
             continue;
         }
         if (fData && cbRoom - cbNeed < cbVirt)
             cbVirt = (cbRoom - cbNeed) & ~ULONG(kForkPage - 1);
+        // The chunk, its data and the END after them.
+        char *pChunkEnd = pChunkAt + cbNeed + (fData ? cbVirt : 0) + kForkPacketMin;
+        if (int rc = forkBufCommit(h, pChunkAt, pChunkEnd))
+            return rc;
         auto *pChunk = reinterpret_cast<PFORKPGCHUNK>(pChunkAt);
         pChunk->pv = unsigned(uCur);
         pChunk->cb = fData ? unsigned(cbVirt) : 0;

@@ -51,6 +51,24 @@ TEST(Fork, AChildThatEndsMidExchangeFailsTheForkAtOnce)
     EXPECT_EQ(number(r.out, "embryos"), 0u);
 }
 
+// The fork handle takes host room as the exchange fills it: a host with
+// no room for it fails the fork, and no child or embryo is left.
+TEST(Fork, AHostWithoutRoomForTheExchangeFailsTheForkWithENOMEM)
+{
+    std::string folder = std::string(getcwd(nullptr, 0)) + "/small";
+    os2test::HostRun r = os2test::runHostCommand({OS2_BIN_DIR "/os2run", os2test::program("fork_e2e"), "noroom"},
+                                                 os2test::onSmallFileSystem(folder, 16 << 20));
+    if (!r.setupFailure.empty())
+        GTEST_SKIP() << r.setupFailure;
+    ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.out;
+    EXPECT_GT(number(r.out, "pieces"), 2u) << r.out;
+    EXPECT_EQ(number(r.out, "pid"), 0xFFFFFFFFu) << r.out;
+    EXPECT_EQ(number(r.out, "errno"), 12u) << r.out;
+    EXPECT_EQ(number(r.out, "again"), 7u) << r.out;
+    EXPECT_EQ(number(r.out, "check"), 0u);
+    EXPECT_EQ(number(r.out, "embryos"), 0u);
+}
+
 // A fault in the child's rebuild fails the fork with EINTR at once; one in
 // the parent's sends the child away before the program's handler runs.
 TEST(Fork, AFaultDuringTheExchangeEndsTheForkOnBothSides)

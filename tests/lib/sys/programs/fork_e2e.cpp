@@ -14,6 +14,9 @@
 //   os2-thread-return  the same on a thread of DosCreateThread
 //   registry        tracked objects: memory of OBJ_FORK, an event posted
 //                   twice, a mutex owned twice
+//   noroom          committed shared memory takes all the host's room but
+//                   what the fork handle starts with: the fork fails, and
+//                   succeeds once the room is back
 //   bench N         N rounds of fork, the child's DosExit and the wait
 //                   with 1 MiB of touched heap; the microseconds per round
 #include <errno.h>
@@ -188,6 +191,36 @@ void benchLoop()
     outKey("us_per_round", cRounds ? cMs * 1000 / cRounds : 0);
 }
 
+void forkWithoutRoom()
+{
+    char *pHeap = static_cast<char *>(malloc(1 << 20));
+    memset(pHeap, 1, 1 << 20);
+    static PVOID apv[1024];
+    ULONG c = 0;
+    while (c < 1024 && DosAllocSharedMem(&apv[c], nullptr, 0x10000, PAG_COMMIT | PAG_READ | PAG_WRITE | OBJ_GETTABLE) == NO_ERROR)
+        ++c;
+    outKey("pieces", c);
+    // The handle's head and first packets, and its last page.
+    if (c >= 2) {
+        DosFreeMem(apv[--c]);
+        DosFreeMem(apv[--c]);
+    }
+    int pid = fork();
+    if (pid == 0)
+        DosExit(EXIT_PROCESS, 0);
+    outKey("pid", ULONG(pid));
+    outKey("errno", ULONG(errno));
+    while (c)
+        DosFreeMem(apv[--c]);
+    pid = fork();
+    if (pid == 0)
+        DosExit(EXIT_PROCESS, 7);
+    siginfo_t si = reap(pid);
+    outKey("again", si.si_pid == pid && si.si_code == CLD_EXITED ? ULONG(si.si_status) : ~0ul);
+    outKey("check", ULONG(__libc_SpmCheck(0, 0)));
+    outKey("embryos", countEmbryos());
+}
+
 // fork on a thread other than the first: the child is thread 1 of its
 // own process, on the copy of the forking thread's stack.
 struct ThreadFork {
@@ -269,6 +302,10 @@ int main()
     }
     if (commandIs("registry")) {
         registry();
+        return 0;
+    }
+    if (commandIs("noroom")) {
+        forkWithoutRoom();
         return 0;
     }
     if (commandIs("noflag"))
