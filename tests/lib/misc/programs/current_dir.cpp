@@ -84,6 +84,12 @@ void checkQueries()
     psz = get_current_dir_name();
     CHECK(same(psz, szCwd));
     free(psz);
+    // Through a symbolic link to the current folder.
+    CHECK_EQ(symlink(szCwd, "D:/here"), 0);
+    setenv("PWD", "D:/here", 1);
+    psz = get_current_dir_name();
+    CHECK(same(psz, "D:/here"));
+    free(psz);
     unsetenv("PWD");
     psz = get_current_dir_name();
     CHECK(same(psz, szCwd));

@@ -42,6 +42,17 @@ void checkResolve()
     CHECK(realpath(nullptr, szBuf) == nullptr && errno == EINVAL);
     CHECK(realpath("nothere", nullptr) == nullptr && errno == ENOENT);
 
+    // Links: to a file, to a folder above, to nothing, and in a circle.
+    CHECK_EQ(symlink("File.TXT", "dsub/lnk"), 0);
+    CHECK_EQ(symlink("../dsub", "dsub/up"), 0);
+    CHECK_EQ(symlink("gone", "dsub/dangling"), 0);
+    CHECK_EQ(symlink("loop2", "dsub/loop1"), 0);
+    CHECK_EQ(symlink("loop1", "dsub/loop2"), 0);
+    CHECK(same(realpath("dsub/lnk", szBuf), szWant));
+    CHECK(same(realpath("dsub/up/up/lnk", szBuf), szWant));
+    CHECK(realpath("dsub/dangling", szBuf) == nullptr && errno == ENOENT);
+    CHECK(realpath("dsub/loop1", szBuf) == nullptr && errno == ELOOP);
+
     psz = _realrealpath("dsub/File.TXT", nullptr, 1000);
     CHECK(same(psz, szWant) && _msize(psz) >= 1000);
     free(psz);
