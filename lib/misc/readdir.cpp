@@ -2,6 +2,7 @@
 // Entries without an inode number take serial numbers from one counter
 // that every stream shares.
 #include <dirent.h>
+#include <errno.h>
 #include <string.h>
 #include <PellanLIBC/logging.h>
 
@@ -51,6 +52,11 @@ bool next(DIR *pDir, struct dirent *pEnt)
 struct dirent *readdir(DIR *pDir)
 {
     unsigned uTS = __libc_LogEnter(nullptr, kGroup, __func__, "pDir=%p\n", pDir);
+    if (!pDir) {
+        errno = EBADF;
+        __libc_LogLeave(uTS, nullptr, kGroup, __func__, "ret NULL - no stream\n");
+        return nullptr;
+    }
     if (!next(pDir, &pDir->dd_dirent)) {
         __libc_LogLeave(uTS, nullptr, kGroup, __func__, "ret NULL - end\n");
         return nullptr;
@@ -62,6 +68,10 @@ struct dirent *readdir(DIR *pDir)
 int readdir_r(DIR *__restrict pDir, struct dirent *__restrict pEnt, struct dirent **__restrict ppResult)
 {
     unsigned uTS = __libc_LogEnter(nullptr, kGroup, __func__, "pDir=%p pEnt=%p ppResult=%p\n", pDir, pEnt, ppResult);
+    if (!pDir || !pEnt || !ppResult) {
+        __libc_LogLeave(uTS, nullptr, kGroup, __func__, "ret EBADF - no stream or record\n");
+        return EBADF;
+    }
     *ppResult = next(pDir, pEnt) ? pEnt : nullptr;
     __libc_LogLeave(uTS, nullptr, kGroup, __func__, "ret 0 - %p\n", *ppResult);
     return 0;

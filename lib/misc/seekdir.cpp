@@ -13,6 +13,11 @@ constexpr unsigned kGroup = __LIBC_LOG_GRP_IO;
 long telldir(DIR *pDir)
 {
     unsigned uTS = __libc_LogEnter(nullptr, kGroup, __func__, "pDir=%p\n", pDir);
+    if (!pDir) {
+        errno = EBADF;
+        __libc_LogLeave(uTS, nullptr, kGroup, __func__, "ret -1 - no stream\n");
+        return -1;
+    }
     long lPos = pDir->dd_loc;
     __libc_LogLeave(uTS, nullptr, kGroup, __func__, "ret %ld\n", lPos);
     return lPos;
@@ -22,9 +27,9 @@ long telldir(DIR *pDir)
 void seekdir(DIR *pDir, long lOffset)
 {
     unsigned uTS = __libc_LogEnter(nullptr, kGroup, __func__, "pDir=%p lOffset=%ld\n", pDir, lOffset);
-    if (lOffset < 0) {
-        errno = EINVAL;
-        __libc_LogLeave(uTS, nullptr, kGroup, __func__, "ret - negative offset\n");
+    if (!pDir || lOffset < 0) {
+        errno = pDir ? EINVAL : EBADF;
+        __libc_LogLeave(uTS, nullptr, kGroup, __func__, "ret - no stream or a negative offset\n");
         return;
     }
     struct _dircontents *p = pDir->dd_contents;

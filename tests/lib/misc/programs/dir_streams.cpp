@@ -208,6 +208,9 @@ void checkErrors()
     errno = 0;
     CHECK(opendir("file") == nullptr && errno == ENOTDIR);
     CHECK(opendir("nothere") == nullptr && errno == ENOENT);
+    CHECK(readdir(nullptr) == nullptr && errno == EBADF);
+    errno = 0;
+    CHECK(telldir(nullptr) == -1 && errno == EBADF);
 
     // "./" steps count as characters, with and without a trailing '/';
     // 261 are too many. (The path made absolute must leave room for
