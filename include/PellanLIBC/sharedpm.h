@@ -326,8 +326,11 @@ typedef struct __libc_SPMInherit {
     void *pFS2;                         /* __LIBC_SPMINHFS2 or NULL */
 } __LIBC_SPMINHERIT, *__LIBC_PSPMINHERIT;
 
-/* The inheritance block the parent left (locked until the release). */
+/* The inheritance block the parent left (locked until the release). Its
+   size is that of its block of the pool (0 while none is locked): any
+   process may have written the block, so its readers stay inside it. */
 __LIBC_EXPORT void *__libc_spmInheritRequest(void);
+__LIBC_EXPORT size_t __libc_spmInheritSize(void);
 __LIBC_EXPORT int __libc_spmInheritRelease(void);
 __LIBC_EXPORT void __libc_spmInheritFree(void);
 

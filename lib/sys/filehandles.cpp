@@ -496,8 +496,9 @@ int __libc_fhInit(void)
     gcPreAllocatedAvail = kPreAllocated;
     // A spawned child's descriptors from its parent, at their numbers.
     if (auto *pInherit = static_cast<const __LIBC_SPMINHERIT *>(__libc_spmInheritRequest())) {
-        if (pInherit->pFHBundles)
-            corvx0::fh::adoptInherited(pInherit->pFHBundles, pInherit->pszStrings);
+        size_t cbBlock = __libc_spmInheritSize();
+        if (cbBlock < sizeof(*pInherit) || pInherit->pFHBundles)
+            corvx0::fh::adoptInherited(pInherit, cbBlock);
         __libc_spmInheritRelease();
     }
     // The standard handles get their entries from the start.

@@ -323,18 +323,101 @@ void __libc_fhExecDone(void)
 
 }  // extern "C"
 
+namespace {
+
+// An inheritance block as far as its reader may trust it: any process can
+// write the pool, so every bundle must lie in the bundles' part of the
+// block and every path in the string area, terminated within 260 bytes.
+class InheritedBlock {
+public:
+    InheritedBlock(const __LIBC_SPMINHERIT *pInherit, size_t cbBlock)
+    {
+        auto *pbBlock = reinterpret_cast<const unsigned char *>(pInherit);
+        const unsigned char *pbEnd = pbBlock + cbBlock;
+        auto inside = [&](const void *pv) {
+            return pv >= pbBlock + sizeof(*pInherit) && pv < static_cast<const void *>(pbEnd);
+        };
+        if (cbBlock < sizeof(*pInherit) || !inside(pInherit->pFHBundles))
+            return;
+        pbBundles_ = static_cast<const unsigned char *>(pInherit->pFHBundles);
+        // The bundles end where the next part of the block starts.
+        pbBundlesEnd_ = pbEnd;
+        const void *const apvParts[] = {pInherit->pFS, pInherit->pFS2, pInherit->pSig, pInherit->pszStrings};
+        for (const void *pv : apvParts)
+            if (inside(pv) && pv > static_cast<const void *>(pbBundles_) && pv < static_cast<const void *>(pbBundlesEnd_))
+                pbBundlesEnd_ = static_cast<const unsigned char *>(pv);
+        if (inside(pInherit->pszStrings)) {
+            pszStrings_ = pInherit->pszStrings;
+            cbStrings_ = size_t(pbEnd - reinterpret_cast<const unsigned char *>(pszStrings_));
+        }
+    }
+
+    // The bundle header at pb, or false when it does not lie in the part.
+    bool header(const unsigned char *pb, __LIBC_SPMINHFHBHDR *pHdr) const
+    {
+        if (!pb || pb < pbBundles_ || size_t(pbBundlesEnd_ - pb) < sizeof(*pHdr))
+            return false;
+        memcpy(pHdr, pb, sizeof(*pHdr));
+        return true;
+    }
+    // Whether the records of the header at pb lie in the part.
+    bool recordsFit(const unsigned char *pb, const __LIBC_SPMINHFHBHDR &hdr) const
+    {
+        return size_t(pbBundlesEnd_ - pb) - sizeof(hdr) >= size_t(hdr.uchType & 0x1F) * hdr.cHandles;
+    }
+    // The path at a record's offset: NULL unless it lies in the string area
+    // and ends there within 260 bytes.
+    const char *path(unsigned off) const
+    {
+        if (!off || off >= cbStrings_)
+            return nullptr;
+        size_t cbMax = cbStrings_ - off < 260 ? cbStrings_ - off : 260;
+        return memchr(pszStrings_ + off, '\0', cbMax) ? pszStrings_ + off : nullptr;
+    }
+    const unsigned char *first() const { return pbBundles_; }
+
+private:
+    const unsigned char *pbBundles_ = nullptr;
+    const unsigned char *pbBundlesEnd_ = nullptr;
+    const char *pszStrings_ = nullptr;
+    size_t cbStrings_ = 0;
+};
+
+bool plainKind(unsigned fFlags)
+{
+    unsigned fKind = fFlags & __LIBC_FH_TYPEMASK;
+    return fKind == F_FILE || fKind == F_DEV || fKind == F_PIPE;
+}
+
+[[noreturn]] void failedHandle(int fh)
+{
+    __libc_Back_panic(0, nullptr, "Failed to allocated inherited file handle! iFH=%d\n", fh);
+}
+
+[[noreturn]] void failedDirectory(int rc, int fh, const char *pszPath)
+{
+    __libc_Back_panic(0, nullptr, "Failed to allocated inherited directory handle! rc=%d iFH=%d path=%s\n", rc, fh,
+                      pszPath);
+}
+
+}  // namespace
+
 namespace corvx0::fh {
 
 // The table of a spawned child: the descriptors of its parent's bundles at
-// their numbers. One that cannot be made again ends the child.
-void adoptInherited(const void *pvBundles, const char *pszStrings)
+// their numbers. A record that cannot be made again, or that lies or
+// points outside the block, ends the child.
+void adoptInherited(const __LIBC_SPMINHERIT *pInherit, size_t cbBlock)
 {
-    auto *pb = static_cast<const unsigned char *>(pvBundles);
-    for (;;) {
+    const InheritedBlock block(pInherit, cbBlock);
+    for (const unsigned char *pb = block.first();;) {
         __LIBC_SPMINHFHBHDR hdr;
-        memcpy(&hdr, pb, sizeof(hdr));
+        if (!block.header(pb, &hdr))
+            failedHandle(-1);
         if (!hdr.uchType)
             return;
+        if (!block.recordsFit(pb, hdr))
+            failedHandle(hdr.StartFH);
         const unsigned cbRecord = hdr.uchType & 0x1F;
         const unsigned char *pRec = pb + sizeof(hdr);
         for (unsigned i = 0; i < hdr.cHandles; i++, pRec += cbRecord) {
@@ -342,14 +425,18 @@ void adoptInherited(const void *pvBundles, const char *pszStrings)
             unsigned fFlags;
             memcpy(&fFlags, pRec, 4);
             if (hdr.uchType == kTypePlain) {
+                const unsigned offPath = get24(pRec + 16);
+                const char *pszPath = block.path(offPath);
+                if (!plainKind(fFlags) || (offPath && !pszPath))
+                    failedHandle(fh);
                 __LIBC_PFH pFH = nullptr;
                 if (__libc_FHAllocate(fh, fFlags, sizeof(__libc_FileHandle), nullptr, &pFH, nullptr) || !pFH)
-                    __libc_Back_panic(0, nullptr, "Failed to allocated inherited file handle! iFH=%d\n", fh);
+                    failedHandle(fh);
                 memcpy(&pFH->Inode, pRec + 4, 8);
                 memcpy(&pFH->Dev, pRec + 12, 4);
                 pFH->pFsInfo = __libc_back_fsInfoObjByDev(pFH->Dev);
-                if (unsigned offPath = get24(pRec + 16); offPath && pszStrings)
-                    pFH->pszNativePath = _hstrdup(pszStrings + offPath);
+                if (pszPath)
+                    pFH->pszNativePath = _hstrdup(pszPath);
             } else if (hdr.uchType == kTypeSocket43 || hdr.uchType == kTypeSocket44) {
                 unsigned short usSocket;
                 memcpy(&usSocket, pRec + 4, 2);
@@ -365,14 +452,15 @@ void adoptInherited(const void *pvBundles, const char *pszStrings)
                 memcpy(&Inode, pRec + 4, 8);
                 memcpy(&Dev, pRec + 12, 4);
                 memcpy(&uCurEntry, pRec + 20, 4);
-                const char *pszPath = pszStrings ? pszStrings + get24(pRec + 16) : "";
+                const char *pszPath = block.path(get24(pRec + 16));
+                if (!pszPath || (fFlags & (O_BINARY | __LIBC_FH_TYPEMASK)) != (O_BINARY | F_DIR))
+                    failedDirectory(-EINVAL, fh, pszPath ? pszPath : "");
                 if (int rc = __libc_back_dirInherit(fh, pszPath, pRec[19] & 1, fFlags, ino_t(Inode), dev_t(Dev),
                                                     uCurEntry))
-                    __libc_Back_panic(0, nullptr, "Failed to allocated inherited directory handle! rc=%d iFH=%d path=%s\n",
-                                      rc, fh, pszPath);
+                    failedDirectory(rc, fh, pszPath);
             }
         }
-        pb += sizeof(hdr) + cbRecord * hdr.cHandles;
+        pb = pRec;
     }
 }
 

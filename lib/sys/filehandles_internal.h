@@ -4,6 +4,7 @@
 
 #include <sys/fmutex.h>
 #include <PellanLIBC/filehandles.h>
+#include <PellanLIBC/sharedpm.h>
 
 namespace corvx0::fh {
 
@@ -17,7 +18,8 @@ extern int gfForkCleanupDone;
 int lock();
 void unlock();
 
-// Enters a spawned child's inherited descriptors into its table.
-void adoptInherited(const void *pvBundles, const char *pszStrings);
+// Enters a spawned child's inherited descriptors into its table, from its
+// inheritance block of cbBlock bytes.
+void adoptInherited(const __LIBC_SPMINHERIT *pInherit, size_t cbBlock);
 
 }  // namespace corvx0::fh

@@ -45,6 +45,16 @@ int __libc_spmInheritRelease(void)
     return 0;
 }
 
+size_t __libc_spmInheritSize(void)
+{
+    return spmUnderLock(
+        []() -> size_t {
+            __LIBC_PSPMPROCESS pSelf = gpSPMSelf;
+            return pSelf && pSelf->pInheritLocked ? spmBlockSize(pSelf->pInheritLocked) : 0;
+        },
+        size_t(0));
+}
+
 void __libc_spmInheritFree(void)
 {
     __LIBC_PSPMPROCESS pSelf = gpSPMSelf;

@@ -71,6 +71,9 @@ void spmExitMustComplete(void);
 // The pool (sharedpm_pool.cpp).
 void *spmAlloc(size_t cbSize);
 int spmFree(void *pv);
+// The bytes from pv to the end of its block (which may be more than was
+// asked for), bounded by the area; 0 when pv is no block of the pool.
+size_t spmBlockSize(const void *pv);
 unsigned spmTimestamp(void);
 
 // Records (sharedpm_records.cpp): lists, freeing, zombies, notices,

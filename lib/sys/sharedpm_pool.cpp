@@ -278,6 +278,17 @@ void *spmAlloc(size_t cbSize)
     return pv;
 }
 
+size_t spmBlockSize(const void *pv)
+{
+    if (!validPointer(pv))
+        return 0;
+    const auto *pChunk = reinterpret_cast<const Chunk *>(static_cast<const char *>(pv) - sizeof(Chunk));
+    const char *pchEnd = pChunk->pNext ? reinterpret_cast<const char *>(pChunk->pNext) : areaEnd();
+    if (pchEnd <= static_cast<const char *>(pv) || pchEnd > areaEnd())
+        return 0;
+    return size_t(pchEnd - static_cast<const char *>(pv));
+}
+
 int spmFree(void *pv)
 {
     if (!pv)

@@ -1,6 +1,7 @@
 // The descriptor hand-over to spawned and forked children, in real processes.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
@@ -110,4 +111,104 @@ TEST(FhInherit, AForkChildRestartsADirectoryDescriptor)
     EXPECT_EQ(number(r.out, "parent_fail_pid"), 0xFFFFFFFFu);
     EXPECT_EQ(number(r.out, "parent_fail_errno"), 5u);
     EXPECT_EQ(number(r.out, "parent_fail_table_free"), 1u);
+}
+
+namespace {
+
+// The little-endian bytes of v, in hex.
+std::string le(unsigned long long v, int cb)
+{
+    std::string hex;
+    char sz[3];
+    for (int i = 0; i < cb; i++, v >>= 8) {
+        snprintf(sz, sizeof(sz), "%02llx", v & 0xFF);
+        hex += sz;
+    }
+    return hex;
+}
+
+// The record a descriptor of the parent's table must have: flags, inode,
+// device and the path's offset in the string area.
+std::string expectedRecord(const std::string &line, unsigned long offPath)
+{
+    unsigned long long inode = std::stoull(line.substr(21, 16), nullptr, 16);
+    return le(std::stoul(line.substr(6, 8), nullptr, 16), 4) + le(inode, 8) +
+           le(std::stoul(line.substr(42, 8), nullptr, 16), 4) + le(offPath, 3);
+}
+
+// The offset in the string area the program listed for a path.
+unsigned long offsetOf(const std::string &out, const std::string &path)
+{
+    size_t at = out.find(" " + path + "\n");
+    return at == std::string::npos || at < 8 ? 0 : std::stoul(out.substr(at - 8, 8), nullptr, 16);
+}
+
+}  // namespace
+
+// The bundles of a file with its path, a pipe and a folder, byte for
+// byte, and the table a child builds from them; a bundle of a kind the
+// child does not know is passed over.
+TEST(FhInherit, AChildRebuildsItsTableFromThePackedBlock)
+{
+    for (const char *pszCase : {"good", "unknown"}) {
+        SCOPED_TRACE(pszCase);
+        diag::ChildRun r = diag::run("fh_inherit", std::string("block ") + pszCase, {});
+        ASSERT_EQ(number(r.out, "child_result"), 0u) << r.out << r.err;
+        std::set<unsigned long> parentPrivate, childPrivate;
+        std::map<unsigned long, std::string> parent = table(r.out, "p", &parentPrivate);
+        EXPECT_EQ(table(r.out, "k", &childPrivate), parent) << r.out;
+
+        const std::string filePath = os2test::field(r.out, "file_path"), dirPath = os2test::field(r.out, "dir_path");
+        const unsigned long fdFile = number(r.out, "file_fd"), fdPipe = number(r.out, "pipe_fd"),
+                            fdDir = number(r.out, "dir_fd");
+        EXPECT_EQ(number(r.out, "file_type"), 0xF4u);
+        EXPECT_EQ(number(r.out, "pipe_type"), 0xF4u);
+        EXPECT_EQ(number(r.out, "dir_type"), 0xD8u);
+        EXPECT_EQ(offsetOf(r.out, filePath), 1u) << "after the area's leading NUL";
+        EXPECT_EQ(offsetOf(r.out, dirPath), 1u + filePath.size() + 1u);
+        EXPECT_EQ(os2test::field(r.out, "file_record").substr(0, 38), expectedRecord(parent[fdFile], 1));
+        EXPECT_EQ(os2test::field(r.out, "pipe_record").substr(0, 38), expectedRecord(parent[fdPipe], 0));
+        EXPECT_EQ(os2test::field(r.out, "dir_record"),
+                  expectedRecord(parent[fdDir], offsetOf(r.out, dirPath)) + "00" + le(0, 4))
+            << "outside the Unix tree, at the first entry";
+
+        EXPECT_EQ(os2test::field(r.out, "k path " + std::to_string(fdFile)), filePath);
+        EXPECT_EQ(os2test::field(r.out, "k path " + std::to_string(fdDir)), dirPath);
+        EXPECT_EQ(number(r.out, "k records " + std::to_string(fdDir)), 5u);
+    }
+}
+
+// A block that points outside itself or breaks the format ends the child
+// with the panic of the record's kind, and no descriptor of it is used.
+TEST(FhInherit, ABadBlockEndsTheChildWithThePanic)
+{
+    struct Case {
+        const char *pszCase, *pszText, *pszFd;
+    } const aCases[] = {
+        {"offset", "Failed to allocated inherited file handle! iFH=", "file_fd"},
+        {"nul", "Failed to allocated inherited file handle! iFH=", "file_fd"},
+        {"long", "Failed to allocated inherited file handle! iFH=", "file_fd"},
+        {"count", "Failed to allocated inherited file handle! iFH=", "dir_fd"},
+        {"noend", "Failed to allocated inherited file handle! iFH=0xffffffff", nullptr},
+        {"dirpath", "Failed to allocated inherited directory handle! rc=0xffffffea iFH=", "dir_fd"},
+        {"kind", "Failed to allocated inherited file handle! iFH=", "file_fd"},
+    };
+    for (const Case &c : aCases) {
+        SCOPED_TRACE(c.pszCase);
+        diag::ChildRun r = diag::run("fh_inherit", std::string("block ") + c.pszCase, {});
+        EXPECT_EQ(number(r.out, "exec"), 0u) << r.out;
+        EXPECT_EQ(number(r.out, "child_result"), 127u) << r.out << r.err;
+        EXPECT_EQ(r.out.find("k fd="), std::string::npos) << r.out;
+        std::string text = c.pszText;
+        if (c.pszFd) {
+            char sz[16];
+            snprintf(sz, sizeof(sz), "0x%lx", number(r.out, c.pszFd));
+            text += sz;
+        }
+        size_t at = r.err.find(text);
+        ASSERT_NE(at, std::string::npos) << text << "\n" << r.err;
+        EXPECT_NE(std::string("\r\n ").find(r.err[at + text.size()]), std::string::npos) << r.err;
+        if (!strcmp(c.pszCase, "nul"))
+            EXPECT_EQ(number(r.out, "nul_filled"), 1u);
+    }
 }

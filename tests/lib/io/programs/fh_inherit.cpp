@@ -13,6 +13,18 @@
 //   fork-dir   a fork child reads a folder the parent read one entry far;
 //              forks whose child stage (a folder gone) or parent stage (a
 //              callback of the program) fails; the table's lock after each
+//   block CASE the bundles of a file, a pipe and a folder ("file_fd=",
+//              "file_record=" with the record's bytes, its entry's values,
+//              the same for the others), put into an inheritance block as
+//              CASE says and given to a copy of the program started with
+//              DosExecPgm ("child-table"), which reports its table ("k
+//              fd=..." lines, "k path N=", the folder's records); the
+//              parent reports how the child ended. CASE: good, unknown (a
+//              bundle of an unknown kind), offset (a path past the string
+//              area), nul (a path without its terminator), long (a path of
+//              270 characters), count (a count past the bundles), noend (no
+//              end header), dirpath (a folder without its path), kind (a
+//              plain record of a socket)
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -20,6 +32,7 @@
 #include <PellanLIBC/filehandles.h>
 #include <PellanLIBC/fork.h>
 #include <PellanLIBC/linkset.h>
+#include <PellanLIBC/sharedpm.h>
 #include <process.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -274,6 +287,176 @@ void forkDir()
     outKey("parent_fail_table_free", tableFree());
 }
 
+// The bundle record of descriptor fd in the packed bundles, or NULL.
+unsigned char *recordOf(unsigned char *pb, int fd, __LIBC_SPMINHFHBHDR **ppHdr)
+{
+    for (;;) {
+        auto *pHdr = reinterpret_cast<__LIBC_SPMINHFHBHDR *>(pb);
+        if (!pHdr->uchType)
+            return nullptr;
+        unsigned cbRecord = pHdr->uchType & 0x1F;
+        if (fd >= pHdr->StartFH && fd < pHdr->StartFH + pHdr->cHandles) {
+            *ppHdr = pHdr;
+            return pb + 4 + cbRecord * unsigned(fd - pHdr->StartFH);
+        }
+        pb += 4 + cbRecord * pHdr->cHandles;
+    }
+}
+
+void outRecord(const char *pszName, int fd, unsigned char *pb)
+{
+    __LIBC_SPMINHFHBHDR *pHdr = nullptr;
+    unsigned char *pRec = recordOf(pb, fd, &pHdr);
+    char szKey[32];
+    snprintf(szKey, sizeof(szKey), "%s_fd", pszName);
+    outKey(szKey, ULONG(fd));
+    if (!pRec)
+        return;
+    snprintf(szKey, sizeof(szKey), "%s_type", pszName);
+    outKey(szKey, pHdr->uchType);
+    out(pszName);
+    out("_record=");
+    outBytes(reinterpret_cast<char *>(pRec), pHdr->uchType & 0x1F);
+    out("\n");
+}
+
+// The end header of the packed bundles.
+unsigned char *endOf(unsigned char *pb)
+{
+    while (pb[0])
+        pb += 4 + (pb[0] & 0x1F) * pb[1];
+    return pb;
+}
+
+void block(const char *pszCase)
+{
+    makeFolder();
+    int fdFile = open("f", O_RDWR | O_CREAT | O_TRUNC, 0666);
+    int afd[2];
+    pipe(afd);
+    int fdDir = open("d", O_RDONLY);
+    reportTable("p");
+    size_t cbFH = 0, cbStrings = 0;
+    char *pszStrings = nullptr;
+    auto *pb = static_cast<unsigned char *>(__libc_fhInheritPack(&cbFH, &pszStrings, &cbStrings));
+    __libc_fhInheritDone();
+    outRecord("file", fdFile, pb);
+    outRecord("pipe", afd[0], pb);
+    outRecord("dir", fdDir, pb);
+    outText("file_path", __libc_FH(fdFile)->pszNativePath);
+    outText("dir_path", __libc_FH(fdDir)->pszNativePath);
+    outKey("strings_size", ULONG(cbStrings));
+    for (size_t off = 1; off < cbStrings; off += strlen(pszStrings + off) + 1) {
+        out("string=");
+        outHex(ULONG(off));
+        out(" ");
+        out(pszStrings + off);
+        out("\n");
+    }
+
+    // The case's change: room for another bundle and 300 more bytes of
+    // strings first.
+    pb = static_cast<unsigned char *>(realloc(pb, cbFH + 24));
+    pszStrings = static_cast<char *>(realloc(pszStrings, cbStrings + 300));
+    __LIBC_SPMINHFHBHDR *pHdr = nullptr;
+    unsigned char *pEnd = endOf(pb);
+    if (!strcmp(pszCase, "unknown")) {
+        memmove(pEnd + 24, pEnd, 4);
+        pEnd[0] = 0x2A;
+        pEnd[1] = 2;
+        pEnd[2] = 0;
+        pEnd[3] = 1;
+        memset(pEnd + 4, 0xEE, 20);
+        cbFH += 24;
+    } else if (!strcmp(pszCase, "offset")) {
+        unsigned off = unsigned(cbStrings + 16);
+        memcpy(recordOf(pb, fdFile, &pHdr) + 16, &off, 3);
+    } else if (!strcmp(pszCase, "nul") || !strcmp(pszCase, "long")) {
+        bool fNul = !strcmp(pszCase, "nul");
+        unsigned off = unsigned(cbStrings);
+        memset(pszStrings + cbStrings, 'y', fNul ? 40 : 270);
+        cbStrings += fNul ? 40 : 270;
+        if (!fNul)
+            pszStrings[cbStrings++] = '\0';
+        memcpy(recordOf(pb, fdFile, &pHdr) + 16, &off, 3);
+    } else if (!strcmp(pszCase, "count")) {
+        recordOf(pb, fdDir, &pHdr);
+        pHdr->cHandles = 255;
+    } else if (!strcmp(pszCase, "noend")) {
+        cbFH = size_t(pEnd - pb);
+    } else if (!strcmp(pszCase, "dirpath")) {
+        memset(recordOf(pb, fdDir, &pHdr) + 16, 0, 3);
+    } else if (!strcmp(pszCase, "kind")) {
+        unsigned char *pRec = recordOf(pb, fdFile, &pHdr);
+        unsigned fFlags;
+        memcpy(&fFlags, pRec, 4);
+        fFlags = (fFlags & ~__LIBC_FH_TYPEMASK) | F_SOCKET;
+        memcpy(pRec, &fFlags, 4);
+    }
+
+    // The block as spawn lays it out: the header, the bundles, the strings.
+    size_t cbBundles = (cbFH + 3) & ~size_t(3), cbArea = (cbStrings + 3) & ~size_t(3);
+    auto *pchBlock = static_cast<char *>(__libc_spmAlloc(sizeof(__LIBC_SPMINHERIT) + cbBundles + cbArea));
+    memset(pchBlock, 0, sizeof(__LIBC_SPMINHERIT) + cbBundles + cbArea);
+    auto *pInh = reinterpret_cast<__LIBC_SPMINHERIT *>(pchBlock);
+    pInh->cb = sizeof(*pInh);
+    pInh->pFHBundles = pchBlock + sizeof(*pInh);
+    memcpy(pInh->pFHBundles, pb, cbFH);
+    pInh->pszStrings = pchBlock + sizeof(*pInh) + cbBundles;
+    memcpy(pchBlock + sizeof(*pInh) + cbBundles, pszStrings, cbStrings);
+    free(pb);
+    free(pszStrings);
+    if (!strcmp(pszCase, "nul")) {
+        // The unterminated path runs on to the end of the block's chunk.
+        auto *pChunk = reinterpret_cast<__LIBC_SPMPOOLCHUNK *>(pchBlock - sizeof(__LIBC_SPMPOOLCHUNK));
+        char *pchPath = pchBlock + sizeof(*pInh) + cbBundles + cbStrings - 40;
+        if (pChunk->pNext)
+            memset(pchPath, 'y', size_t(reinterpret_cast<char *>(pChunk->pNext) - pchPath));
+        outKey("nul_filled", pChunk->pNext != nullptr);
+    }
+
+    __LIBC_PSPMPROCESS pEmbryo = __libc_spmCreateEmbryo(int(__libc_spmGetId(__LIBC_SPMID_PID)));
+    pEmbryo->pInherit = pchBlock;
+    PTIB ptib;
+    PPIB ppib;
+    DosGetInfoBlocks(&ptib, &ppib);
+    char szExe[260];
+    DosQueryModuleName(ppib->pib_hmte, sizeof(szExe), szExe);
+    static const char s_achArgs[] = "fh_inherit\0child-table\0";
+    RESULTCODES res = {};
+    char szFail[64];
+    __LIBC_SPMXCPTREGREC reg;
+    __libc_spmLock(&reg, nullptr);
+    APIRET rc = DosExecPgm(szFail, sizeof(szFail), EXEC_ASYNCRESULT, s_achArgs, nullptr, &res, szExe);
+    int iExpected = -1;
+    __atomic_compare_exchange_n(&pEmbryo->pid, &iExpected, int(res.codeTerminate), false, __ATOMIC_SEQ_CST,
+                                __ATOMIC_SEQ_CST);
+    __libc_spmUnlock(&reg);
+    outKey("exec", rc);
+    PID pidEnded;
+    DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &res, &pidEnded, PID(res.codeTerminate));
+    __libc_spmRelease(pEmbryo);
+    outKey("child_term", res.codeTerminate);
+    outKey("child_result", res.codeResult);
+}
+
+void childTable()
+{
+    reportTable("k");
+    for (int fd = 0; fd < 64; fd++) {
+        __LIBC_PFH pFH = __libc_FH(fd);
+        if (!pFH || !pFH->pszNativePath)
+            continue;
+        char szKey[32];
+        snprintf(szKey, sizeof(szKey), "k path %d", fd);
+        outText(szKey, pFH->pszNativePath);
+        if ((pFH->fFlags & __LIBC_FH_TYPEMASK) == F_DIR) {
+            snprintf(szKey, sizeof(szKey), "k records %d", fd);
+            outKey(szKey, recordsLeft(fd));
+        }
+    }
+}
+
 }  // namespace
 
 __LIBC_FORK_PARENT1(failingParent, 0x1000);
@@ -290,5 +473,9 @@ int main(int argc, char **argv)
         spawnDir();
     else if (commandIs("fork-dir"))
         forkDir();
+    else if (commandIs("block"))
+        block(commandArgument());
+    else if (commandIs("child-table"))
+        childTable();
     return 0;
 }
