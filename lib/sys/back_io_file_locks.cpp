@@ -7,6 +7,7 @@
 #include <PellanLIBC/error_mapping.h>
 #include <PellanLIBC/fs_state.h>
 #include <PellanLIBC/logging.h>
+#include <PellanLIBC/signals.h>
 
 #include "sys/back_io_internal.h"
 
@@ -79,9 +80,18 @@ int corvx0::sys::fileLocking(int fh, int iRequest, const struct flock *pFlock)
         return -EINVAL;
     }
     ULONG ulTimeout = iRequest == F_SETLKW ? ULONG(-1) : 0;
+    // A wait that a signal interrupted goes on unless a handler without
+    // SA_RESTART ran meanwhile.
+    const unsigned uRestartMark = __libc_back_signalRestartMark();
+    auto interruptedAndRestarts = [uRestartMark](APIRET rc) {
+        return rc == ERROR_INTERRUPT && __libc_back_signalRestartable(uRestartMark);
+    };
 
     if (__libc_gfHaveLFS) {
-        APIRET rc = DosSetFileLocksL(hFile, &aRanges[0], &aRanges[1], ulTimeout, fl);
+        APIRET rc;
+        do
+            rc = DosSetFileLocksL(hFile, &aRanges[0], &aRanges[1], ulTimeout, fl);
+        while (interruptedAndRestarts(rc));
         if (rc != ERROR_INVALID_PARAMETER)
             return leave(int(rc), "\n");
     }
@@ -96,6 +106,9 @@ int corvx0::sys::fileLocking(int fh, int iRequest, const struct flock *pFlock)
         if (aRanges[i].lRange)
             aRanges32[i] = {LONG(aRanges[i].lOffset),
                             aRanges[i].lRange == kWholeFile ? LONG(0xFFFFFFFF) : LONG(aRanges[i].lRange)};
-    APIRET rc = DosSetFileLocks(hFile, &aRanges32[0], &aRanges32[1], ulTimeout, fl);
+    APIRET rc;
+    do
+        rc = DosSetFileLocks(hFile, &aRanges32[0], &aRanges32[1], ulTimeout, fl);
+    while (interruptedAndRestarts(rc));
     return leave(int(rc), "\n");
 }

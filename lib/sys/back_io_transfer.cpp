@@ -97,20 +97,26 @@ ssize_t __libc_back_ioWrite(__LIBC_PFH pFH, int fd, const void *pvBuf, size_t cb
     } else {
         KeepFpuControlWord keep;
         ULONG cbActual = 0;
+        char achStack[kStackCopy];
+        const void *pvFrom = pvBuf;
         if (needsBounce(pFH, pvBuf) && cbToWrite) {
-            char achStack[kStackCopy];
             void *pvLow = cbToWrite <= kStackCopy ? achStack : _lmalloc(cbToWrite);
             if (!pvLow) {
                 errno = ENOMEM;
                 return -1;
             }
             memcpy(pvLow, pvBuf, cbToWrite);
-            rc = int(DosWrite(HFILE(fd), pvLow, cbToWrite, &cbActual));
-            if (pvLow != achStack)
-                free(pvLow);
-        } else {
-            rc = int(DosWrite(HFILE(fd), pvBuf, cbToWrite, &cbActual));
+            pvFrom = pvLow;
         }
+        // A write that a signal interrupted before any byte went goes on
+        // unless a handler without SA_RESTART ran meanwhile; one that
+        // wrote some returns their count.
+        const unsigned uRestartMark = __libc_back_signalRestartMark();
+        do
+            rc = int(DosWrite(HFILE(fd), pvFrom, cbToWrite, &cbActual));
+        while (rc == ERROR_INTERRUPT && __libc_back_signalRestartable(uRestartMark));
+        if (pvFrom != pvBuf && pvFrom != achStack)
+            free(const_cast<void *>(pvFrom));
         cbWritten = cbActual;
     }
     if (rc == 0)

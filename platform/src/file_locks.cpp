@@ -143,6 +143,16 @@ APIRET takeLock(int fd, struct flock64 *fl, ULONG timeout)
     }
 }
 
+// A lock wait that an event ended has taken the interruption: the event's
+// dispatch at the end of the call does not mark the thread once more, so
+// the caller may wait again.
+APIRET endOfLockCall(os2::PlatformCall &call, APIRET rc)
+{
+    if (rc == ERROR_INTERRUPT)
+        call.markInterrupted();
+    return rc;
+}
+
 APIRET setLocks(HFILE h, int64_t unlockOff, int64_t unlockLen, int64_t lockOff, int64_t lockLen, ULONG timeout,
                 ULONG flags)
 {
@@ -263,7 +273,7 @@ OS2API APIRET APIENTRY DosSetFileLocks(HFILE hFile, PFILELOCK pflUnlock, PFILELO
     auto len = [](LONG v) { return int64_t(ULONG(v)); };
     if (u.lOffset < 0 || l.lOffset < 0)
         return ERROR_INVALID_PARAMETER;
-    return setLocks(hFile, u.lOffset, len(u.lRange), l.lOffset, len(l.lRange), timeout, flags);
+    return endOfLockCall(call, setLocks(hFile, u.lOffset, len(u.lRange), l.lOffset, len(l.lRange), timeout, flags));
 }
 
 OS2API APIRET APIENTRY DosSetFileLocksL(HFILE hFile, PFILELOCKL pflUnlock, PFILELOCKL pflLock, ULONG timeout,
@@ -274,7 +284,7 @@ OS2API APIRET APIENTRY DosSetFileLocksL(HFILE hFile, PFILELOCKL pflUnlock, PFILE
         return ERROR_INVALID_PARAMETER;
     FILELOCKL none = {0, 0};
     const FILELOCKL &u = pflUnlock ? *pflUnlock : none, &l = pflLock ? *pflLock : none;
-    return setLocks(hFile, u.lOffset, u.lRange, l.lOffset, l.lRange, timeout, flags);
+    return endOfLockCall(call, setLocks(hFile, u.lOffset, u.lRange, l.lOffset, l.lRange, timeout, flags));
 }
 
 }  // extern "C"

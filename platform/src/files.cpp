@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <os2/errors.h>
 #include <os2/file.h>
+#include <poll.h>
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -90,25 +91,31 @@ APIRET lowBuffers(const T *...buffers)
     return rc;
 }
 
-// One read of a handle. A read that can wait (a pipe, a socket, a
-// terminal) is one that an event for the thread ends, as every wait of the
-// platform; a read of a file or a disk never waits for long, so an
-// interruption left over from earlier does not fail it. *pInterrupted
-// tells a read the thread's event ended.
-ssize_t readHandle(int fd, void *pv, ULONG cb, bool *pInterrupted)
+// One read or write (nr: SYS_read or SYS_write) of a handle. A transfer
+// that waits (a pipe, a socket, a terminal) is one that an event for the
+// thread ends, as every wait of the platform, also when the event came
+// just before it. One that can go on at once (a file, a disk, a pipe with
+// data or room) is not failed by such an earlier event, which stays for
+// the thread's next wait; only an event during it ends it. *pInterrupted
+// tells a transfer the thread's event ended.
+ssize_t transferHandle(long nr, int fd, const void *pv, ULONG cb, bool *pInterrupted)
 {
     *pInterrupted = false;
     if (!gProcess.ready || !tOwnsThreadBlock)
-        return read(fd, pv, cb);
-    if (__atomic_load_n(&currentThreadBlock()->events.interrupted, __ATOMIC_ACQUIRE)) {
-        struct stat st;
-        if (fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) || S_ISDIR(st.st_mode)))
-            return read(fd, pv, cb);
+        return nr == SYS_read ? read(fd, const_cast<void *>(pv), cb) : write(fd, pv, cb);
+    uint32_t &interrupted = currentThreadBlock()->events.interrupted;
+    bool earlier = false;
+    if (__atomic_load_n(&interrupted, __ATOMIC_ACQUIRE)) {
+        struct pollfd pfd = {fd, short(nr == SYS_read ? POLLIN : POLLOUT), 0};
+        if (poll(&pfd, 1, 0) > 0)
+            earlier = takeInterrupt();
     }
-    long r = interruptibleSyscall(SYS_read, fd, reinterpret_cast<long>(pv), long(cb), 0);
+    long r = interruptibleSyscall(nr, fd, reinterpret_cast<long>(pv), long(cb), 0);
+    *pInterrupted = r == -EINTR && takeInterrupt();
+    if (earlier && !*pInterrupted)
+        __atomic_store_n(&interrupted, 1, __ATOMIC_RELEASE);
     if (r >= 0)
         return ssize_t(r);
-    *pInterrupted = r == -EINTR && takeInterrupt();
     errno = int(-r);
     return -1;
 }
@@ -425,7 +432,7 @@ OS2API APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG 
     os2::PlatformCall call;
     for (;;) {
         bool interrupted;
-        ssize_t n = readHandle(int(hFile), pBuffer, cbRead, &interrupted);
+        ssize_t n = transferHandle(SYS_read, int(hFile), pBuffer, cbRead, &interrupted);
         if (n >= 0) {
             *pcbActual = ULONG(n);
             return NO_ERROR;
@@ -450,11 +457,21 @@ OS2API APIRET APIENTRY DosWrite(HFILE hFile, CPVOID pBuffer, ULONG cbWrite, PULO
         return ERROR_INVALID_HANDLE;
     if (namedPipeHandle(hFile))
         return namedPipeWrite(hFile, pBuffer, cbWrite, pcbActual);
+    // An event for the thread ends a write that waits (a full pipe): with
+    // ERROR_INTERRUPT when nothing was written, else with what was.
+    os2::PlatformCall call;
     const char *p = static_cast<const char *>(pBuffer);
     ULONG done = 0;
     while (done < cbWrite) {
-        ssize_t n = write(int(hFile), p + done, cbWrite - done);
+        bool interrupted;
+        ssize_t n = transferHandle(SYS_write, int(hFile), p + done, cbWrite - done, &interrupted);
         if (n < 0) {
+            if (interrupted) {
+                call.markInterrupted();
+                if (!done)
+                    return ERROR_INTERRUPT;
+                break;
+            }
             if (errno == EINTR)
                 continue;
             *pcbActual = done;

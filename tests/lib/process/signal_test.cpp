@@ -131,20 +131,6 @@ TEST(Signals, AHandledSignalCutsAnotherThreadsSleep)
     EXPECT_EQ(number(out, "handler_on_sleeper"), 1u);
 }
 
-TEST(Signals, AHandledSignalCutsAnotherThreadsPipeReadUnlessItRestarts)
-{
-    std::string out = run("piperead");
-    EXPECT_EQ(number(out, "pipe"), 0u) << out;
-    EXPECT_EQ(number(out, "rounds_ok"), 1u) << out;
-    EXPECT_EQ(number(out, "cut"), 1u) << out;
-    // Under SA_RESTART every read goes on to the byte written after the
-    // handler ran.
-    out = run("piperead restart");
-    EXPECT_EQ(number(out, "rounds_ok"), 1u) << out;
-    EXPECT_EQ(number(out, "cut"), 0u) << out;
-    EXPECT_EQ(number(out, "data_all"), 1u) << out;
-}
-
 TEST(Signals, AHandlerForAThreadInAMustCompleteSectionRunsRightAfterIt)
 {
     std::string out = run("section");

@@ -9,8 +9,6 @@
 //   threads       which thread a signal goes to
 //   altstack      the alternate stack
 //   interrupt     a handled signal cuts another thread's sleep
-//   piperead [restart]  a handled signal cuts another thread's pipe read,
-//                 or under SA_RESTART the read goes on to the later data
 //   section       a handler for a thread in a must-complete section runs
 //                 right after the section
 //   fork          what a fork child has of the signal state
@@ -415,62 +413,6 @@ void interrupt()
     outKey("handler_on_sleeper", gtidLast != _gettid());
 }
 
-// A thread that reads a pipe when told; the main thread raises a signal
-// only it takes, then writes a byte. A signal that lands before the read
-// waits leaves the read to take the byte, so without SA_RESTART the case
-// is tried until a read is cut.
-int gafdPipe[2];
-volatile int giReaderRc, giReaderErrno;
-char gchRead;
-
-void readerMain(void *)
-{
-    unblock(SIGUSR1);
-    for (;;) {
-        waitFor(ghevBlockerGo);
-        DosPostEventSem(ghevBlockerReady);
-        gchRead = 0;
-        errno = 0;
-        giReaderRc = int(read(gafdPipe[0], &gchRead, 1));
-        giReaderErrno = errno;
-        DosPostEventSem(ghevBlockerDone);
-    }
-}
-
-void pipeRead()
-{
-    const bool fRestart = commandIs("piperead") && *commandArgument() == 'r';
-    DosCreateEventSem(nullptr, &ghevRan, 0, FALSE);
-    DosCreateEventSem(nullptr, &ghevBlockerReady, 0, FALSE);
-    DosCreateEventSem(nullptr, &ghevBlockerGo, 0, FALSE);
-    DosCreateEventSem(nullptr, &ghevBlockerDone, 0, FALSE);
-    outKey("pipe", ULONG(pipe(gafdPipe)));
-    install(SIGUSR1, signalledHandler, fRestart ? SA_RESTART : 0);
-    block(SIGUSR1);
-    _beginthread(readerMain, nullptr, 0x10000, nullptr);
-    ULONG cCut = 0, cData = 0, cHandlerOnReader = 0;
-    for (int i = 0; i < 20 && !(cCut && !fRestart); i++) {
-        DosPostEventSem(ghevBlockerGo);
-        waitFor(ghevBlockerReady);
-        raise(SIGUSR1);
-        waitFor(ghevRan);
-        cHandlerOnReader += gtidLast != _gettid();
-        char ch = char('a' + i);
-        write(gafdPipe[1], &ch, 1);
-        waitFor(ghevBlockerDone);
-        if (giReaderRc == 1 && gchRead == ch) {
-            cData++;
-        } else if (giReaderRc == -1 && giReaderErrno == EINTR) {
-            cCut++;
-            read(gafdPipe[0], &ch, 1);  // the byte the cut read left
-        }
-    }
-    const ULONG cRounds = cCut + cData;
-    outKey("rounds_ok", cRounds > 0 && cHandlerOnReader == cRounds);
-    outKey("cut", cCut);
-    outKey("data_all", cData == cRounds);
-}
-
 volatile int gfInSection, gfRanInSection = -1;
 HEV ghevInside, ghevLeave;
 
@@ -740,8 +682,6 @@ int main()
         altstack();
     else if (commandIs("interrupt"))
         interrupt();
-    else if (commandIs("piperead"))
-        pipeRead();
     else if (commandIs("section"))
         section();
     else if (commandIs("fork"))

@@ -1,0 +1,42 @@
+// Blocking calls that a handled signal interrupts on another thread: they
+// fail with EINTR, or go on under SA_RESTART; semop fails either way. Run
+// in a real program of the runtime per case.
+
+#include "../sys/run_program.h"
+
+using diag::number;
+
+namespace {
+
+std::string run(const std::string &command)
+{
+    diag::ChildRun r = diag::runClean("signal_restart", command);
+    return r.out;
+}
+
+}  // namespace
+
+TEST(SignalRestart, AHandledSignalCutsABlockingCallUnlessItsHandlerRestarts)
+{
+    struct Case {
+        const char *pszCall;
+        bool fRestartable;
+    };
+    static const Case aCases[] = {
+        {"read", true}, {"write", true}, {"fcntl", true}, {"flock", true}, {"waitpid", true}, {"semop", false},
+    };
+    for (const Case &c : aCases) {
+        SCOPED_TRACE(c.pszCall);
+        std::string out = run(c.pszCall);
+        EXPECT_EQ(number(out, "rounds_ok"), 1u) << out;
+        EXPECT_EQ(number(out, "tidy_ok"), 1u) << out;
+        EXPECT_EQ(number(out, "cut"), 1u) << out;
+        // Under SA_RESTART the call goes on to what the release let through.
+        out = run(std::string(c.pszCall) + " restart");
+        EXPECT_EQ(number(out, "rounds_ok"), 1u) << out;
+        EXPECT_EQ(number(out, "tidy_ok"), 1u) << out;
+        EXPECT_EQ(number(out, "cut"), c.fRestartable ? 0u : 1u) << out;
+        if (c.fRestartable)
+            EXPECT_EQ(number(out, "completed"), 5u) << out;
+    }
+}
