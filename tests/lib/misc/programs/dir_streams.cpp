@@ -7,6 +7,7 @@
 //   trees     _dt_read, _dt_sort and _dt_free
 //   split     _dt_split
 #define INCL_DOSFILEMGR
+#define INCL_DOSPROCESS
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -62,6 +63,54 @@ void namesOf(DIR *pDir, char *psz)
             strcat(psz, " ");
         strcat(psz, p->d_name);
     }
+}
+
+// Threads reading streams of files without inode numbers at once: every
+// serial the shared counter hands out is handed out once.
+constexpr unsigned kThreads = 4, kRounds = 10, kBareFiles = 50;
+unsigned g_auSerials[kThreads][kRounds * kBareFiles];
+
+void readBareFolder(void *pv)
+{
+    unsigned *pu = g_auSerials[reinterpret_cast<long>(pv)];
+    for (unsigned i = 0; i < kRounds; i++) {
+        DIR *pDir = opendir("bare");
+        if (!pDir)
+            return;
+        while (struct dirent *p = readdir(pDir))
+            if (p->d_name[0] == 'f')
+                *pu++ = p->d_fileno;
+        closedir(pDir);
+    }
+}
+
+int compareUnsigned(const void *pv1, const void *pv2)
+{
+    unsigned u1 = *static_cast<const unsigned *>(pv1), u2 = *static_cast<const unsigned *>(pv2);
+    return (u1 > u2) - (u1 < u2);
+}
+
+void checkSerialsInThreads()
+{
+    CHECK_EQ(mkdir("bare", 0777), 0);
+    for (unsigned i = 0; i < kBareFiles; i++) {
+        char szName[32] = "bare/f";
+        _ltoa(long(i), szName + 6, 10);
+        makeBareFile(szName);
+    }
+    TID aTids[kThreads];
+    for (unsigned k = 0; k < kThreads; k++)
+        aTids[k] = TID(_beginthread(readBareFolder, nullptr, 0, reinterpret_cast<void *>(long(k))));
+    for (TID tid : aTids)
+        DosWaitThread(&tid, DCWW_WAIT);
+    unsigned *pu = &g_auSerials[0][0];
+    const unsigned c = kThreads * kRounds * kBareFiles;
+    qsort(pu, c, sizeof(*pu), compareUnsigned);
+    unsigned cDuplicates = 0;
+    for (unsigned i = 1; i < c; i++)
+        cDuplicates += pu[i] == pu[i - 1];
+    CHECK_EQ(cDuplicates, 0u);
+    CHECK(pu[0] != 0);
 }
 
 void checkStreams()
@@ -197,6 +246,7 @@ void checkStreams()
         CHECK(strstr(szAll, " five") != nullptr);
         closedir(pDir);
     }
+    checkSerialsInThreads();
 }
 
 void checkErrors()
