@@ -186,6 +186,24 @@ void checkStreams()
     CHECK(pResult == nullptr);
     CHECK_EQ(closedir(pDir), 0);
 
+    // The counter goes on from 1 after it wraps; 0 is never handed out.
+    _readdir_ino = 0xffffffffu;
+    pDir = opendir("s");
+    CHECK(pDir != nullptr);
+    unsigned auFromCounter[8], cFromCounter = 0;
+    for (struct dirent *p; pDir && cFromCounter < 8;) {
+        unsigned uBefore = _readdir_ino;
+        if (!(p = readdir(pDir)))
+            break;
+        if (_readdir_ino != uBefore)
+            auFromCounter[cFromCounter++] = p->d_fileno;
+    }
+    closedir(pDir);
+    CHECK(cFromCounter >= 3);
+    CHECK_EQ(auFromCounter[0], 0xffffffffu);
+    for (unsigned i = 1; i < cFromCounter; i++)
+        CHECK_EQ(auFromCounter[i], i);
+
     // Positions on a stream of five entries.
     CHECK_EQ(mkdir("five", 0777), 0);
     makeFile("five/a");
