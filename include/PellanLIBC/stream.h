@@ -25,6 +25,9 @@ typedef struct streamvec {
    buffer: until the next refill the buffer no longer mirrors the file
    there, so seeks back into it go through the descriptor. */
 #define _IOPUSHEDOVER       0x00008000
+/* A locked write call is under way on the stream (see
+   lib/io/stream_write_call.h). */
+#define _IOWRITING          0x00010000
 /* One unit of the lock's recursion count in _flags. */
 #define _IOLOCKONE          0x01000000
 

@@ -1,13 +1,12 @@
 // The stream front ends of the printf engine: each holds the stream lock
 // for the whole call and lends an unbuffered stream a buffer for it.
 #include "io/format_engines.h"
+#include "io/stream_write_call.h"
 
 int vfprintf(FILE *stream, const char *format, va_list arg_ptr)
 {
-    _stream_lock(stream);
-    const int rc = corvx0::io::withLentBuffer(stream, [&] { return _output(stream, format, arg_ptr); });
-    _stream_unlock(stream);
-    return rc;
+    corvx0::stream::WriteCall call(stream);
+    return corvx0::io::withLentBuffer(stream, [&] { return _output(stream, format, arg_ptr); });
 }
 
 int fprintf(FILE *stream, const char *format, ...)

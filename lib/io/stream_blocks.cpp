@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <string.h>
 #include <PellanLIBC/stream.h>
+#include "io/stream_write_call.h"
 
 namespace {
 
@@ -148,10 +149,8 @@ size_t fwrite_unlocked(const void *buffer, size_t size, size_t count, FILE *stre
 
 size_t fwrite(const void *buffer, size_t size, size_t count, FILE *stream)
 {
-    _stream_lock(stream);
-    size_t c = fwrite_unlocked(buffer, size, count, stream);
-    _stream_unlock(stream);
-    return c;
+    corvx0::stream::WriteCall call(stream);
+    return fwrite_unlocked(buffer, size, count, stream);
 }
 
 size_t fread_unlocked(void *buffer, size_t size, size_t count, FILE *stream)

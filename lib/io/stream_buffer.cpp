@@ -14,6 +14,7 @@
 #include <PellanLIBC/stream.h>
 
 #include "io/stream_fd.h"
+#include "io/stream_write_call.h"
 
 namespace {
 
@@ -274,10 +275,8 @@ int fflush_unlocked(FILE *stream)
 int fflush(FILE *stream)
 {
     if (stream) {
-        _stream_lock(stream);
-        int rc = fflush_unlocked(stream);
-        _stream_unlock(stream);
-        return rc;
+        corvx0::stream::WriteCall call(stream);
+        return fflush_unlocked(stream);
     }
     int rc = 0;
     for (streamvec *pVec = _streamvec_head; pVec; pVec = pVec->pNext)

@@ -4,6 +4,7 @@
 #include <PellanLIBC/stream.h>
 
 #include "io/stream_fd.h"
+#include "io/stream_write_call.h"
 
 extern "C" {
 
@@ -47,10 +48,8 @@ int _fgetchar(void)
 
 int putc(int c, FILE *stream)
 {
-    _stream_lock(stream);
-    int rc = _stream_putc(c, stream);
-    _stream_unlock(stream);
-    return rc;
+    corvx0::stream::WriteCall call(stream);
+    return _stream_putc(c, stream);
 }
 
 int fputc(int c, FILE *stream)

@@ -6,6 +6,7 @@
 #include <string.h>
 #include <PellanLIBC/logging.h>
 #include <PellanLIBC/stream.h>
+#include "io/stream_write_call.h"
 
 namespace {
 
@@ -130,10 +131,8 @@ int puts_unlocked(const char *string)
 
 int puts(const char *string)
 {
-    _stream_lock(__stdoutp);
-    int rc = puts_unlocked(string);
-    _stream_unlock(__stdoutp);
-    return rc;
+    corvx0::stream::WriteCall call(__stdoutp);
+    return puts_unlocked(string);
 }
 
 ssize_t getdelim(char **ppszString, size_t *pcchString, int chDelim, FILE *pStream)

@@ -39,3 +39,8 @@ TEST(FormatStreams, LinesOfTwoThreadsNeverSplit)
     EXPECT_EQ(lines[std::string(119, 'A')], 1000);
     EXPECT_EQ(lines[std::string(119, 'B')], 1000);
 }
+
+TEST(FormatStreams, AHandlerPrintingIntoAnInterruptedCallLosesAndDoublesNothing)
+{
+    expectGroup("format_streams", "alarm");
+}

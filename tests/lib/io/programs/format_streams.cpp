@@ -7,10 +7,13 @@
 //             fprintf on that reading stream
 //   stderr    20000 bytes in one fprintf to the unbuffered standard error
 //   threads   two threads writing 1000 lines of 120 bytes each to it
+//   alarm     a SIGALRM handler printing to it while long fprintf calls
+//             write to it (a pipe drained by another thread)
 // A failed check prints its line on standard output.
 #include <errno.h>
 #include <limits.h>
 #include <locale.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -198,9 +201,112 @@ void checkThreads()
     }
 }
 
+// ---- A handler printing into an interrupted call --------------------------
+
+// Standard error goes into a pipe; a thread drains it and, after every
+// 32 KiB of the first 192 KiB of each of two long fprintf calls, sends
+// SIGALRM to the process, which thread 1 takes (the drainer blocks it) in
+// the middle of the call: the first is made of single bytes, the second
+// of padding written in blocks. Each handler prints "[n]": it must come
+// out whole, once, and the two calls' text around it without a byte lost
+// or doubled.
+constexpr int kcAlarms = 12;
+constexpr size_t kcbAlarmStep = 32768, kcbRun = 27, kcRuns = 20000, kcbPad = 500000;
+constexpr size_t kcbFirst = kcRuns * (kcbRun - 1);
+int gfdDrain, gcHandled;
+char gachDrained[kcbRun * kcRuns + kcbPad + 4096];
+size_t gcbDrained;
+
+void onAlarm(int)
+{
+    fprintf(stderr, "[%d]", __atomic_add_fetch(&gcHandled, 1, __ATOMIC_SEQ_CST));
+}
+
+void drain(void *)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGALRM);
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+    int cSent = 0;
+    ssize_t cb;
+    while (gcbDrained < sizeof(gachDrained)
+           && (cb = read(gfdDrain, gachDrained + gcbDrained, sizeof(gachDrained) - gcbDrained)) > 0) {
+        gcbDrained += size_t(cb);
+        const size_t cbNext = kcbAlarmStep * size_t(cSent % (kcAlarms / 2) + 1) + (cSent < kcAlarms / 2 ? 0 : kcbFirst);
+        if (cSent < kcAlarms && gcbDrained >= cbNext) {
+            kill(getpid(), SIGALRM);
+            cSent++;
+        }
+    }
+}
+
+void checkAlarm()
+{
+    static char s_achFormat[kcbRun * kcRuns + 1];
+    for (size_t i = 0; i < kcRuns; ++i)
+        memcpy(s_achFormat + i * kcbRun, "abcdefghijklmnopqrstuvwxy%%", kcbRun);
+    struct sigaction sa = {};
+    sa.sa_handler = onAlarm;
+    sa.sa_flags = SA_RESTART;
+    CHECK(sigaction(SIGALRM, &sa, nullptr) == 0);
+    int afd[2];
+    CHECK(pipe(afd) == 0);
+    const int fdSaved = dup(2);
+    CHECK(dup2(afd[1], 2) == 2);
+    close(afd[1]);
+    gfdDrain = afd[0];
+    TID tid = static_cast<TID>(_beginthread(drain, nullptr, 0x10000, nullptr));
+    CHECK(tid != TID(-1));
+
+    const int cchFirst = fprintf(stderr, s_achFormat);
+    const int cchSecond = fprintf(stderr, "%0*d", int(kcbPad), 7);
+    // Every signal was sent before the drainer could have read this far
+    // (a pipe holds much less than 300 KB); their handlers may still be on
+    // their way. A bound of 20 s instead of a hang.
+    ULONG ulStart = 0, ulNow = 0;
+    DosQuerySysInfo(QSV_MS_COUNT, QSV_MS_COUNT, &ulStart, sizeof(ulStart));
+    while (__atomic_load_n(&gcHandled, __ATOMIC_SEQ_CST) < kcAlarms && ulNow - ulStart < 20000) {
+        DosSleep(0);
+        DosQuerySysInfo(QSV_MS_COUNT, QSV_MS_COUNT, &ulNow, sizeof(ulNow));
+    }
+    dup2(fdSaved, 2);
+    close(fdSaved);
+    // A handled signal ends the next wait of its thread.
+    while (DosWaitThread(&tid, DCWW_WAIT) == ERROR_INTERRUPT) {
+    }
+    close(afd[0]);
+
+    CHECK_EQ(cchFirst, int(kcbFirst));
+    CHECK_EQ(cchSecond, int(kcbPad));
+    // The text without the handlers' marks, which come in order and whole.
+    static char s_achRest[sizeof(gachDrained)];
+    size_t cbRest = 0;
+    int cMarks = 0;
+    bool fMarksWhole = true;
+    for (size_t i = 0; i < gcbDrained; ++i) {
+        if (gachDrained[i] != '[') {
+            s_achRest[cbRest++] = gachDrained[i];
+            continue;
+        }
+        char *pszEnd;
+        long n = strtol(gachDrained + i + 1, &pszEnd, 10);
+        fMarksWhole &= n == ++cMarks && *pszEnd == ']';
+        i = size_t(pszEnd - gachDrained);
+    }
+    CHECK(fMarksWhole);
+    CHECK_EQ(cMarks, kcAlarms);
+    bool fSame = cbRest == kcbFirst + kcbPad;
+    for (size_t i = 0; fSame && i < kcbFirst; ++i)
+        fSame = s_achRest[i] == (i % (kcbRun - 1) == kcbRun - 2 ? '%' : char('a' + i % (kcbRun - 1)));
+    for (size_t i = kcbFirst; fSame && i < cbRest; ++i)
+        fSame = s_achRest[i] == (i + 1 == cbRest ? '7' : '0');
+    CHECK(fSame);
+}
+
 const CheckGroup kGroups[] = {
     {"locale", checkLocale}, {"memory", checkMemory}, {"pushback", checkPushback},
-    {"stderr", checkStderr}, {"threads", checkThreads},
+    {"stderr", checkStderr}, {"threads", checkThreads}, {"alarm", checkAlarm},
 };
 
 }  // namespace
