@@ -181,9 +181,8 @@ int dirClose(__LIBC_PFH pFH, int)
 {
     auto *pFHDir = reinterpret_cast<__LIBC_PFHDIR>(pFH);
     if (pFHDir->hDir != kNoSearch) {
-        if (APIRET rc = DosFindClose(pFHDir->hDir); rc != NO_ERROR)
-            __libc_LogMsg(__LIBC_LOG_NO_TS, nullptr, kGroup, "dirClose", "DosFindClose(%lx) -> %d\n", pFHDir->hDir,
-                          int(rc));
+        APIRET rc = DosFindClose(pFHDir->hDir);
+        __LIBC_ASSERTM(kGroup, rc == NO_ERROR, "DosFindClose(%lx) -> %d\n", pFHDir->hDir, int(rc));
         pFHDir->hDir = kNoSearch;
     }
     free(pFHDir->uBuf);
@@ -302,11 +301,10 @@ extern "C" int __libc_back_dirGetEntries(__LIBC_PFHDIR pFHDir, void *pvBuf, size
                     return -__libc_native2errno(rc);
                 break;
             }
-            if (cFound == 0) {
-                __libc_LogMsg(__LIBC_LOG_NO_TS, nullptr, kGroup, __func__, "pFHDir->cFiles is 0 after DosFindNext\n");
-                break;
-            }
             pFHDir->cFiles = cFound;
+            __LIBC_ASSERT(kGroup, pFHDir->cFiles);
+            if (!pFHDir->cFiles)
+                break;
         }
         auto *pDirEnt = reinterpret_cast<struct dirent *>(static_cast<char *>(pvBuf) + cbFilled);
         memset(pDirEnt, 0, sizeof(*pDirEnt));
@@ -314,8 +312,10 @@ extern "C" int __libc_back_dirGetEntries(__LIBC_PFHDIR pFHDir, void *pvBuf, size
         ULONG cbList, oNext;
         if (pFHDir->fType == FIL_QUERYEASIZEL)
             fill(reinterpret_cast<const FILEFINDBUF4L *>(pFHDir->uCur), pDirEnt, &cbList, &oNext);
-        else
+        else {
+            __LIBC_ASSERT(kGroup, pFHDir->fType == FIL_QUERYEASIZE);
             fill(reinterpret_cast<const FILEFINDBUF4 *>(pFHDir->uCur), pDirEnt, &cbList, &oNext);
+        }
         const bool fSelf = !strcmp(pDirEnt->d_name, "."), fParent = !strcmp(pDirEnt->d_name, "..");
         if (fSelf || fParent) {
             size_t cch = fSelf ? cchSelf : cchParent;

@@ -64,7 +64,7 @@ Entry entryOf(const Record *p, struct _find *fp)
 }
 
 // The entry at pchNext into *fp, and on to the next one.
-int convert(find_data &fd, struct _find *fp)
+int find_conv(find_data &fd, struct _find *fp)
 {
     if (fd.cFiles == 0 || !fd.pchNext) {
         closeSearch(fd);
@@ -137,7 +137,7 @@ extern "C" int __findfirst(const char *pszName, int attr, struct _find *fp)
     fd.hdir = hDir;
     fd.cFiles = cFound;
     fd.pchNext = fd.achBuffer;
-    int iRet = convert(fd, fp);
+    int iRet = find_conv(fd, fp);
     __libc_LogLeave(uTS, nullptr, kGroup, __func__, "ret %d\n", iRet);
     return iRet;
 }
@@ -162,7 +162,7 @@ extern "C" int __findnext(struct _find *fp)
         fd.cFiles = cFound;
         fd.pchNext = fd.achBuffer;
     }
-    int iRet = convert(fd, fp);
+    int iRet = find_conv(fd, fp);
     __libc_LogLeave(uTS, nullptr, kGroup, __func__, "ret %d\n", iRet);
     return iRet;
 }

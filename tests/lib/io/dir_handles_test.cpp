@@ -153,10 +153,10 @@ TEST_F(DirHandles, WhatADirectoryRefuses)
     struct Case {
         int flags, err;
     } cases[] = {
-        {1, kEISDIR}, {2, kEISDIR}, {0x200 | 0x800, kEEXIST}, {0x400, kEPERM}, {0x8, kEPERM},
+        {1, kEISDIR}, {2, kEISDIR}, {0x200 | 0x800, kEEXIST}, {0x400, kEPERM}, {0x8, kEPERM}, {0x80000, kEINVAL},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(libc_open("R:/dir", c.flags), -1) << std::hex << c.flags;
+        EXPECT_EQ(libc_open("R:/dir", c.flags, 0666, 0LL), -1) << std::hex << c.flags;
         EXPECT_EQ(libc::err(), c.err) << std::hex << c.flags;
     }
     int fd = libc_open("R:/dir", 0);

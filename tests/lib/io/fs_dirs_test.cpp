@@ -133,6 +133,13 @@ TEST_F(FsDirs, ChangeRoot)
     EXPECT_EQ(cwd(), "/");
     EXPECT_EQ(__libc_Back_fsDirCurrentSet("sub", 0), 0);
     EXPECT_EQ(cwd(), "/sub");
+    // The program itself moved out of the tree: the full path, and the
+    // process is outside.
+    ASSERT_EQ(DosSetCurrentDir("R:/"), NO_ERROR);
+    EXPECT_EQ(cwd(), "R:/");
+    EXPECT_EQ(__libc_gfInUnixTree, 0);
+    EXPECT_EQ(__libc_Back_fsDirCurrentSet("/sub", 0), 0);
+    EXPECT_EQ(cwd(), "/sub");
     EXPECT_EQ(__libc_Back_fsDriveDefaultSet('R'), 0);
     EXPECT_EQ(cwd(), "R:/root/sub") << "a drive change leaves the tree";
 
