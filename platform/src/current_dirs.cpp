@@ -173,12 +173,18 @@ bool currentDirOf(int drive, char *out, size_t cb)
 
 bool currentDirHostPath(int drive, char *out, size_t cb)
 {
-    DriveInfo info;
     char rel[kCurrentDirRoom];
-    if (!queryDrive(drive, &info) || !currentDirOf(drive, rel, sizeof(rel)))
+    size_t n;
+    if (!queryDriveRoot(drive, out, cb, &n) || !currentDirOf(drive, rel, sizeof(rel)))
         return false;
-    int n = *rel ? snprintf(out, cb, "%s/%s", info.hostRoot, rel) : snprintf(out, cb, "%s", info.hostRoot);
-    return n < int(cb);
+    if (!*rel)
+        return true;
+    size_t cchRel = strlen(rel);
+    if (n + 1 + cchRel + 1 > cb)
+        return false;
+    out[n] = '/';
+    memcpy(out + n + 1, rel, cchRel + 1);
+    return true;
 }
 
 APIRET setCurrentDir(int drive, const char *hostPath, size_t rootLength)

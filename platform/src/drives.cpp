@@ -200,6 +200,22 @@ bool queryDrive(int drive, DriveInfo *out)
     return true;
 }
 
+bool queryDriveRoot(int drive, char *hostRoot, size_t cb, size_t *length)
+{
+    if (drive < 1 || drive > kDriveCount)
+        return false;
+    DriveTable &t = table();
+    InstanceLock lock;
+    const DriveSlot &s = t.slots[drive - 1];
+    size_t n = strnlen(s.hostRoot, sizeof(s.hostRoot));
+    if (!s.attached || n + 1 > cb)
+        return false;
+    memcpy(hostRoot, s.hostRoot, n);
+    hostRoot[n] = 0;
+    *length = n;
+    return true;
+}
+
 ULONG attachedDriveMap()
 {
     DriveTable &t = table();

@@ -39,6 +39,9 @@ struct DriveInfo {
 
 // The drive's settings; false when nothing is attached to it.
 bool queryDrive(int drive, DriveInfo *out);
+// The host folder of a drive alone (its length in *length); false when
+// nothing is attached to it or the folder does not fit into cb.
+bool queryDriveRoot(int drive, char *hostRoot, size_t cb, size_t *length);
 // Whether a drive keeps extended attributes.
 bool driveKeepsEasByNumber(int drive);
 // Bit n - 1 set for each attached drive n.

@@ -240,7 +240,9 @@ bool driveKeepsEas(FileRef f)
 namespace {
 
 // Level 3 of the queries: the attributes an EAOP2's GEA2LIST names.
-APIRET queryEas(FileRef f, PVOID pInfo, ULONG cbInfo)
+// eas: whether the file's drive keeps them; known: its info record when
+// the caller has just read it.
+APIRET queryEas(FileRef f, bool eas, PVOID pInfo, ULONG cbInfo, const FileMeta *known)
 {
     if (cbInfo < sizeof(EAOP2))
         return ERROR_BUFFER_OVERFLOW;
@@ -252,17 +254,17 @@ APIRET queryEas(FileRef f, PVOID pInfo, ULONG cbInfo)
     if (APIRET rc = checkLowBuffer(op->fpFEA2List, sizeof(ULONG)); rc != NO_ERROR)
         return rc;
     EaList list;
-    if (driveKeepsEas(f))
-        if (APIRET rc = loadEaList(f, &list); rc != NO_ERROR)
+    if (eas)
+        if (APIRET rc = loadEaList(f, &list, known); rc != NO_ERROR)
             return rc;
     return fillEasFromList(list, op->fpGEA2List, op->fpFEA2List, &op->oError);
 }
 
 // A level's answer from the facts of the file (facts: null to read them).
-APIRET queryInfo(FileRef f, ULONG level, PVOID pInfo, ULONG cbInfo, FileFacts *known = nullptr)
+APIRET queryInfo(FileRef f, bool eas, ULONG level, PVOID pInfo, ULONG cbInfo, FileFacts *known = nullptr)
 {
     if (level == FIL_QUERYEASFROMLIST)
-        return queryEas(f, pInfo, cbInfo);
+        return queryEas(f, eas, pInfo, cbInfo, known ? &known->meta : nullptr);
     size_t need = statusSize(level);
     if (need == 0)
         return ERROR_INVALID_LEVEL;
@@ -273,7 +275,7 @@ APIRET queryInfo(FileRef f, ULONG level, PVOID pInfo, ULONG cbInfo, FileFacts *k
     if (!known)
         if (APIRET rc = factsOf(f, &facts); rc != NO_ERROR)
             return rc;
-    if (!driveKeepsEas(f))
+    if (!eas)
         facts.meta.cbList = kEmptyListSize;
     fillStatus(level, facts, pInfo);
     return NO_ERROR;
@@ -361,7 +363,7 @@ APIRET checkHandleCall(HFILE hf, PVOID buf, ULONG cb)
     return handleOpen(hf) ? NO_ERROR : ERROR_INVALID_HANDLE;
 }
 
-APIRET resolveForInfo(PCSZ path, char *host, size_t cb)
+APIRET resolveForInfo(PCSZ path, char *host, size_t cb, int *drive = nullptr)
 {
     if (!path)
         return ERROR_INVALID_PARAMETER;
@@ -369,7 +371,9 @@ APIRET resolveForInfo(PCSZ path, char *host, size_t cb)
         return rc;
     if (deviceOfName(path, false) != Device::None)
         return ERROR_ACCESS_DENIED;
-    return resolveHostPath(path, host, cb);
+    int d;
+    size_t rootLen;
+    return resolveHostPathOnDrive(path, host, cb, drive ? drive : &d, &rootLen);
 }
 
 }  // namespace
@@ -393,11 +397,14 @@ OS2API APIRET APIENTRY DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVO
     char host[PATH_MAX];
     FileFacts facts;
     FileRef f{-1, host};
+    int drive = 0;
+    size_t rootLen;
     bool found = pszPathName && checkLowString(pszPathName) == NO_ERROR &&
-                 deviceOfName(pszPathName, false) == Device::None && exactHostPath(pszPathName, host, sizeof(host)) &&
+                 deviceOfName(pszPathName, false) == Device::None &&
+                 exactHostPathOnDrive(pszPathName, host, sizeof(host), &drive, &rootLen) &&
                  factsOf(f, &facts) == NO_ERROR;
     if (!found) {
-        if (APIRET rc = resolveForInfo(pszPathName, host, sizeof(host)); rc != NO_ERROR)
+        if (APIRET rc = resolveForInfo(pszPathName, host, sizeof(host), &drive); rc != NO_ERROR)
             return rc;
         if (APIRET rc = factsOf(f, &facts); rc != NO_ERROR)
             return rc;
@@ -409,15 +416,30 @@ OS2API APIRET APIENTRY DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVO
                ulInfoLevel == FIL_QUERYEASIZEL;
     if (eas && mayBeDenied(facts.dev, facts.ino) && fileDenies(host, true, false))
         return ERROR_SHARING_VIOLATION;
-    return queryInfo(f, ulInfoLevel, pInfo, cbInfoBuf, &facts);
+    return queryInfo(f, driveKeepsEasByNumber(drive), ulInfoLevel, pInfo, cbInfoBuf, &facts);
 }
 
 OS2API APIRET APIENTRY DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf)
 {
     os2::PlatformCall call;
-    if (APIRET rc = checkHandleCall(hf, pInfo, cbInfoBuf); rc != NO_ERROR)
+    if (!pInfo)
+        return ERROR_INVALID_PARAMETER;
+    if (APIRET rc = checkLowBuffer(pInfo, cbInfoBuf); rc != NO_ERROR)
         return rc;
-    return queryInfo(FileRef{hostFdOf(hf), nullptr}, ulInfoLevel, pInfo, cbInfoBuf);
+    if (!programHandle(hf))
+        return ERROR_INVALID_HANDLE;
+    // The host calls on the handle tell a closed one themselves.
+    FileRef f{hostFdOf(hf), nullptr};
+    bool eas = driveKeepsEas(f);
+    if (statusSize(ulInfoLevel) != 0) {
+        FileFacts facts;
+        if (APIRET rc = factsOf(f, &facts); rc != NO_ERROR)
+            return rc;
+        return queryInfo(f, eas, ulInfoLevel, pInfo, cbInfoBuf, &facts);
+    }
+    if ((ulInfoLevel != FIL_QUERYEASFROMLIST || !eas) && !handleOpen(hf))
+        return ERROR_INVALID_HANDLE;
+    return queryInfo(f, eas, ulInfoLevel, pInfo, cbInfoBuf);
 }
 
 OS2API APIRET APIENTRY DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf,

@@ -12,6 +12,7 @@
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/random.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -53,9 +54,29 @@ struct StoredHead {           // one record of the stored list, then name and va
 
 // ---- host attributes, by descriptor or path ----
 
+// getxattrat, where the host has it: an entry of an open folder is read
+// without walking the folder's path again.
+struct XattrArgs {
+    uint64_t value;
+    uint32_t size;
+    uint32_t flags;
+};
+constexpr long kSysGetxattrat = 464;
+bool gNoGetxattrat;
+
 ssize_t getAttr(FileRef f, const char *name, void *buf, size_t cb)
 {
-    return f.fd >= 0 ? fgetxattr(f.fd, name, buf, cb) : getxattr(f.path, name, buf, cb);
+    if (f.fd >= 0)
+        return fgetxattr(f.fd, name, buf, cb);
+    if (f.dirFd >= 0 && f.name && !__atomic_load_n(&gNoGetxattrat, __ATOMIC_RELAXED)) {
+        XattrArgs args = {uint64_t(reinterpret_cast<uintptr_t>(buf)), uint32_t(cb), 0};
+        long r = syscall(kSysGetxattrat, f.dirFd, f.name, 0, name, &args, sizeof(args));
+        if (r >= 0 || errno == ENODATA || errno == ERANGE)
+            return r;
+        if (errno == ENOSYS || errno == EPERM || errno == EINVAL)
+            __atomic_store_n(&gNoGetxattrat, true, __ATOMIC_RELAXED);  // an older host: by path from now on
+    }
+    return getxattr(f.path, name, buf, cb);
 }
 
 int setAttr(FileRef f, const char *name, const void *buf, size_t cb)
@@ -71,10 +92,16 @@ int removeAttr(FileRef f, const char *name)
 
 int statRef(FileRef f, struct stat64 *st) { return f.fd >= 0 ? fstat64(f.fd, st) : stat64(f.path, st); }
 
+// False when the file has no record; errno then tells a failed host call.
 bool readRecord(FileRef f, MetaRecord *m)
 {
     memset(m, 0, sizeof(*m));
-    return getAttr(f, kInfoName, m, sizeof(*m)) == ssize_t(sizeof(*m)) && m->version == kMetaVersion;
+    ssize_t n = getAttr(f, kInfoName, m, sizeof(*m));
+    if (n == ssize_t(sizeof(*m)) && m->version == kMetaVersion)
+        return true;
+    if (n >= 0)
+        errno = 0;
+    return false;
 }
 
 APIRET apiretOfAttrErrno(int err)
@@ -439,6 +466,8 @@ void readMeta(FileRef f, const struct stat64 &st, FileMeta *out)
     memcpy(&out->creationDate, &m.cdate, 2);
     memcpy(&out->creationTime, &m.ctime, 2);
     out->cbList = m.cbList >= kEmptyListSize ? m.cbList : kEmptyListSize;
+    out->inOverflow = m.flags & kInOverflow;
+    out->overflowId = m.overflowId;
 }
 
 APIRET writeMeta(FileRef f, uint8_t attributes, const FDATE *cdate, const FTIME *ctime)
@@ -461,13 +490,23 @@ APIRET writeMeta(FileRef f, uint8_t attributes, const FDATE *cdate, const FTIME 
     return NO_ERROR;
 }
 
-APIRET loadEaList(FileRef f, EaList *out)
+APIRET loadEaList(FileRef f, EaList *out, const FileMeta *known)
 {
-    MetaRecord m;
-    if (!readRecord(f, &m) || m.cbList <= kEmptyListSize)
+    FileMeta meta{};
+    if (!known) {
+        MetaRecord m;
+        if (!readRecord(f, &m))
+            return f.fd >= 0 && errno == EBADF ? ERROR_INVALID_HANDLE : NO_ERROR;
+        meta.recorded = true;
+        meta.cbList = m.cbList;
+        meta.inOverflow = m.flags & kInOverflow;
+        meta.overflowId = m.overflowId;
+        known = &meta;
+    }
+    if (!known->recorded || known->cbList <= kEmptyListSize)
         return NO_ERROR;
-    if (m.flags & kInOverflow) {
-        readOverflow(m.overflowId, out);  // a lost overflow file reads as no list
+    if (known->inOverflow) {
+        readOverflow(known->overflowId, out);  // a lost overflow file reads as no list
         return NO_ERROR;
     }
     uint8_t small[1024];

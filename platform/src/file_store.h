@@ -49,6 +49,8 @@ struct FileMeta {
     FDATE    creationDate;
     FTIME    creationTime;
     uint32_t cbList;        // kEmptyListSize without attributes
+    bool     inOverflow;    // the list lies in overflow file overflowId
+    uint64_t overflowId;
 };
 
 // The info record; a file without one reads as archived when it is a plain
@@ -91,8 +93,9 @@ private:
     uint32_t count_ = 0;
 };
 
-// Reads a file's list (an empty one for a file without).
-APIRET loadEaList(FileRef f, EaList *out);
+// Reads a file's list (an empty one for a file without). known: the info
+// record readMeta just read of the file, so that it is not read again.
+APIRET loadEaList(FileRef f, EaList *out, const FileMeta *known = nullptr);
 // Applies an FEA2LIST of changes under the file's lock: every record is
 // checked first (ERROR_INVALID_EA_NAME 254 for a bad name, 255 for records
 // that run past the list; *oError is the offset of the bad record), then

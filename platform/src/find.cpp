@@ -152,6 +152,10 @@ bool nextName(Search &s, char *name)
         }
     }
     if (!s.dir) {
+        // The folder as spelt, when it is there, is the one the exact name
+        // was tried in.
+        if (s.dirUnverified && (s.dir = opendir(*s.hostDir ? s.hostDir : "/")))
+            s.dirUnverified = false;
         if (s.dirUnverified) {
             s.dirUnverified = false;
             char resolved[PATH_MAX];
@@ -172,7 +176,7 @@ bool nextName(Search &s, char *name)
                 s.exactTried = false;   // it was tried in a folder that is not there
             }
         }
-        if (!(s.dir = opendir(*s.hostDir ? s.hostDir : "/"))) {
+        if (!s.dir && !(s.dir = opendir(*s.hostDir ? s.hostDir : "/"))) {
             s.dirRc = ERROR_PATH_NOT_FOUND;
             return false;
         }
@@ -209,8 +213,12 @@ APIRET fill(Search &s, uint8_t *buf, ULONG cbBuf, size_t start, ULONG want, ULON
     while (n < want && nextName(s, name)) {
         if (!spellable(name) || !nameMatches(s.pattern, name))
             continue;
-        if (snprintf(path, sizeof(path), "%s/%s", s.hostDir, name) >= int(sizeof(path)))
+        size_t cchDir = strlen(s.hostDir), cchName = strlen(name);
+        if (cchDir + 1 + cchName + 1 > sizeof(path))
             continue;
+        memcpy(path, s.hostDir, cchDir);
+        path[cchDir] = '/';
+        memcpy(path + cchDir + 1, name, cchName + 1);
         FileFacts facts;
         if (factsOf(FileRef{-1, path, s.dir ? dirfd(s.dir) : -1, name}, &facts) != NO_ERROR)
             continue;  // gone meanwhile, or a link to nothing
@@ -218,12 +226,11 @@ APIRET fill(Search &s, uint8_t *buf, ULONG cbBuf, size_t start, ULONG want, ULON
             facts.meta.cbList = kEmptyListSize;
         if (!attributesPass(attributesOf(facts), s.attr))
             continue;
-        size_t cchName = strlen(name);
         EaList list;
         ULONG cbFea = 0, oError = 0;
         if (names) {
             if (s.eas)
-                loadEaList(FileRef{-1, path}, &list);
+                loadEaList(FileRef{-1, path, s.dir ? dirfd(s.dir) : -1, name}, &list, &facts.meta);
             if (easFromListSize(list, names, &cbFea, &oError) != NO_ERROR)
                 return ERROR_EA_LIST_INCONSISTENT;
         } else if (s.level == FIL_QUERYEASFROMLIST) {
@@ -338,8 +345,7 @@ OS2API APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttri
     s->attr = flAttribute;
     s->level = ulInfoLevel;
     s->dotsLeft = n > rootLen ? 2 : 0;  // none at a drive's root
-    DriveInfo info;
-    s->eas = queryDrive(drive, &info) && info.eas;
+    s->eas = driveKeepsEasByNumber(drive);
     if (!s->exactLeft && !(s->dir = opendir(n ? s->hostDir : "/"))) {
         free(s);
         return ERROR_PATH_NOT_FOUND;

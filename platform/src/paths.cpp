@@ -43,14 +43,14 @@ APIRET startOfPath(const char *os2Path, char *base, size_t cb, int *pDrive, size
     }
     if (drive == 0)
         drive = currentDrive();
-    DriveInfo info;
-    if (drive == 0 || !queryDrive(drive, &info))
+    char root[PATH_MAX];
+    size_t rootLen;
+    if (drive == 0 || !queryDriveRoot(drive, root, sizeof(root), &rootLen))
         return ERROR_INVALID_DRIVE;
-    size_t rootLen = strlen(info.hostRoot);
     if (rootLen + 2 > cb)
         return ERROR_FILENAME_EXCED_RANGE;
     if (isSep(*p)) {
-        memcpy(base, info.hostRoot, rootLen + 1);
+        memcpy(base, root, rootLen + 1);
     } else if (!currentDirHostPath(drive, base, cb)) {
         return ERROR_FILENAME_EXCED_RANGE;
     }
