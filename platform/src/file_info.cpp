@@ -399,10 +399,22 @@ OS2API APIRET APIENTRY DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVO
     FileRef f{-1, host};
     int drive = 0;
     size_t rootLen;
-    bool found = pszPathName && checkLowString(pszPathName) == NO_ERROR &&
+    bool exact = pszPathName && checkLowString(pszPathName) == NO_ERROR &&
                  deviceOfName(pszPathName, false) == Device::None &&
-                 exactHostPathOnDrive(pszPathName, host, sizeof(host), &drive, &rootLen) &&
-                 factsOf(f, &facts) == NO_ERROR;
+                 exactHostPathOnDrive(pszPathName, host, sizeof(host), &drive, &rootLen);
+    if (ulInfoLevel == FIL_QUERYEASFROMLIST && !anyMayBeDenied()) {
+        // The attributes alone, with no open to probe: reading the info
+        // record is the look-up.
+        FileMeta meta;
+        if (!exact || !readMetaRecord(f, &meta)) {
+            if (APIRET rc = resolveForInfo(pszPathName, host, sizeof(host), &drive); rc != NO_ERROR)
+                return rc;
+            if (!readMetaRecord(f, &meta))
+                return apiretFromErrno(errno);
+        }
+        return queryEas(f, driveKeepsEasByNumber(drive), pInfo, cbInfoBuf, &meta);
+    }
+    bool found = exact && factsOf(f, &facts) == NO_ERROR;
     if (!found) {
         if (APIRET rc = resolveForInfo(pszPathName, host, sizeof(host), &drive); rc != NO_ERROR)
             return rc;

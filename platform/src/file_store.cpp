@@ -451,15 +451,13 @@ bool EaList::adopt(const void *serialised, size_t cb)
 
 // ---- the store ----
 
-void readMeta(FileRef f, const struct stat64 &st, FileMeta *out)
+bool readMetaRecord(FileRef f, FileMeta *out)
 {
     MetaRecord m;
     memset(out, 0, sizeof(*out));
     out->cbList = kEmptyListSize;
-    if (!readRecord(f, &m)) {
-        out->attributes = S_ISREG(st.st_mode) ? FILE_ARCHIVED : 0;
-        return;
-    }
+    if (!readRecord(f, &m))
+        return errno == 0 || errno == ENODATA || errno == ENOTSUP;
     out->recorded = true;
     out->attributes = m.attributes & kStoredAttributes;
     out->hasCreation = m.flags & kHasCreation;
@@ -468,6 +466,14 @@ void readMeta(FileRef f, const struct stat64 &st, FileMeta *out)
     out->cbList = m.cbList >= kEmptyListSize ? m.cbList : kEmptyListSize;
     out->inOverflow = m.flags & kInOverflow;
     out->overflowId = m.overflowId;
+    return true;
+}
+
+void readMeta(FileRef f, const struct stat64 &st, FileMeta *out)
+{
+    readMetaRecord(f, out);
+    if (!out->recorded)
+        out->attributes = S_ISREG(st.st_mode) ? FILE_ARCHIVED : 0;
 }
 
 APIRET writeMeta(FileRef f, uint8_t attributes, const FDATE *cdate, const FTIME *ctime)

@@ -56,6 +56,10 @@ struct FileMeta {
 // The info record; a file without one reads as archived when it is a plain
 // file, with no creation time and no attributes.
 void readMeta(FileRef f, const struct stat64 &st, FileMeta *out);
+// The info record alone (out->recorded false for a file without one, the
+// attributes then unset); false, with errno, when the host cannot read the
+// file's attributes at all (ENOENT for a file that is not there).
+bool readMetaRecord(FileRef f, FileMeta *out);
 // Records the bits and, when given, the creation time.
 APIRET writeMeta(FileRef f, uint8_t attributes, const FDATE *cdate, const FTIME *ctime);
 

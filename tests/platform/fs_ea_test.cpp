@@ -86,6 +86,10 @@ TEST(FsEas, NamesInAnyCaseKeepTheirOrder)
     EXPECT_EQ(got[1].name, "MISSING");
     EXPECT_EQ(got[1].value, "") << "absent names come back without a value";
     EXPECT_EQ(got[2].value, "last");
+    ASSERT_EQ(queryEas("F.TXT", {"zeta"}, &got), NO_ERROR) << "the file in another spelling";
+    EXPECT_EQ(got[0].value, "last");
+    EXPECT_EQ(queryEas("gone.txt", {"zeta"}, &got), ULONG(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(queryEas("gone\\f.txt", {"zeta"}, &got), ULONG(ERROR_PATH_NOT_FOUND));
 
     // A new value keeps the place; a removal closes the gap; a new name goes last.
     ASSERT_EQ(setEas("f.txt", {{"ALPHA", "changed"}, {"zeta", ""}, {"omega", "new"}}), NO_ERROR);
@@ -119,6 +123,12 @@ TEST(FsEas, NamesInAnyCaseKeepTheirOrder)
     ASSERT_EQ(DosQueryFileInfo(h, FIL_QUERYEASIZE, &s4, sizeof(s4)), NO_ERROR);
     EXPECT_EQ(s4.cbList, listSizeOf("f.txt"));
     DosClose(h);
+    alignas(4) char fea[64] = {64};
+    EAOP2 op = {nullptr, reinterpret_cast<PFEA2LIST>(fea), 0};
+    Bytes gea = geaList({"ALPHA"});
+    op.fpGEA2List = reinterpret_cast<PGEA2LIST>(gea.data());
+    EXPECT_EQ(DosQueryFileInfo(h, FIL_QUERYEASFROMLIST, &op, sizeof(op)), ULONG(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(DosQueryFileInfo(h, FIL_QUERYEASIZE, &s4, sizeof(s4)), ULONG(ERROR_INVALID_HANDLE));
 }
 
 TEST(FsEas, BadListsAreRefusedWhole)
