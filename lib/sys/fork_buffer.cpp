@@ -8,7 +8,11 @@
 // upwards and the completion callbacks' table downwards from the end, so a
 // fork takes host memory for what it sends and not for the whole handle.
 // Only the process holding the buffer commits; the other one sees the new
-// pages at its first touch.
+// pages at its first touch. Once the other side runs, the packets go in
+// rounds that end within the handle's first kRoundBytes, so that a large
+// exchange reuses those pages round after round (a handed-over round
+// costs far less than fresh pages); only a packet larger than a round
+// takes more of the buffer.
 #include <errno.h>
 #include <os2/errors.h>
 #include <os2/memory.h>
@@ -30,7 +34,8 @@ constexpr unsigned kPeerCheckMs = 100;
 constexpr unsigned kBufferAlign = 32;
 constexpr unsigned kHandleGranularity = 0x10000;
 constexpr uintptr_t kCommitFirst = 0x10000;
-constexpr uintptr_t kCommitStepMax = 0x100000;
+constexpr uintptr_t kCommitStepMax = 0x40000;
+constexpr uintptr_t kRoundBytes = 0x80000;
 
 PID ownPid()
 {
@@ -143,6 +148,9 @@ void forkBufReset(__LIBC_PFORKHANDLE h)
 {
     h->pBufCur = h->pBuf;
     h->cbBufLeft = h->cbBuf - kForkPacketMin;
+    uintptr_t uRoundEnd = uintptr_t(h) + kRoundBytes;
+    if (h->fFlushable && uintptr_t(bufferEnd(h)) > uRoundEnd)
+        h->cbBufLeft = unsigned(uRoundEnd - uintptr_t(h->pBuf)) - kForkPacketMin;
 }
 
 __LIBC_PFORKPKGHDR forkBufPacket(__LIBC_PFORKHANDLE h, __LIBC_FORKPKGTYPE enmType, unsigned cb)
@@ -173,6 +181,10 @@ int forkBufSpace(__LIBC_PFORKHANDLE h, unsigned cb)
         int rc = forkFlush(h);
         if (rc)
             FORK_LOG("forkPrmFlush failed rc=%d\n", rc);
+        // A packet larger than a round has the whole buffer.
+        unsigned cbAll = unsigned(bufferEnd(h) - static_cast<char *>(h->pBufCur)) - kForkPacketMin;
+        if (!rc && h->cbBufLeft < cb && cbAll >= cb)
+            h->cbBufLeft = cbAll;
         if (h->cbBufLeft < cb)
             return -E2BIG;
     }
