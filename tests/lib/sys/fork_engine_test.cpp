@@ -100,10 +100,10 @@ TEST(ForkHandle, PacketsBetweenTwoProcesses)
 {
     std::string out = run("packets-parent");
     for (const char *key : {"create", "exec", "dup_committed", "dup_partly", "dup_large", "dup_raw", "invoke",
-                            "completion", "next", "child_result", "c_open", "c_receive", "c_next"})
+                            "invoke_big", "completion", "next", "child_result", "c_open", "c_receive", "c_next"})
         EXPECT_EQ(number(out, key), 0u) << key << "\n" << out;
     for (const char *key : {"c_same_address", "c_pid_stored", "c_committed", "c_partly", "c_large", "c_raw",
-                            "c_invoked", "c_invoke_args", "c_completions", "parent_completions"})
+                            "c_invoked", "c_invoke_args", "c_invoke_big", "c_completions", "parent_completions"})
         EXPECT_EQ(number(out, key), 1u) << key << "\n" << out;
     EXPECT_EQ(number(out, "parent_invoked"), 0u) << "invokes run on the other side";
 }

@@ -236,16 +236,19 @@ Regions allocateRegions()
     return r;
 }
 
-void fill(char *p, ULONG cb)
+// The pattern of the bytes at p, as if they lay at ulAt.
+void fill(char *p, ULONG cb, ULONG ulAt = 0)
 {
+    ULONG ulDelta = ulAt ? ulAt - ULONG(p) : 0;
     for (ULONG i = 0; i < cb; i += 4)
-        *reinterpret_cast<ULONG *>(p + i) = ULONG(p + i) ^ 0x5A5A1234;
+        *reinterpret_cast<ULONG *>(p + i) = (ULONG(p + i) + ulDelta) ^ 0x5A5A1234;
 }
 
-bool matches(const char *p, ULONG cb)
+bool matches(const char *p, ULONG cb, ULONG ulAt = 0)
 {
+    ULONG ulDelta = ulAt ? ulAt - ULONG(p) : 0;
     for (ULONG i = 0; i < cb; i += 4)
-        if (*reinterpret_cast<const ULONG *>(p + i) != (ULONG(p + i) ^ 0x5A5A1234))
+        if (*reinterpret_cast<const ULONG *>(p + i) != ((ULONG(p + i) + ulDelta) ^ 0x5A5A1234))
             return false;
     return true;
 }
@@ -262,6 +265,17 @@ int invoked(__LIBC_PFORKHANDLE, void *pvArg, size_t cbArg)
     if (cbArg == sizeof(gInvoked))
         memcpy(&gInvoked, pvArg, cbArg);
     ++gcInvoked;
+    return 0;
+}
+
+// An argument larger than a round of the exchange (512 KiB).
+constexpr ULONG kBigArg = 0x96000;
+char gachBigArg[kBigArg];
+ULONG gfBigInvoked;
+
+int invokedBig(__LIBC_PFORKHANDLE, void *pvArg, size_t cbArg)
+{
+    gfBigInvoked = cbArg == kBigArg && matches(static_cast<char *>(pvArg), kBigArg, ULONG(gachBigArg));
     return 0;
 }
 
@@ -282,7 +296,9 @@ void packetsParent()
     fill(r.p3, kR3);
     fill(r.p4, kR4);
     __LIBC_PFORKHANDLE h = nullptr;
-    outKey("create", ULONG(__libc_back_forkHandleCreate(0x80000, &h)));
+    fill(gachBigArg, kBigArg);
+    // Larger than a round, so the exchange goes in rounds.
+    outKey("create", ULONG(__libc_back_forkHandleCreate(0x200000, &h)));
     h->enmStage = __LIBC_FORK_STAGE_EXEC;
     h->fFlushable = 1;
 
@@ -314,6 +330,7 @@ void packetsParent()
     outKey("dup_raw", ULONG(h->pfnDuplicatePages(h, r.p4, r.p4 + kR4, 0x80000000)));
     InvokeArgs args = {0x11, 0x22, "invoked"};
     outKey("invoke", ULONG(h->pfnInvoke(h, invoked, &args, sizeof(args))));
+    outKey("invoke_big", ULONG(h->pfnInvoke(h, invokedBig, gachBigArg, kBigArg)));
     outKey("completion", ULONG(h->pfnCompletionCallback(h, completion<'p'>, nullptr, __LIBC_FORK_CTX_BOTH)));
     outKey("next", ULONG(__libc_back_forkHandleNext(h)));
     __libc_back_forkCompletionRun(h, 0);
@@ -355,6 +372,7 @@ void packetsChild()
     outKey("c_raw", matches(r.p4, kR4));
     outKey("c_invoked", gcInvoked);
     outKey("c_invoke_args", gInvoked.a == 0x11 && gInvoked.b == 0x22 && !strcmp(gInvoked.sz, "invoked"));
+    outKey("c_invoke_big", gfBigInvoked);
     __libc_back_forkCompletionRun(h, 0);
     outKey("c_completions", gcCompletions);
     outKey("c_next", ULONG(__libc_back_forkHandleNext(h)));
