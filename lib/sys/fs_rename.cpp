@@ -33,8 +33,10 @@ APIRET setAttributes(const char *pszNativePath, ULONG fAttr)
 // room for it.
 bool asideName(const char *pszNativePath, char *pszAside, unsigned cchAside, unsigned uSalt)
 {
-    const char *pchSlash = strrchr(pszNativePath, '/');
-    size_t cchDir = pchSlash ? size_t(pchSlash - pszNativePath) + 1 : 0;
+    size_t cchDir = 0;
+    for (size_t i = 0; pszNativePath[i]; i++)
+        if (pszNativePath[i] == '/' || pszNativePath[i] == '\\')
+            cchDir = i + 1;
     if (cchDir + 8 + 8 + 1 > cchAside)
         return false;
     memcpy(pszAside, pszNativePath, cchDir);
@@ -70,8 +72,11 @@ APIRET replaceFile(const char *pszOld, const char *pszNew, ULONG fAttrNew, unsig
                       int(rc), int(rcBack));
         return rc;
     }
-    if (fAttrNew & FILE_READONLY)
-        setAttributes(szAside, fAttrNew & ~ULONG(FILE_READONLY));
+    if (fAttrNew & FILE_READONLY) {
+        APIRET rcAttr = setAttributes(szAside, fAttrNew & ~ULONG(FILE_READONLY));
+        __libc_LogMsg(uTS, nullptr, kGroup, "__libc_Back_fsRename", "DosSetPathInfo('%s',read-write) -> %d\n", szAside,
+                      int(rcAttr));
+    }
     APIRET rcDelete = __libc_back_fsNativeDelete(szAside);
     __libc_LogMsg(uTS, nullptr, kGroup, "__libc_Back_fsRename", "DosDelete('%s') -> %d\n", szAside, int(rcDelete));
     return NO_ERROR;

@@ -21,6 +21,7 @@ int libc_rename(const char *, const char *) __asm__("_std_rename");
 int libc_remove(const char *) __asm__("_std_remove");
 int libc_link(const char *, const char *) __asm__("_std_link");
 int *_errno(void);
+extern int __libc_gfNoUnix;
 }
 
 namespace {
@@ -97,6 +98,17 @@ TEST_F(FsNames, RenameReplacesWhatPosixReplaces)
     EXPECT_TRUE(exists("moved"));
     EXPECT_FALSE(exists("lnk"));
     EXPECT_EQ(read("target"), "t");
+
+    // Without Unix features the paths are spelt with backslashes: the file
+    // in the way still goes aside in its own folder.
+    mkdir("sub");
+    write("sub/a", "a");
+    write("sub/b", "b");
+    __libc_gfNoUnix = 1;
+    EXPECT_EQ(__libc_Back_fsRename("R:\\sub\\a", "R:\\sub\\b"), 0);
+    __libc_gfNoUnix = 0;
+    EXPECT_EQ(read("sub/b"), "a");
+    EXPECT_FALSE(exists("sub/a"));
 }
 
 TEST_F(FsNames, UnlinkAndRemove)
