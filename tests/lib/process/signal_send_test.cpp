@@ -180,16 +180,19 @@ TEST(SignalsBetweenProcesses, StopAndContinueOfAChildAreNoticedByItsParent)
     EXPECT_EQ(number(out, "killed"), 9u);
 }
 
-TEST(SignalsBetweenProcesses, WaitpidReportsAChildStoppedBySIGSTOPAndContinued)
+TEST(SignalsBetweenProcesses, AChildStoppedBySIGSTOPRunsNothingUntilSIGCONTAndWaitpidReportsBoth)
 {
     std::string out = run("jobwait");
     EXPECT_EQ(number(out, "ready"), 1u) << out;
+    EXPECT_EQ(number(out, "answers"), 1u);
     EXPECT_EQ(number(out, "stop"), 0u);
     EXPECT_EQ(number(out, "stopped_pid"), 1u);
     EXPECT_EQ(number(out, "stopped"), 17u);  // SIGSTOP
+    EXPECT_EQ(number(out, "answers_stopped"), 0u);
     EXPECT_EQ(number(out, "cont"), 0u);
     EXPECT_EQ(number(out, "continued_pid"), 1u);
     EXPECT_EQ(number(out, "continued"), 1u);
+    EXPECT_EQ(number(out, "answers_continued"), 1u);
     EXPECT_EQ(number(out, "killed"), 9u);
 }
 

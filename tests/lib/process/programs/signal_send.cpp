@@ -12,7 +12,8 @@
 //                   blocked it is seen by sigpending and runs at unblocking
 //   jobs            SIGTSTP and SIGCONT to a child give the parent SIGCHLD
 //                   notices, none under SA_NOCLDSTOP
-//   jobwait         SIGSTOP and SIGCONT to a child as waitpid reports them
+//   jobwait         SIGSTOP and SIGCONT to a child as waitpid reports them;
+//                   stopped, the child answers nothing until SIGCONT
 //   nochild         SIGCHLD ignored: waitpid finds no child
 //   exit            handlers registered in the order f, g, h, on_exit, 65
 //                   more, one registered during exit; exit(5)
@@ -481,21 +482,64 @@ void jobs()
     outKey("killed", WIFSIGNALED(iStatus) ? ULONG(WTERMSIG(iStatus)) : 0xFFu);
 }
 
+// A child that answers each post of one shared event by a post of another.
+const char kszAsk[] = "\\SEM32\\SIGSEND\\ASK", kszAnswer[] = "\\SEM32\\SIGSEND\\ANSWER";
+
+[[noreturn]] void answeringChild()
+{
+    HEV hevAsk = 0, hevAnswer = 0;
+    DosOpenEventSem(kszAsk, &hevAsk);
+    DosOpenEventSem(kszAnswer, &hevAnswer);
+    tellParentReady();
+    for (;;) {
+        if (DosWaitEventSem(hevAsk, SEM_INDEFINITE_WAIT) != NO_ERROR)
+            continue;
+        ULONG c;
+        DosResetEventSem(hevAsk, &c);
+        DosPostEventSem(hevAnswer);
+    }
+}
+
+// Whether the child answers within ulMs.
+bool answers(HEV hevAsk, HEV hevAnswer, ULONG ulMs)
+{
+    DosPostEventSem(hevAsk);
+    APIRET rc;
+    for (ULONG ulStart = os2MsCount();
+         (rc = DosWaitEventSem(hevAnswer, ulMs)) == ERROR_INTERRUPT && os2MsCount() - ulStart < ulMs;) {
+    }
+    ULONG c;
+    DosResetEventSem(hevAnswer, &c);
+    return rc == NO_ERROR;
+}
+
 void jobWait()
 {
+    HEV hevAsk = 0, hevAnswer = 0;
+    DosCreateEventSem(kszAsk, &hevAsk, DC_SEM_SHARED, FALSE);
+    DosCreateEventSem(kszAnswer, &hevAnswer, DC_SEM_SHARED, FALSE);
     block(SIGUSR2);
     int pid = fork();
     if (pid == 0)
-        jobChild();
+        answeringChild();
     outKey("ready", awaitReady());
+    outKey("answers", answers(hevAsk, hevAnswer, 30000));
     int iStatus = 0;
     outKey("stop", ULONG(kill(pid, SIGSTOP)));
     outKey("stopped_pid", waitpid(pid, &iStatus, WUNTRACED) == pid);
     outKey("stopped", WIFSTOPPED(iStatus) ? ULONG(WSTOPSIG(iStatus)) : 0xFFu);
+    // Stopped, the child runs nothing: it never answers, however long the
+    // parent waits; the wait is only bounded.
+    outKey("answers_stopped", answers(hevAsk, hevAnswer, 300));
     outKey("cont", ULONG(kill(pid, SIGCONT)));
     iStatus = 0;
     outKey("continued_pid", waitpid(pid, &iStatus, WCONTINUED) == pid);
     outKey("continued", WIFCONTINUED(iStatus));
+    // The question it was asked while stopped.
+    APIRET rc;
+    while ((rc = DosWaitEventSem(hevAnswer, 30000)) == ERROR_INTERRUPT) {
+    }
+    outKey("answers_continued", rc == NO_ERROR);
     kill(pid, SIGKILL);
     waitpid(pid, &iStatus, 0);
     outKey("killed", WIFSIGNALED(iStatus) ? ULONG(WTERMSIG(iStatus)) : 0xFFu);
