@@ -25,6 +25,8 @@ __BEGIN_DECLS
    those whose interrupted calls restart. */
 extern __LIBC_EXPORT __sigset_t __libc_gSignalPending;
 extern __LIBC_EXPORT __sigset_t __libc_gSignalRestartMask;
+/* An event that is never posted: waits on it end by time-out or by a poke. */
+extern __LIBC_EXPORT unsigned long __libc_back_ghevWait;
 
 /* The library's OS/2 exception handler, which turns exceptions and signal
    interrupts into signal delivery; the handler of every thread the

@@ -83,8 +83,6 @@ extern unsigned gcSigQueuedFree;
 extern int gfOS2V1Handler;
 // The signal semaphore: every change of signal state is made under it.
 extern __LIBC_SAFESEMMTX gmtxSignals;
-// An event that is never posted: waits on it end by time-out or by a poke.
-extern unsigned long __libc_back_ghevWait;
 
 namespace corvx0::signals {
 

@@ -133,9 +133,11 @@ TEST(Signals, AHandledSignalCutsAnotherThreadsSleep)
 
 TEST(Signals, AHandlerForAThreadInAMustCompleteSectionRunsRightAfterIt)
 {
-    std::string out = run("section");
-    EXPECT_EQ(number(out, "ran_before_leave"), 0u) << out;
-    EXPECT_EQ(number(out, "ran_in_section"), 0u);
+    for (const char *pszCommand : {"section", "section fmutex"}) {
+        std::string out = run(pszCommand);
+        EXPECT_EQ(number(out, "ran_before_leave"), 0u) << pszCommand << out;
+        EXPECT_EQ(number(out, "ran_in_section"), 0u) << pszCommand;
+    }
 }
 
 TEST(Signals, TheAlternateStack)

@@ -9,8 +9,8 @@
 //   threads       which thread a signal goes to
 //   altstack      the alternate stack
 //   interrupt     a handled signal cuts another thread's sleep
-//   section       a handler for a thread in a must-complete section runs
-//                 right after the section
+//   section [fmutex]  a handler for a thread in a must-complete section
+//                 (or holding a must-complete _fmutex) runs right after it
 //   fork          what a fork child has of the signal state
 //   inherit       the ignored signals a spawned child is given
 //   parent        starts "child" with an inheritance block whose signal
@@ -27,6 +27,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/fmutex.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <PellanLIBC/back_thread.h>
@@ -422,26 +423,41 @@ void sectionHandler(int)
     DosPostEventSem(ghevRan);
 }
 
-void sectionMain(void *)
+// The section is DosEnterMustComplete's, or a must-complete _fmutex's
+// when pvMutex is one.
+void sectionMain(void *pvMutex)
 {
     unblock(SIGUSR1);
+    auto *pMutex = static_cast<_fmutex *>(pvMutex);
     ULONG cNesting;
-    DosEnterMustComplete(&cNesting);
+    if (pMutex)
+        _fmutex_request(pMutex, 0);
+    else
+        DosEnterMustComplete(&cNesting);
     gfInSection = 1;
     DosPostEventSem(ghevInside);
     waitFor(ghevLeave);
     gfInSection = 0;
-    DosExitMustComplete(&cNesting);
+    if (pMutex)
+        _fmutex_release(pMutex);
+    else
+        DosExitMustComplete(&cNesting);
 }
 
 void section()
 {
+    static _fmutex s_Mutex;
+    _fmutex *pMutex = nullptr;
+    if (!strcmp(commandArgument(), "fmutex")) {
+        _fmutex_create(&s_Mutex, _FMC_MUST_COMPLETE);
+        pMutex = &s_Mutex;
+    }
     DosCreateEventSem(nullptr, &ghevRan, 0, FALSE);
     DosCreateEventSem(nullptr, &ghevInside, 0, FALSE);
     DosCreateEventSem(nullptr, &ghevLeave, 0, FALSE);
     signal(SIGUSR1, sectionHandler);
     block(SIGUSR1);
-    _beginthread(sectionMain, nullptr, 0x10000, nullptr);
+    _beginthread(sectionMain, nullptr, 0x10000, pMutex);
     waitFor(ghevInside);
     raise(SIGUSR1);
     outKey("ran_before_leave", gfRanInSection != -1);
