@@ -235,6 +235,17 @@ extern "C" int __libc_Back_dirOpenNative(char *pszNativePath, int fInUnixTree, u
     else {
         __LIBC_PFHDIR pFHDir = nullptr;
         rc = dirOpen(pszNativePath, (fLibc & 0x00FFFFFF & ~unsigned(O_TEXT)) | F_DIR | O_BINARY, -1, &pFHDir);
+        if (rc >= 0 && (pFHDir->Core.fFlags & O_NOINHERIT)) {
+            // Close-on-exec too, and the number's null-device handle stays
+            // out of children as well.
+            int fh = rc;
+            rc = __libc_FHSetFlags(&pFHDir->Core, fh,
+                                   pFHDir->Core.fFlags | (unsigned(FD_CLOEXEC) << __LIBC_FH_FDFLAGS_SHIFT));
+            if (rc == 0)
+                rc = fh;
+            else
+                __libc_FHClose(fh);
+        }
         if (rc >= 0) {
             pFHDir->Core.Inode = pStat->st_ino;
             pFHDir->Core.Dev = pStat->st_dev;

@@ -182,6 +182,8 @@ TEST_F(DirHandles, WhatADirectoryRefuses)
     EXPECT_EQ(off, 0);
     EXPECT_EQ(__libc_Back_ioDirGetEntries(fd, ab, 279, &off), -kEINVAL);
     EXPECT_EQ(libc_close(fd), 0);
+    EXPECT_EQ(libc_open("R:/dir", 0), fd) << "the number is free again";
+    EXPECT_EQ(libc_close(fd), 0);
     std::ofstream(host_ + "/file") << "x";
     int fdFile = libc_open("R:/file", 0);
     ASSERT_GE(fdFile, 0);

@@ -79,7 +79,7 @@ TEST(FhInherit, ASpawnedChildGetsTheInheritableDescriptors)
     ASSERT_EQ(number(r.out, "child_rc"), 0u) << r.out << r.err;
     std::set<unsigned long> parentPrivate, childPrivate;
     EXPECT_EQ(table(r.out, "c", &childPrivate), table(r.out, "p", &parentPrivate)) << r.out;
-    for (const char *psz : {"cloexec_fd", "noinherit_fd"}) {
+    for (const char *psz : {"cloexec_fd", "noinherit_fd", "dir_noinherit_fd"}) {
         EXPECT_EQ(parentPrivate.count(number(r.out, psz)), 1u) << psz << r.out;
         EXPECT_EQ(childPrivate.count(number(r.out, psz)), 0u) << psz << r.out;
     }

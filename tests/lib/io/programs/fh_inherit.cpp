@@ -5,7 +5,8 @@
 //   fork       a close-on-exec descriptor reaches a fork child, which reports
 //              by its exit code; both sides keep the OS/2 no-inherit state
 //   spawn-dir  a folder read one entry far, a file at position 4, a pipe, a
-//              close-on-exec and a no-inherit descriptor; a spawned copy of
+//              close-on-exec and a no-inherit descriptor, a no-inherit
+//              folder; a spawned copy of
 //              the program ("child-dir FDDIR FDFILE") reports its table, its
 //              reading of the folder and fchdir; the parent reports its own
 //              table ("p fd=...", the child's lines start with "c") and what
@@ -174,6 +175,8 @@ void spawnDir()
     int fdCloExec = dup(fdFile);
     fcntl(fdCloExec, F_SETFD, FD_CLOEXEC);
     int fdNoInherit = open("g", O_RDWR | O_CREAT | O_NOINHERIT, 0666);
+    int fdDirNoInherit = open("d", O_RDONLY | O_NOINHERIT);
+    outKey("dir_noinherit_fd", ULONG(fdDirNoInherit));
     outKey("dir_fd", ULONG(fdDir));
     outKey("file_fd", ULONG(fdFile));
     outKey("cloexec_fd", ULONG(fdCloExec));
