@@ -150,7 +150,7 @@ unsigned long offsetOf(const std::string &out, const std::string &path)
 // child does not know is passed over.
 TEST(FhInherit, AChildRebuildsItsTableFromThePackedBlock)
 {
-    for (const char *pszCase : {"good", "unknown"}) {
+    for (const char *pszCase : {"good", "tree", "unknown"}) {
         SCOPED_TRACE(pszCase);
         diag::ChildRun r = diag::run("fh_inherit", std::string("block ") + pszCase, {});
         ASSERT_EQ(number(r.out, "child_result"), 0u) << r.out << r.err;
@@ -168,9 +168,10 @@ TEST(FhInherit, AChildRebuildsItsTableFromThePackedBlock)
         EXPECT_EQ(offsetOf(r.out, dirPath), 1u + filePath.size() + 1u);
         EXPECT_EQ(os2test::field(r.out, "file_record").substr(0, 38), expectedRecord(parent[fdFile], 1));
         EXPECT_EQ(os2test::field(r.out, "pipe_record").substr(0, 38), expectedRecord(parent[fdPipe], 0));
+        const bool fTree = !strcmp(pszCase, "tree");
         EXPECT_EQ(os2test::field(r.out, "dir_record"),
-                  expectedRecord(parent[fdDir], offsetOf(r.out, dirPath)) + "00" + le(0, 4))
-            << "outside the Unix tree, at the first entry";
+                  expectedRecord(parent[fdDir], offsetOf(r.out, dirPath)) + (fTree ? "01" : "00") + le(0, 4))
+            << "inside or outside the Unix tree, at the first entry";
 
         EXPECT_EQ(os2test::field(r.out, "k path " + std::to_string(fdFile)), filePath);
         EXPECT_EQ(os2test::field(r.out, "k path " + std::to_string(fdDir)), dirPath);

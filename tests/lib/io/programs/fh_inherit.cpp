@@ -20,7 +20,8 @@
 //              CASE says and given to a copy of the program started with
 //              DosExecPgm ("child-table"), which reports its table ("k
 //              fd=..." lines, "k path N=", the folder's records); the
-//              parent reports how the child ended. CASE: good, unknown (a
+//              parent reports how the child ended. CASE: good, tree (the
+//              folder opened inside a Unix root), unknown (a
 //              bundle of an unknown kind), offset (a path past the string
 //              area), nul (a path without its terminator), long (a path of
 //              270 characters), count (a count past the bundles), noend (no
@@ -333,6 +334,11 @@ unsigned char *endOf(unsigned char *pb)
 
 void block(const char *pszCase)
 {
+    if (!strcmp(pszCase, "tree")) {
+        // The folder is opened inside the Unix tree.
+        outKey("chroot", ULONG(chroot(".")));
+        outKey("chdir", ULONG(chdir("/")));
+    }
     makeFolder();
     int fdFile = open("f", O_RDWR | O_CREAT | O_TRUNC, 0666);
     int afd[2];
