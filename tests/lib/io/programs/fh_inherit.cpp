@@ -44,6 +44,7 @@
 #include <unistd.h>
 
 #include "../../../platform/programs/out.h"
+#include "../../sys/programs/exec_with_block.h"
 
 namespace {
 
@@ -424,27 +425,7 @@ void block(const char *pszCase)
         outKey("nul_filled", pChunk->pNext != nullptr);
     }
 
-    __LIBC_PSPMPROCESS pEmbryo = __libc_spmCreateEmbryo(int(__libc_spmGetId(__LIBC_SPMID_PID)));
-    pEmbryo->pInherit = pchBlock;
-    PTIB ptib;
-    PPIB ppib;
-    DosGetInfoBlocks(&ptib, &ppib);
-    char szExe[260];
-    DosQueryModuleName(ppib->pib_hmte, sizeof(szExe), szExe);
-    static const char s_achArgs[] = "fh_inherit\0child-table\0";
-    RESULTCODES res = {};
-    char szFail[64];
-    __LIBC_SPMXCPTREGREC reg;
-    __libc_spmLock(&reg, nullptr);
-    APIRET rc = DosExecPgm(szFail, sizeof(szFail), EXEC_ASYNCRESULT, s_achArgs, nullptr, &res, szExe);
-    int iExpected = -1;
-    __atomic_compare_exchange_n(&pEmbryo->pid, &iExpected, int(res.codeTerminate), false, __ATOMIC_SEQ_CST,
-                                __ATOMIC_SEQ_CST);
-    __libc_spmUnlock(&reg);
-    outKey("exec", rc);
-    PID pidEnded;
-    DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &res, &pidEnded, PID(res.codeTerminate));
-    __libc_spmRelease(pEmbryo);
+    RESULTCODES res = execSelfWithBlock("fh_inherit\0child-table\0", pchBlock);
     outKey("child_term", res.codeTerminate);
     outKey("child_result", res.codeResult);
 }

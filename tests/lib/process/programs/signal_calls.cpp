@@ -37,6 +37,7 @@
 #include <PellanLIBC/thread.h>
 
 #include "../../../platform/programs/out.h"
+#include "../../sys/programs/exec_with_block.h"
 
 namespace {
 
@@ -563,7 +564,6 @@ void inherit()
 
 void parent()
 {
-    __LIBC_PSPMPROCESS pEmbryo = __libc_spmCreateEmbryo(int(__libc_spmGetId(__LIBC_SPMID_PID)));
     auto *pch = static_cast<char *>(__libc_spmAlloc(24 + sizeof(__LIBC_SPMINHSIG)));
     memset(pch, 0, 24 + sizeof(__LIBC_SPMINHSIG));
     auto *pSig = reinterpret_cast<__LIBC_PSPMINHSIG>(pch + 24);
@@ -572,28 +572,7 @@ void parent()
     pSig->SigSetIGN.__bitmap[1] = 1UL << 30;
     *reinterpret_cast<unsigned *>(pch) = 24;
     *reinterpret_cast<__LIBC_PSPMINHSIG *>(pch + 12) = pSig;
-    pEmbryo->pInherit = pch;
-
-    PTIB tib;
-    PPIB pib;
-    DosGetInfoBlocks(&tib, &pib);
-    char szExe[260];
-    DosQueryModuleName(pib->pib_hmte, sizeof(szExe), szExe);
-    static const char achArgs[] = "signal_calls\0child\0";
-    RESULTCODES rc = {};
-    char szFail[64];
-    __LIBC_SPMXCPTREGREC reg;
-    __libc_spmLock(&reg, nullptr);
-    APIRET arc = DosExecPgm(szFail, sizeof(szFail), EXEC_ASYNCRESULT, achArgs, nullptr, &rc, szExe);
-    int iExpected = -1;
-    __atomic_compare_exchange_n(&pEmbryo->pid, &iExpected, int(rc.codeTerminate), false, __ATOMIC_SEQ_CST,
-                                __ATOMIC_SEQ_CST);
-    __libc_spmUnlock(&reg);
-    outKey("exec", arc);
-    PID pidEnded;
-    PID pid = PID(rc.codeTerminate);
-    DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &rc, &pidEnded, pid);
-    __libc_spmRelease(pEmbryo);
+    RESULTCODES rc = execSelfWithBlock("signal_calls\0child\0", pch);
     outKey("child_term", rc.codeTerminate);
     outKey("child_result", rc.codeResult);
 }
