@@ -9,6 +9,7 @@
 #include <os2/process.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/auxv.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -23,6 +24,18 @@
 // the thread's interrupted flag and entering the kernel. The host handler
 // of the events sees an instruction pointer inside that window and moves it
 // to the "interrupted" exit, so the check and the system call act as one.
+//
+// Two forms of the window. The plain one enters the kernel by int $0x80,
+// which some hosts (virtual machines among them) make very slow: several
+// microseconds a call. The fast one enters as the host's own system call
+// page does, by the processor's syscall instruction: that page pushes ecx,
+// edx and ebp, and the kernel returns from a fast entry into the page,
+// which pops them and returns. The fast window pushes the same three below
+// a return address of its own, so the page's return path comes back here.
+// It is used only where the page holds exactly that sequence. A call the
+// kernel restarts after a host handler goes back not into the window but
+// to the page's int $0x80 (the restart of a fast entry); it is one of ours
+// when the return address above the three words is the window's.
 asm(R"(
     .text
     .p2align 4
@@ -65,12 +78,115 @@ os2SyscallInterrupted:
     popl    %ebp
     ret
     .size   os2InterruptibleSyscall, .-os2InterruptibleSyscall
+
+    .p2align 4
+    .globl  os2InterruptibleFastSyscall
+    .hidden os2InterruptibleFastSyscall
+    .type   os2InterruptibleFastSyscall, @function
+os2InterruptibleFastSyscall:
+    pushl   %ebp
+    pushl   %ebx
+    pushl   %esi
+    pushl   %edi
+    movl    20(%esp), %edi
+    movl    24(%esp), %eax
+    movl    28(%esp), %ebx
+    movl    32(%esp), %ecx
+    movl    36(%esp), %edx
+    movl    40(%esp), %esi
+    call    1f
+    .globl  os2FastSyscallReturn
+    .hidden os2FastSyscallReturn
+os2FastSyscallReturn:
+    popl    %edi
+    popl    %esi
+    popl    %ebx
+    popl    %ebp
+    ret
+1:  pushl   %ecx
+    pushl   %edx
+    pushl   %ebp
+    .globl  os2FastSyscallWindowStart
+    .hidden os2FastSyscallWindowStart
+os2FastSyscallWindowStart:
+    cmpl    $0, (%edi)
+    jne     os2FastSyscallInterrupted
+    xorl    %edi, %edi
+    movl    %ecx, %ebp
+    syscall
+    .globl  os2FastSyscallWindowEnd
+    .hidden os2FastSyscallWindowEnd
+os2FastSyscallWindowEnd:
+    .globl  os2FastSyscallInterrupted
+    .hidden os2FastSyscallInterrupted
+os2FastSyscallInterrupted:
+    popl    %ebp
+    popl    %edx
+    popl    %ecx
+    movl    $-4, %eax
+    ret
+    .size   os2InterruptibleFastSyscall, .-os2InterruptibleFastSyscall
 )");
 
 extern "C" {
 long os2InterruptibleSyscall(const volatile uint32_t *flag, long nr, long a1, long a2, long a3, long a4);
+long os2InterruptibleFastSyscall(const volatile uint32_t *flag, long nr, long a1, long a2, long a3, long a4);
 extern char os2SyscallWindowStart[], os2SyscallWindowEnd[], os2SyscallInterrupted[];
+extern char os2FastSyscallWindowStart[], os2FastSyscallWindowEnd[], os2FastSyscallInterrupted[];
+extern char os2FastSyscallReturn[];
 }
+
+namespace {
+
+using SyscallEntry = long (*)(const volatile uint32_t *, long, long, long, long, long);
+
+// Where the kernel restarts a fast entry (the page's int $0x80).
+uintptr_t gFastSyscallRestart;
+
+// The fast window where the host's system call page enters by syscall and
+// returns through the pops the window mirrors, else the plain one.
+SyscallEntry chooseSyscallEntry()
+{
+    static const unsigned char kPushes[] = {0x51, 0x52, 0x55};            // push ecx, edx, ebp
+    static const unsigned char kSyscall[] = {0x89, 0xCD, 0x0F, 0x05,       // mov ecx,ebp; syscall
+                                             0xCD, 0x80,                   // int $0x80 (restarts)
+                                             0x5D, 0x5A, 0x59, 0xC3};      // pop ebp, edx, ecx; ret
+    const auto *p = reinterpret_cast<const unsigned char *>(getauxval(AT_SYSINFO));
+    if (p == nullptr)
+        return os2InterruptibleSyscall;
+    for (int i = 0; i < 8 && memcmp(p, kPushes, sizeof(kPushes)) != 0; i++)
+        p++;  // over the page's leading padding
+    if (memcmp(p, kPushes, sizeof(kPushes)) != 0 || memcmp(p + sizeof(kPushes), kSyscall, sizeof(kSyscall)) != 0)
+        return os2InterruptibleSyscall;
+    gFastSyscallRestart = reinterpret_cast<uintptr_t>(p + sizeof(kPushes) + 4);
+    return os2InterruptibleFastSyscall;
+}
+
+// The plain window until the platform's start-up has looked at the page.
+SyscallEntry gSyscallEntry = os2InterruptibleSyscall;
+
+__attribute__((constructor)) void pickSyscallEntry()
+{
+    gSyscallEntry = chooseSyscallEntry();
+}
+
+bool inWindow(uintptr_t eip, const char *start, const char *end)
+{
+    return eip >= reinterpret_cast<uintptr_t>(start) && eip < reinterpret_cast<uintptr_t>(end);
+}
+
+// The fast window, or its call about to be restarted in the host's page.
+bool inFastWindow(const ucontext_t *uc)
+{
+    auto eip = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_EIP]);
+    if (inWindow(eip, os2FastSyscallWindowStart, os2FastSyscallWindowEnd))
+        return true;
+    return eip == gFastSyscallRestart && gFastSyscallRestart != 0 &&
+           reinterpret_cast<const uintptr_t *>(uc->uc_mcontext.gregs[REG_ESP])[3] ==
+               reinterpret_cast<uintptr_t>(os2FastSyscallReturn);
+}
+
+}  // namespace
 
 namespace os2 {
 
@@ -212,9 +328,11 @@ void arrival(ThreadBlock *tb, ucontext_t *uc)
         // Held until the platform call ends; its wait ends now.
         __atomic_store_n(&ev.interrupted, 1, __ATOMIC_RELEASE);
         auto eip = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_EIP]);
-        if (eip >= reinterpret_cast<uintptr_t>(os2SyscallWindowStart) &&
-            eip < reinterpret_cast<uintptr_t>(os2SyscallWindowEnd))
+        if (inWindow(eip, os2SyscallWindowStart, os2SyscallWindowEnd))
             uc->uc_mcontext.gregs[REG_EIP] = static_cast<greg_t>(reinterpret_cast<uintptr_t>(os2SyscallInterrupted));
+        else if (inFastWindow(uc))
+            uc->uc_mcontext.gregs[REG_EIP] =
+                static_cast<greg_t>(reinterpret_cast<uintptr_t>(os2FastSyscallInterrupted));
         return;
     }
     if (dispatchRunning(ev, stackPointerOf(uc))) {
@@ -331,7 +449,7 @@ void installAsyncEventHandlers()
 
 long interruptibleSyscall(long nr, long a1, long a2, long a3, long a4)
 {
-    return os2InterruptibleSyscall(&currentThreadBlock()->events.interrupted, nr, a1, a2, a3, a4);
+    return gSyscallEntry(&currentThreadBlock()->events.interrupted, nr, a1, a2, a3, a4);
 }
 
 bool takeInterrupt()
