@@ -16,7 +16,7 @@
 #include <fstream>
 #include <string>
 
-#include "ea_drive.h"
+#include "bench_folder.h"
 #include "side_by_side.h"
 
 extern "C" {
@@ -36,13 +36,8 @@ void setUp()
     if (fDone)
         return;
     fDone = true;
-    char sz[PATH_MAX];
-    if (!getcwd(sz, sizeof(sz)))
-        abort();
-    gHost = std::string(sz) + "/dir_bench.d";
-    mkdir(gHost.c_str(), 0777);
+    gHost = attachBenchFolder("dir_bench.d");
     mkdir((gHost + "/dir").c_str(), 0777);
-    os2SetDrive(21, gHost.c_str(), "HPFS");     // U:
     for (int i = 0; i < 1000; i++) {
         std::string name = "entry" + std::to_string(i);
         std::ofstream(gHost + "/dir/" + name) << name;

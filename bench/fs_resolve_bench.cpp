@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "ea_drive.h"
+#include "bench_folder.h"
 #include "side_by_side.h"
 
 extern "C" {
@@ -49,31 +49,13 @@ void setUp()
     if (fDone)
         return;
     fDone = true;
-    char sz[PATH_MAX];
-    if (!getcwd(sz, sizeof(sz)))
-        abort();
-    std::string base = std::string(sz) + "/fs_resolve_bench.d";
+    std::string base = attachBenchFolder("fs_resolve_bench.d");
     gHostRoot = base + "/root";
-    std::string dir = gHostRoot;
-    for (const char *name : {"usr", "local", "share", "doc", "pkg"}) {
-        dir += std::string("/") + name;
-        mkdir((base).c_str(), 0777);
-        mkdir(gHostRoot.c_str(), 0777);
-        mkdir(dir.c_str(), 0777);
-    }
-    std::ofstream(dir + "/README") << "x";
-    os2SetDrive(21, base.c_str(), "HPFS");      // U:
+    mkdir(gHostRoot.c_str(), 0777);
+    makeLinkedTree(gHostRoot, "U:/root");
     strcpy(__libc_gszUnixRoot, "U:/root");
     __libc_gcchUnixRoot = 7;
     __libc_gfInUnixTree = 1;
-
-    // The library's link: a file with the SYMLINK attribute.
-    std::string lib = gHostRoot + "/usr/local/share/doc/lnk";
-    std::ofstream(lib) << "pkg";
-    if (eadrive::setAttribute("U:/root/usr/local/share/doc/lnk", "SYMLINK", EAT_ASCII, "pkg") != NO_ERROR)
-        abort();
-    // The host's link beside it.
-    symlink("pkg", (gHostRoot + "/usr/local/share/doc/hostlnk").c_str());
 }
 
 void resolve(benchmark::State &state, const Case &c, bool fLibrary)

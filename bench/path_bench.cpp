@@ -21,7 +21,7 @@
 #include <fstream>
 #include <string>
 
-#include "ea_drive.h"
+#include "bench_folder.h"
 #include "side_by_side.h"
 
 extern "C" {
@@ -50,13 +50,8 @@ void setUp()
     if (fDone)
         return;
     fDone = true;
-    char sz[PATH_MAX];
-    if (!getcwd(sz, sizeof(sz)))
-        abort();
-    gBase = std::string(sz) + "/path_bench.d";
-    mkdir(gBase.c_str(), 0777);
+    gBase = attachBenchFolder("path_bench.d");
     mkdir((gBase + "/dir").c_str(), 0777);
-    os2SetDrive(21, gBase.c_str(), "HPFS");     // U:
     for (unsigned i = 0; i < kEntries; i++) {
         std::string name = "entry" + std::to_string(i);
         if (i % 2)
@@ -64,14 +59,7 @@ void setUp()
         else
             std::ofstream(gBase + "/dir/" + name) << name;
     }
-    std::string dir = gBase;
-    for (const char *name : {"usr", "local", "share", "doc", "pkg"})
-        mkdir((dir += std::string("/") + name).c_str(), 0777);
-    std::ofstream(dir + "/README") << "x";
-    std::ofstream(gBase + "/usr/local/share/doc/lnk") << "pkg";
-    if (eadrive::setAttribute("U:/usr/local/share/doc/lnk", "SYMLINK", EAT_ASCII, "pkg") != NO_ERROR)
-        abort();
-    symlink("pkg", (gBase + "/usr/local/share/doc/hostlnk").c_str());
+    makeLinkedTree(gBase, "U:");
 }
 
 void listFolder(benchmark::State &state, bool fLibrary)
