@@ -91,7 +91,9 @@ APIRET factsOf(FileRef f, FileFacts *out)
     out->btime = (stx.stx_mask & STATX_BTIME) ? stx.stx_btime.tv_sec : 0;
     struct stat64 st{};
     st.st_mode = stx.stx_mode;
-    readMeta(f, st, &out->meta);
+    FileStamp stamp = {(stx.stx_mask & STATX_CTIME) != 0, out->dev, out->ino, stx.stx_ctime.tv_sec,
+                       stx.stx_ctime.tv_nsec};
+    readMeta(f, st, stamp, &out->meta);
     return NO_ERROR;
 }
 
@@ -402,18 +404,6 @@ OS2API APIRET APIENTRY DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVO
     bool exact = pszPathName && checkLowString(pszPathName) == NO_ERROR &&
                  deviceOfName(pszPathName, false) == Device::None &&
                  exactHostPathOnDrive(pszPathName, host, sizeof(host), &drive, &rootLen);
-    if (ulInfoLevel == FIL_QUERYEASFROMLIST && !anyMayBeDenied()) {
-        // The attributes alone, with no open to probe: reading the info
-        // record is the look-up.
-        FileMeta meta;
-        if (!exact || !readMetaRecord(f, &meta)) {
-            if (APIRET rc = resolveForInfo(pszPathName, host, sizeof(host), &drive); rc != NO_ERROR)
-                return rc;
-            if (!readMetaRecord(f, &meta))
-                return apiretFromErrno(errno);
-        }
-        return queryEas(f, driveKeepsEasByNumber(drive), pInfo, cbInfoBuf, &meta);
-    }
     bool found = exact && factsOf(f, &facts) == NO_ERROR;
     if (!found) {
         if (APIRET rc = resolveForInfo(pszPathName, host, sizeof(host), &drive); rc != NO_ERROR)
@@ -443,13 +433,13 @@ OS2API APIRET APIENTRY DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo
     // The host calls on the handle tell a closed one themselves.
     FileRef f{hostFdOf(hf), nullptr};
     bool eas = driveKeepsEas(f);
-    if (statusSize(ulInfoLevel) != 0) {
+    if (statusSize(ulInfoLevel) != 0 || (ulInfoLevel == FIL_QUERYEASFROMLIST && eas)) {
         FileFacts facts;
         if (APIRET rc = factsOf(f, &facts); rc != NO_ERROR)
             return rc;
         return queryInfo(f, eas, ulInfoLevel, pInfo, cbInfoBuf, &facts);
     }
-    if ((ulInfoLevel != FIL_QUERYEASFROMLIST || !eas) && !handleOpen(hf))
+    if (!handleOpen(hf))
         return ERROR_INVALID_HANDLE;
     return queryInfo(f, eas, ulInfoLevel, pInfo, cbInfoBuf);
 }

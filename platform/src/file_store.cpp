@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <os2/errors.h>
+#include <pthread.h>
 #include <stdio.h>
+#include <time.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
@@ -51,6 +53,102 @@ struct StoredHead {           // one record of the stored list, then name and va
     uint16_t cbValue;
 };
 #pragma pack(pop)
+
+// ---- what was read of files whose change time is well past ----
+//
+// Every change of a host attribute sets the file's change time. A file
+// whose change time lay more than kSettledSeconds back when its record was
+// read gets a later change time with its next change, so while its status
+// shows the same device, inode and change time, the record (and a short
+// list) read then still holds, whichever process changes the file. Files
+// changed more recently are read every time.
+constexpr int64_t kSettledSeconds = 2;
+constexpr size_t kCachedListMax = 256;
+constexpr uint32_t kCacheSlots = 256;
+
+struct CacheSlot {
+    FileStamp  stamp;
+    bool       recorded;
+    MetaRecord record;
+    bool       listKnown;
+    uint16_t   cbList;
+    uint8_t    list[kCachedListMax];
+};
+
+pthread_mutex_t gCacheLock = PTHREAD_MUTEX_INITIALIZER;
+CacheSlot gCache[kCacheSlots];
+
+bool sameStamp(const FileStamp &a, const FileStamp &b)
+{
+    return a.known && b.known && a.dev == b.dev && a.ino == b.ino && a.ctimeSec == b.ctimeSec &&
+           a.ctimeNsec == b.ctimeNsec;
+}
+
+CacheSlot &slotOf(const FileStamp &st)
+{
+    uint64_t h = (st.ino * 0x9E3779B97F4A7C15ull) ^ st.dev;
+    return gCache[(h >> 32) % kCacheSlots];
+}
+
+bool settled(const FileStamp &st)
+{
+    struct timespec now;
+    return st.known && clock_gettime(CLOCK_REALTIME, &now) == 0 && now.tv_sec - st.ctimeSec > kSettledSeconds;
+}
+
+class CacheLocked {
+public:
+    CacheLocked() { pthread_mutex_lock(&gCacheLock); }
+    ~CacheLocked() { pthread_mutex_unlock(&gCacheLock); }
+};
+
+// The record cached for the stamp: 1 with one, 0 for a file without, -1
+// when nothing is known.
+int cachedRecord(const FileStamp &st, MetaRecord *m)
+{
+    if (!st.known)
+        return -1;
+    CacheLocked lock;
+    const CacheSlot &c = slotOf(st);
+    if (!sameStamp(c.stamp, st))
+        return -1;
+    *m = c.record;
+    return c.recorded ? 1 : 0;
+}
+
+void cacheRecord(const FileStamp &st, bool recorded, const MetaRecord &m)
+{
+    if (!settled(st))
+        return;
+    CacheLocked lock;
+    CacheSlot &c = slotOf(st);
+    c.stamp = st;
+    c.recorded = recorded;
+    c.record = m;
+    c.listKnown = false;
+}
+
+bool cachedList(const FileStamp &st, EaList *out)
+{
+    if (!st.known)
+        return false;
+    CacheLocked lock;
+    const CacheSlot &c = slotOf(st);
+    return sameStamp(c.stamp, st) && c.listKnown && out->adopt(c.list, c.cbList);
+}
+
+void cacheList(const FileStamp &st, const void *list, size_t cb)
+{
+    if (cb > kCachedListMax || !settled(st))
+        return;
+    CacheLocked lock;
+    CacheSlot &c = slotOf(st);
+    if (!sameStamp(c.stamp, st))
+        return;  // the record was not read with this status
+    memcpy(c.list, list, cb);
+    c.cbList = uint16_t(cb);
+    c.listKnown = true;
+}
 
 // ---- host attributes, by descriptor or path ----
 
@@ -451,13 +549,25 @@ bool EaList::adopt(const void *serialised, size_t cb)
 
 // ---- the store ----
 
-bool readMetaRecord(FileRef f, FileMeta *out)
+bool readMetaRecord(FileRef f, const FileStamp &stamp, FileMeta *out)
 {
     MetaRecord m;
     memset(out, 0, sizeof(*out));
+    out->stamp = stamp;
     out->cbList = kEmptyListSize;
-    if (!readRecord(f, &m))
-        return errno == 0 || errno == ENODATA || errno == ENOTSUP;
+    int cached = cachedRecord(stamp, &m);
+    if (cached < 0) {
+        if (!readRecord(f, &m)) {
+            if (errno != 0 && errno != ENODATA && errno != ENOTSUP)
+                return false;
+            memset(&m, 0, sizeof(m));
+            cacheRecord(stamp, false, m);
+            return true;
+        }
+        cacheRecord(stamp, true, m);
+    } else if (cached == 0) {
+        return true;
+    }
     out->recorded = true;
     out->attributes = m.attributes & kStoredAttributes;
     out->hasCreation = m.flags & kHasCreation;
@@ -469,9 +579,9 @@ bool readMetaRecord(FileRef f, FileMeta *out)
     return true;
 }
 
-void readMeta(FileRef f, const struct stat64 &st, FileMeta *out)
+void readMeta(FileRef f, const struct stat64 &st, const FileStamp &stamp, FileMeta *out)
 {
-    readMetaRecord(f, out);
+    readMetaRecord(f, stamp, out);
     if (!out->recorded)
         out->attributes = S_ISREG(st.st_mode) ? FILE_ARCHIVED : 0;
 }
@@ -515,10 +625,13 @@ APIRET loadEaList(FileRef f, EaList *out, const FileMeta *known)
         readOverflow(known->overflowId, out);  // a lost overflow file reads as no list
         return NO_ERROR;
     }
+    if (cachedList(known->stamp, out))
+        return NO_ERROR;
     uint8_t small[1024];
     ssize_t n = getAttr(f, kListName, small, sizeof(small));
     if (n >= 0) {
         out->adopt(small, size_t(n));
+        cacheList(known->stamp, small, size_t(n));
         return NO_ERROR;
     }
     if (errno != ERANGE)

@@ -42,7 +42,17 @@ struct FileRef {
     const char *name = nullptr;
 };
 
+// A file as the host's status saw it: the identity and change time that
+// tell whether what was read of its attributes before still holds.
+struct FileStamp {
+    bool     known;         // false: nothing may be taken from earlier reads
+    uint64_t dev, ino;
+    int64_t  ctimeSec;
+    uint32_t ctimeNsec;
+};
+
 struct FileMeta {
+    FileStamp stamp;        // of the status the record was read with
     bool     recorded;      // the file has an info record
     uint8_t  attributes;    // hidden, system, archived
     bool     hasCreation;
@@ -55,11 +65,12 @@ struct FileMeta {
 
 // The info record; a file without one reads as archived when it is a plain
 // file, with no creation time and no attributes.
-void readMeta(FileRef f, const struct stat64 &st, FileMeta *out);
+// stamp: the file's status just read (known false when there is none).
+void readMeta(FileRef f, const struct stat64 &st, const FileStamp &stamp, FileMeta *out);
 // The info record alone (out->recorded false for a file without one, the
 // attributes then unset); false, with errno, when the host cannot read the
 // file's attributes at all (ENOENT for a file that is not there).
-bool readMetaRecord(FileRef f, FileMeta *out);
+bool readMetaRecord(FileRef f, const FileStamp &stamp, FileMeta *out);
 // Records the bits and, when given, the creation time.
 APIRET writeMeta(FileRef f, uint8_t attributes, const FDATE *cdate, const FTIME *ctime);
 

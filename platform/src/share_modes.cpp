@@ -73,13 +73,6 @@ DenyTable *denyTable()
     return t;
 }
 
-// Set before the table's first digest goes in.
-uint32_t *anyDenyFlag()
-{
-    static uint32_t *f = static_cast<uint32_t *>(instanceSection("denyany", sizeof(uint32_t)));
-    return f;
-}
-
 uint64_t digestOf(uint64_t dev, uint64_t ino)
 {
     uint64_t h = (dev * 0x9E3779B97F4A7C15ull) ^ (ino + 0x632BE59BD9B4E019ull + (dev << 6));
@@ -98,8 +91,6 @@ void noteDenyingOpen(int fd)
     if (!t || fstat(fd, &st) != 0)
         return;
     uint64_t d = digestOf(uint64_t(st.st_dev), uint64_t(st.st_ino));
-    if (uint32_t *any = anyDenyFlag(); any && !__atomic_load_n(any, __ATOMIC_ACQUIRE))
-        __atomic_store_n(any, 1, __ATOMIC_SEQ_CST);
     for (uint32_t i = 0; i < kDenyProbes; ++i) {
         uint64_t *slot = &t->digests[(d + i) % kDenySlots];
         uint64_t seen = __atomic_load_n(slot, __ATOMIC_ACQUIRE);
@@ -129,12 +120,6 @@ bool mayBeDenied(uint64_t dev, uint64_t ino)
             return false;
     }
     return true;  // the table is full around it
-}
-
-bool anyMayBeDenied()
-{
-    uint32_t *any = anyDenyFlag();
-    return !any || !denyTable() || __atomic_load_n(any, __ATOMIC_SEQ_CST);
 }
 
 APIRET claimShareMode(int fd, bool fdReadable, const ShareRequest &req)

@@ -38,8 +38,5 @@ bool openDenies(int fd, bool read, bool write);
 // something: false only when no open of the instance ever denied anything
 // on it, so that a query may skip the probe.
 bool mayBeDenied(uint64_t dev, uint64_t ino);
-// False while no open of the instance ever denied anything: then no query
-// needs a file's device and inode to probe it.
-bool anyMayBeDenied();
 
 }  // namespace os2

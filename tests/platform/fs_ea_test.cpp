@@ -311,6 +311,67 @@ TEST(FsEas, HostCopiesReadAsCopiesAndWriteApart)
     EXPECT_EQ(overflowFiles(), 0);
 }
 
+// Files left unchanged for a while are read as often as before by every
+// query; a change by another process, by this one, or to the data shows at
+// once in the queries by path, by handle and by search.
+TEST(FsEas, SettledFilesShowEveryLaterChange)
+{
+    makeFile("tagged.txt", "x");
+    ASSERT_EQ(setEas("tagged.txt", {{"TAG", "old"}}), NO_ERROR);
+    makeFile("bare.txt", "x");
+    // Until the host's change times of both lie more than two seconds back.
+    for (;;) {
+        struct stat a, b;
+        ASSERT_EQ(stat("tagged.txt", &a), 0);
+        ASSERT_EQ(stat("bare.txt", &b), 0);
+        if (time(nullptr) - (a.st_ctime > b.st_ctime ? a.st_ctime : b.st_ctime) > 3)
+            break;
+        usleep(100000);
+    }
+    auto tagOf = [](const char *path) {
+        std::vector<Ea> got;
+        EXPECT_EQ(queryEas(path, {"TAG", "NEW00"}, &got), NO_ERROR);
+        return got.size() == 2 ? got[0].value + "/" + got[1].value : std::string("?");
+    };
+    auto searchedSize = [](const char *path) {
+        FILEFINDBUF4L fb{};
+        HDIR h = HDIR_CREATE;
+        ULONG count = 1;
+        EXPECT_EQ(DosFindFirst(path, &h, FILE_NORMAL | FILE_HIDDEN, &fb, sizeof(fb), &count, FIL_QUERYEASIZEL),
+                  NO_ERROR);
+        DosFindClose(h);
+        return fb.cbList;
+    };
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(tagOf("tagged.txt"), "old/");
+        EXPECT_EQ(listSizeOf("bare.txt"), 4u);
+        EXPECT_EQ(searchedSize("bare.txt"), 4u);
+    }
+    HFILE h;
+    ASSERT_EQ(openPath("tagged.txt", kOpen, OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE, &h), NO_ERROR);
+    FILESTATUS4L st{};
+    ASSERT_EQ(DosQueryFileInfo(h, FIL_QUERYEASIZEL, &st, sizeof(st)), NO_ERROR);
+
+    ChildRun r = runChild("fs_agent", "addeas," + cwd() + "/tagged.txt,NEW,1 addeas," + cwd() + "/bare.txt,NEW,1");
+    ASSERT_EQ(field(r.out, "failed"), "00000000") << r.out << r.err;
+    EXPECT_EQ(tagOf("tagged.txt"), "old/v");
+    EXPECT_EQ(listSizeOf("bare.txt"), 4u + 5 + 5 + 1);
+    EXPECT_EQ(searchedSize("bare.txt"), 4u + 5 + 5 + 1);
+    FILESTATUS4L after{};
+    ASSERT_EQ(DosQueryFileInfo(h, FIL_QUERYEASIZEL, &after, sizeof(after)), NO_ERROR);
+    EXPECT_EQ(after.cbList, st.cbList + 5 + 5 + 1) << "by handle";
+    DosClose(h);
+
+    ASSERT_EQ(setEas("tagged.txt", {{"TAG", "new"}}), NO_ERROR);
+    EXPECT_EQ(tagOf("tagged.txt"), "new/v");
+    FILESTATUS3 fs{};
+    ASSERT_EQ(DosQueryPathInfo("bare.txt", FIL_STANDARD, &fs, sizeof(fs)), NO_ERROR);
+    fs.attrFile = FILE_HIDDEN;
+    ASSERT_EQ(DosSetPathInfo("bare.txt", FIL_STANDARD, &fs, sizeof(fs), 0), NO_ERROR);
+    ASSERT_EQ(DosQueryPathInfo("bare.txt", FIL_STANDARD, &fs, sizeof(fs)), NO_ERROR);
+    EXPECT_EQ(fs.attrFile, ULONG(FILE_HIDDEN));
+}
+
 // A level-3 search: its records follow the EAOP2 at the buffer's start,
 // each with its list between the fixed part and the name.
 TEST(FsEas, SearchesTellTheAttributesAsked)
