@@ -189,8 +189,12 @@ bool queryDrive(int drive, DriveInfo *out)
     const DriveSlot &s = t.slots[drive - 1];
     if (!s.attached)
         return false;
-    snprintf(out->hostRoot, sizeof(out->hostRoot), "%s", s.hostRoot);
-    snprintf(out->fsName, sizeof(out->fsName), "%s", s.fsName);
+    size_t n = strnlen(s.hostRoot, sizeof(out->hostRoot) - 1);
+    memcpy(out->hostRoot, s.hostRoot, n);
+    out->hostRoot[n] = 0;
+    n = strnlen(s.fsName, sizeof(out->fsName) - 1);
+    memcpy(out->fsName, s.fsName, n);
+    out->fsName[n] = 0;
     out->eas = s.eas;
     out->zeroFill = s.zeroFill;
     out->notReady = s.notReady;

@@ -433,13 +433,13 @@ OS2API APIRET APIENTRY DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo
     // The host calls on the handle tell a closed one themselves.
     FileRef f{hostFdOf(hf), nullptr};
     bool eas = driveKeepsEas(f);
-    if (statusSize(ulInfoLevel) != 0 || (ulInfoLevel == FIL_QUERYEASFROMLIST && eas)) {
+    if (statusSize(ulInfoLevel) != 0) {
         FileFacts facts;
         if (APIRET rc = factsOf(f, &facts); rc != NO_ERROR)
             return rc;
         return queryInfo(f, eas, ulInfoLevel, pInfo, cbInfoBuf, &facts);
     }
-    if (!handleOpen(hf))
+    if ((ulInfoLevel != FIL_QUERYEASFROMLIST || !eas) && !handleOpen(hf))
         return ERROR_INVALID_HANDLE;
     return queryInfo(f, eas, ulInfoLevel, pInfo, cbInfoBuf);
 }

@@ -358,7 +358,9 @@ bool upperName(const char *name, size_t n, char *out)
 }
 
 // Writes the list and the record that describes it.
-APIRET storeList(FileRef f, const EaList &list)
+// fresh: the bits and creation time of a record that replaces the old one
+// (whose overflow file is still dealt with), null to keep the old.
+APIRET storeList(FileRef f, const EaList &list, const MetaRecord *fresh = nullptr)
 {
     struct stat64 st;
     if (statRef(f, &st) != 0)
@@ -373,6 +375,14 @@ APIRET storeList(FileRef f, const EaList &list)
     bool wasOverflow = had && (m.flags & kInOverflow);
     bool owned = wasOverflow && m.ownerDev == uint64_t(st.st_dev) && m.ownerIno == uint64_t(st.st_ino);
     uint64_t oldId = wasOverflow ? m.overflowId : 0;
+    if (fresh) {
+        MetaRecord old = m;
+        m = *fresh;
+        m.flags = uint8_t((fresh->flags & ~kInOverflow) | (old.flags & kInOverflow));
+        m.overflowId = old.overflowId;
+        m.ownerDev = old.ownerDev;
+        m.ownerIno = old.ownerIno;
+    }
     bool overflow = false;
     if (list.size() == 0) {
         if (removeAttr(f, kListName) != 0)
@@ -703,6 +713,34 @@ APIRET applyEaChanges(FileRef f, const FEA2LIST *changes, ULONG *oError)
     if (list.listSize() > kMaxListSize)
         return ERROR_EA_LIST_TOO_LONG;
     return storeList(f, list);
+}
+
+APIRET replaceEaList(FileRef f, const FEA2LIST *changes, uint8_t attributes, const FDATE &cdate, const FTIME &ctime,
+                     ULONG *oError)
+{
+    if (APIRET rc = checkEaChanges(changes, oError); rc != NO_ERROR)
+        return rc;
+    ListLock lock(f);
+    EaList list;
+    for (uint32_t off = 4; changes->cbList > 4;) {
+        Fea2Record r;
+        fea2At(changes, off, &r);
+        if (!list.set(r.fEA, r.name, r.cbName, r.value, r.cbValue))
+            return ERROR_NOT_ENOUGH_MEMORY;
+        if (r.next == 0)
+            break;
+        off += r.next;
+    }
+    if (list.listSize() > kMaxListSize)
+        return ERROR_EA_LIST_TOO_LONG;
+    MetaRecord fresh;
+    memset(&fresh, 0, sizeof(fresh));
+    fresh.version = kMetaVersion;
+    fresh.attributes = attributes & kStoredAttributes;
+    fresh.flags = kHasCreation;
+    memcpy(&fresh.cdate, &cdate, 2);
+    memcpy(&fresh.ctime, &ctime, 2);
+    return storeList(f, list, &fresh);
 }
 
 void noteOverflow(FileRef f, OverflowNote *note)

@@ -116,6 +116,12 @@ APIRET loadEaList(FileRef f, EaList *out, const FileMeta *known = nullptr);
 // that run past the list; *oError is the offset of the bad record), then
 // all are applied together. ERROR_EA_LIST_TOO_LONG beyond 64 KiB.
 APIRET applyEaChanges(FileRef f, const FEA2LIST *changes, ULONG *oError);
+// Gives a file that is being replaced the list of changes alone (the old
+// list goes) and a new info record with these bits and creation time, in
+// place of the old attributes: nothing is removed first. Errors as for
+// applyEaChanges.
+APIRET replaceEaList(FileRef f, const FEA2LIST *changes, uint8_t attributes, const FDATE &cdate, const FTIME &ctime,
+                     ULONG *oError);
 // Drops the list of a file that is going away (before it is deleted or
 // replaced): its overflow file, if this file owns it. replace: also the
 // host attributes (the file stays).

@@ -241,18 +241,25 @@ int createWithList(const char *host, int flags, const FEA2LIST *eas, ULONG *oErr
     return fd;
 }
 
-// A created or replaced file: its attribute bits (archived always) and,
+// A created or replaced file: its attribute bits (archived always), a
+// replaced one the list given with the open in place of its old one, and,
 // for a read-only one, the host's write bits cleared (the creating handle
 // keeps its access).
-APIRET applyCreationAttributes(int fd, ULONG ulAttribute, bool replaced)
+APIRET applyCreationAttributes(int fd, ULONG ulAttribute, bool replaced, const FEA2LIST *eas, ULONG *oError)
 {
     FileRef f{fd, nullptr};
-    if (replaced)
-        dropEaList(f, true);
     FDATE d;
     FTIME t;
     fileDateTimeOf(time(nullptr), &d, &t);
-    APIRET rc = writeMeta(f, uint8_t((ulAttribute & kStoredAttributes) | FILE_ARCHIVED), &d, &t);
+    uint8_t bits = uint8_t((ulAttribute & kStoredAttributes) | FILE_ARCHIVED);
+    APIRET rc;
+    if (replaced && eas) {
+        rc = replaceEaList(f, eas, bits, d, t, oError);   // written over: the host frees no attribute block
+    } else {
+        if (replaced)
+            dropEaList(f, true);
+        rc = writeMeta(f, bits, &d, &t);
+    }
     struct stat st;
     if (rc == NO_ERROR && fstat(fd, &st) == 0) {
         mode_t mode = st.st_mode & 07777;
@@ -376,9 +383,8 @@ APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, LONGLONG cbFile,
         if (sized != 0)
             rc = apiretFromErrno(errno);
         if (rc == NO_ERROR)
-            rc = applyCreationAttributes(fd, ulAttribute, action == FILE_TRUNCATED);
-        if (rc == NO_ERROR && eas && action == FILE_TRUNCATED)
-            rc = applyEaChanges(FileRef{fd, nullptr}, eas, &peaop2->oError);
+            rc = applyCreationAttributes(fd, ulAttribute, action == FILE_TRUNCATED, eas,
+                                         peaop2 ? &peaop2->oError : nullptr);
     }
     if (rc != NO_ERROR) {
         if (action == FILE_CREATED)

@@ -231,6 +231,22 @@ TEST(FsEas, ListsGivenWithNewFilesAndDirectories)
     EXPECT_EQ(action, ULONG(FILE_TRUNCATED));
     DosClose(h);
     EXPECT_EQ(enumNames("new.txt"), (std::vector<std::string>{"SECOND"}));
+    // So does one of a list in an overflow file, which goes, with the old bits.
+    ASSERT_EQ(setEas("new.txt", {{"BIG", pattern(8000, 1)}}), NO_ERROR);
+    EXPECT_EQ(overflowFiles(), 1);
+    FILESTATUS3 fs{};
+    ASSERT_EQ(DosQueryPathInfo("new.txt", FIL_STANDARD, &fs, sizeof(fs)), NO_ERROR);
+    fs.attrFile = FILE_HIDDEN;
+    ASSERT_EQ(DosSetPathInfo("new.txt", FIL_STANDARD, &fs, sizeof(fs), 0), NO_ERROR);
+    ASSERT_EQ(DosOpen("new.txt", &h, &action, 0, FILE_NORMAL, kCreate, OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE,
+                      &op),
+              NO_ERROR);
+    EXPECT_EQ(action, ULONG(FILE_TRUNCATED));
+    DosClose(h);
+    EXPECT_EQ(enumNames("new.txt"), (std::vector<std::string>{"SECOND"}));
+    EXPECT_EQ(overflowFiles(), 0);
+    ASSERT_EQ(DosQueryPathInfo("new.txt", FIL_STANDARD, &fs, sizeof(fs)), NO_ERROR);
+    EXPECT_EQ(fs.attrFile, ULONG(FILE_ARCHIVED));
     // A replacement without a list leaves none.
     makeFile("new.txt", "again");
     EXPECT_EQ(listSizeOf("new.txt"), 4u);
