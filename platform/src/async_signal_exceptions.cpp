@@ -88,7 +88,7 @@ void setFocusEntry(bool on)
         if (e) {
             e->session = ownSession();
             e->hostPid = getpid();
-            e->hostStart = hostStartTime(getpid());
+            e->hostStart = ownHostStartTime();
             e->order = ++gFocus->nextOrder;
             __atomic_store_n(&e->pid, gProcess.pid, __ATOMIC_RELEASE);
         }

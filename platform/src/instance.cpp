@@ -389,6 +389,17 @@ uint64_t hostStartTime(pid_t hostPid, char *state)
     return strtoull(p, nullptr, 10);
 }
 
+uint64_t ownHostStartTime()
+{
+    static uint64_t start;
+    uint64_t known = __atomic_load_n(&start, __ATOMIC_RELAXED);
+    if (!known) {
+        known = hostStartTime(getpid());
+        __atomic_store_n(&start, known, __ATOMIC_RELAXED);
+    }
+    return known;
+}
+
 uint16_t slotIndex(const ProcessSlot &slot) { return static_cast<uint16_t>(&slot - instance().procs); }
 
 namespace {
@@ -415,7 +426,7 @@ void takeSlotOver(ProcessSlot &slot)
 {
     gSelfHostPid = getpid();
     slot.hostPid = gSelfHostPid;
-    slot.hostStart = hostStartTime(gSelfHostPid);
+    slot.hostStart = ownHostStartTime();
     struct flock fl;
     memset(&fl, 0, sizeof(fl));
     fl.l_type = F_WRLCK;

@@ -107,6 +107,8 @@ ProcessSlot *slotByHostPid(pid_t hostPid);
 ProcessSlot *allocateSlot(uint16_t ppid);
 bool slotAlive(const ProcessSlot &slot);
 uint64_t hostStartTime(pid_t hostPid, char *state = nullptr);
+// This process's own start time, read once.
+uint64_t ownHostStartTime();
 uint16_t slotIndex(const ProcessSlot &slot);
 
 // This process takes its record over: it holds the record's life lock from

@@ -1,11 +1,13 @@
 // DosQueryMem: the run of pages with equal attributes from an address, for
 // the objects of the arenas and for what the host placed outside them (the
 // modules' images, the heap of the host and the stacks).
+#include <errno.h>
 #include <fcntl.h>
 #include <os2/errors.h>
 #include <os2/memory.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <optional>
@@ -130,7 +132,63 @@ uint64_t nextArenaFrom(uintptr_t a)
     return next;
 }
 
-Run hostRun(uintptr_t a, uint64_t limit)
+// The maps file's query request: the mapping that holds an address or the
+// next one above it, without the kernel writing out the whole map.
+struct MapsQuery {
+    uint64_t size, queryFlags, queryAddress;
+    uint64_t start, end, flags, pageSize, offset, inode;
+    uint32_t devMajor, devMinor, nameSize, buildIdSize;
+    uint64_t nameAddress, buildIdAddress;
+};
+constexpr unsigned long kMapsQuery = _IOWR('f', 17, MapsQuery);
+constexpr uint64_t kQueryCoveringOrNext = 0x10;
+constexpr uint64_t kQueryReadable = 1, kQueryWritable = 2, kQueryExecutable = 4;
+
+// 1 with the mapping at or above a, 0 when there is none, -1 when the
+// kernel does not answer such queries.
+int queryMapping(int fd, uint64_t a, HostMapping *m)
+{
+    MapsQuery q = {};
+    q.size = sizeof(q);
+    q.queryFlags = kQueryCoveringOrNext;
+    q.queryAddress = a;
+    if (ioctl(fd, kMapsQuery, &q) != 0)
+        return errno == ENOENT ? 0 : -1;
+    m->lo = q.start;
+    m->hi = q.end;
+    ULONG flags = 0;
+    if (q.flags & kQueryReadable)
+        flags |= PAG_READ;
+    if (q.flags & kQueryWritable)
+        flags |= PAG_WRITE;
+    if (q.flags & kQueryExecutable)
+        flags |= PAG_EXECUTE;
+    m->flags = flags ? flags | PAG_COMMIT : 0;
+    return 1;
+}
+
+// The run from a by queries; false when the kernel has none to answer.
+bool queriedRun(int fd, uintptr_t a, uint64_t limit, Run *run)
+{
+    HostMapping m;
+    int found = queryMapping(fd, a, &m);
+    if (found < 0)
+        return false;
+    if (!found || m.lo > a) {
+        uint64_t nextStart = nextArenaFrom(a);
+        *run = {found && m.lo < nextStart ? m.lo : nextStart, PAG_FREE};
+        return true;
+    }
+    // Adjacent mappings with the same access form one run.
+    *run = {m.hi, m.flags};
+    HostMapping more;
+    while (run->end < limit && queryMapping(fd, run->end, &more) == 1 && more.lo == run->end && more.flags == run->flags)
+        run->end = more.hi;
+    return true;
+}
+
+// The run from a in the map's text.
+Run textRun(uintptr_t a, uint64_t limit)
 {
     HostMaps maps;
     if (!maps.read())
@@ -154,6 +212,17 @@ Run hostRun(uintptr_t a, uint64_t limit)
         return run;
     }
     return {nextStart, PAG_FREE};
+}
+
+Run hostRun(uintptr_t a, uint64_t limit)
+{
+    int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {a + kPageSize, PAG_FREE};
+    Run run;
+    bool queried = queriedRun(fd, a, limit, &run);
+    close(fd);
+    return queried ? run : textRun(a, limit);
 }
 
 }  // namespace

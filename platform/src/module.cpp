@@ -147,9 +147,32 @@ struct ObjectQuery {
     ULONG       offset;
 };
 
+// The index of the loadable segment of an object that holds an address.
+bool segmentHolding(const struct dl_phdr_info *info, uintptr_t address, ULONG *object, ULONG *offset)
+{
+    ULONG index = 0;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr) &ph = info->dlpi_phdr[i];
+        if (ph.p_type != PT_LOAD)
+            continue;
+        uintptr_t start = info->dlpi_addr + ph.p_vaddr;
+        if (address >= start && address - start < ph.p_memsz) {
+            *object = index;
+            *offset = ULONG(address - start);
+            return true;
+        }
+        ++index;
+    }
+    return false;
+}
+
 int visitObject(struct dl_phdr_info *info, size_t, void *data)
 {
     auto *q = static_cast<ObjectQuery *>(data);
+    // By address, only the object holding it needs its path resolved.
+    ULONG object = 0, offset = 0;
+    if (q->address && !segmentHolding(info, q->address, &object, &offset))
+        return 0;
     bool main = !info->dlpi_name || !*info->dlpi_name;
     char real[PATH_MAX];
     const char *name = main ? gProcess.exeHostPath : info->dlpi_name;
@@ -157,38 +180,34 @@ int visitObject(struct dl_phdr_info *info, size_t, void *data)
         return 0;  // the kernel's own page, or a file gone since
     if (!main)
         name = real;
-    if (q->address) {
-        ULONG object = 0;
-        for (int i = 0; i < info->dlpi_phnum; ++i) {
-            const ElfW(Phdr) &ph = info->dlpi_phdr[i];
-            if (ph.p_type != PT_LOAD)
-                continue;
-            uintptr_t start = info->dlpi_addr + ph.p_vaddr;
-            if (q->address >= start && q->address - start < ph.p_memsz) {
-                q->object = object;
-                q->offset = ULONG(q->address - start);
-                q->found = true;
-                break;
-            }
-            ++object;
-        }
-    } else {
-        q->found = strcmp(name, q->path) == 0;
-    }
-    if (q->found) {
-        q->main = main;
-        snprintf(q->name, sizeof(q->name), "%s", name);
-        return 1;
-    }
-    return 0;
+    if (q->address ? false : strcmp(name, q->path) != 0)
+        return 0;
+    q->found = true;
+    q->object = object;
+    q->offset = offset;
+    q->main = main;
+    snprintf(q->name, sizeof(q->name), "%s", name);
+    return 1;
+}
+
+// The platform module's own host path, resolved once.
+const char *platformObjectPath()
+{
+    static char path[PATH_MAX];
+    static pthread_once_t once = PTHREAD_ONCE_INIT;
+    pthread_once(&once, [] {
+        Dl_info info;
+        if (!dladdr(reinterpret_cast<void *>(&DosQueryModFromEIP), &info) || !info.dli_fname ||
+            !realpath(info.dli_fname, path))
+            path[0] = 0;
+    });
+    return path;
 }
 
 bool isPlatformObject(const char *hostPath)
 {
-    Dl_info info;
-    char real[PATH_MAX];
-    return dladdr(reinterpret_cast<void *>(&DosQueryModFromEIP), &info) && info.dli_fname &&
-           realpath(info.dli_fname, real) && strcmp(real, hostPath) == 0;
+    const char *own = platformObjectPath();
+    return *own && strcmp(own, hostPath) == 0;
 }
 
 // The handle of a mapped object.
@@ -248,10 +267,9 @@ void *ownSymbol(void *dl, const char *name)
 // the system's library folder, where the platform lives.
 bool pseudoModuleFileName(const PseudoModule &m, char *os2Name, size_t cbName)
 {
-    Dl_info info;
     char folder[PATH_MAX];
-    if (!dladdr(reinterpret_cast<void *>(&DosQueryModuleName), &info) || !info.dli_fname ||
-        !realpath(info.dli_fname, folder) || !strrchr(folder, '/'))
+    snprintf(folder, sizeof(folder), "%s", platformObjectPath());
+    if (!strrchr(folder, '/'))
         return false;
     *strrchr(folder, '/') = 0;
     if (!hostToOs2Path(folder, os2Name, cbName))

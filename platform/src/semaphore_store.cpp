@@ -337,7 +337,7 @@ void semaphoresProcessEnd()
 void semaphoresStart()
 {
     gHostPid = getpid();
-    gHostStart = gProcess.slot ? gProcess.slot->hostStart : hostStartTime(gHostPid);
+    gHostStart = gProcess.slot ? gProcess.slot->hostStart : ownHostStartTime();
     gSlot = gProcess.slot ? slotIndex(*gProcess.slot) : uint16_t(kMaxProcesses);
     auto *section = static_cast<SemSection *>(instanceSection("semaphores", sizeof(SemSection)));
     if (section) {

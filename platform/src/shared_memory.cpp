@@ -443,7 +443,7 @@ void sharedMemoryStart()
     gDirectory = static_cast<SharedDirectory *>(instanceSection("shared-memory", sizeof(SharedDirectory)));
     if (!gDirectory)
         fatal("the machine instance %s has no room for the shared-memory directory", instanceKey());
-    gHostStart = gProcess.slot ? gProcess.slot->hostStart : hostStartTime(getpid());
+    gHostStart = gProcess.slot ? gProcess.slot->hostStart : ownHostStartTime();
     {
         InstanceLock lock;
         if (!directory().started) {

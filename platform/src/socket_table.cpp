@@ -116,7 +116,7 @@ SocketSection *section()
         }
     }
     gSelfPid = getpid();
-    gSelfStart = hostStartTime(gSelfPid);
+    gSelfStart = ownHostStartTime();
     // Socket descriptors go above the program's range and the platform's
     // fixed descriptors, where the limit allows.
     struct rlimit rl;
