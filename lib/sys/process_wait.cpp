@@ -101,9 +101,12 @@ TID gtidThread;
 int gfTerminate;
 int pfnInited;
 
+// The mutex is held only briefly: a signal or process flag that ends the
+// wait for it early is no reason to fail, waitpid's own wait is where
+// signals interrupt it.
 unsigned lockWait()
 {
-    return _fmutex_request(&gmtxWait, 0);
+    return _fmutex_request(&gmtxWait, _FMR_IGNINT);
 }
 
 void unlockWait()

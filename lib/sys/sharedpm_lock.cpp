@@ -7,6 +7,7 @@
 #include <errno.h>
 #include <os2/errors.h>
 #include <os2/exception.h>
+#include <os2/infoseg.h>
 #include <os2/process.h>
 #include <os2/thread.h>
 #include <PellanLIBC/error_mapping.h>
@@ -103,6 +104,22 @@ bool ownsLock(PID *ppid, TID *ptid, ULONG *pcRequests)
         return false;
     APIRET rc = DosQueryMutexSem(ghmtxSPM, ppid, ptid, pcRequests);
     return rc == NO_ERROR && *ppid == ownPid() && *ptid == ownTid();
+}
+
+// Waits for the lock for up to the manager's time-out. The holder is
+// inside a must-complete section for a short while; a wait that a signal or
+// process flag ends early is no failure of the lock (a process flag's own
+// handler takes the lock, and an interruption there would leave the
+// signals it came for in shared memory): the wait goes on.
+APIRET requestLock(HMTX hmtx)
+{
+    ULONG msStart = os2MsCount();
+    for (;;) {
+        ULONG cmsSpent = os2MsCount() - msStart;
+        APIRET rc = DosRequestMutexSem(hmtx, cmsSpent < kSpmLockTimeout ? kSpmLockTimeout - cmsSpent : 0);
+        if (rc != ERROR_INTERRUPT)
+            return rc;
+    }
 }
 
 const char *accessKind(ULONG ulKind)
@@ -238,7 +255,7 @@ APIRET spmRequestLockSeries(unsigned iGeneration)
                 return NO_ERROR;
             }
         }
-        APIRET rc = DosRequestMutexSem(ghmtxSPM, kSpmLockTimeout);
+        APIRET rc = requestLock(ghmtxSPM);
         if (rc != ERROR_SEM_OWNER_DIED)
             return rc;
         SPM_LOG("The owner of the lock (generation %u) died holding it\n", iGeneration);
@@ -275,7 +292,7 @@ int spmRequestMutex(__LIBC_PSPMXCPTREGREC pRegRec)
     // dismisses it, and the thread could never be ended.
     ULONG ulNesting;
     DosEnterMustComplete(&ulNesting);
-    APIRET rc = DosRequestMutexSem(ghmtxSPM, kSpmLockTimeout);
+    APIRET rc = requestLock(ghmtxSPM);
     if (rc == ERROR_SEM_OWNER_DIED)
         rc = spmRequestLockSeries(giGeneration + 1);
     if (rc != NO_ERROR) {

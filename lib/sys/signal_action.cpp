@@ -27,8 +27,10 @@ void signalActionWorker(int iSignalNo)
     Drop drop = {iSignalNo};
     __libc_threadEnum(dropWorker, &drop);
     // Pending state of the process goes too, so that a handler installed
-    // later never receives a signal raised while it was ignored.
+    // later never receives a signal raised while it was ignored; so does
+    // what other processes sent that is still in shared memory.
     dropFromProcess(iSignalNo);
+    signalDropSPM(iSignalNo);
 }
 
 }  // namespace

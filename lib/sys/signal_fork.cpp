@@ -36,12 +36,6 @@ int signalForkChild(__LIBC_PFORKHANDLE pForkHandle, __LIBC_FORKOP enmOperation)
     (void)pForkHandle;
     if (enmOperation != __LIBC_FORK_OP_FORK_CHILD)
         return 0;
-    if (gfOS2V1Handler) {
-        int rc = signalInstallFlagHandler();
-        if (rc)
-            return rc;
-        signalWakeIfQueued();  // what was sent before the handler was in place
-    }
     __libc_gSignalPending = {};
     gpSigQueueHead = gpSigQueueTail = nullptr;
     poolChain();
@@ -54,6 +48,14 @@ int signalForkChild(__LIBC_PFORKHANDLE pForkHandle, __LIBC_FORKOP enmOperation)
         pThrd->fSigBeingPoked = 0;
         pThrd->fSigStackActive = 0;
         pThrd->enmStatus = enmLIBCThreadStatus_unknown;
+    }
+    // The flag handler last: what it takes in of the signals sent before
+    // it was in place must not be cleared again.
+    if (gfOS2V1Handler) {
+        int rc = signalInstallFlagHandler();
+        if (rc)
+            return rc;
+        signalWakeIfQueued();
     }
     return 0;
 }

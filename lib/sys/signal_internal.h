@@ -116,6 +116,10 @@ bool takerExists(__LIBC_PTHREAD pThrd, int iSignalNo);
 // Takes in the signals other processes queued for this one in the shared
 // process manager (semaphore held); pThrd is the preferred thread.
 void signalScheduleSPM(__LIBC_PTHREAD pThrd);
+// Discards what other processes queued of the signal in the shared process
+// manager, now ignored; child notices still reach the wait code
+// (semaphore held).
+void signalDropSPM(int iSignalNo);
 // The delivery loop: semaphore held on entry, released on return; 18.
 int signalDeliver(__LIBC_PTHREAD pThrd, int iSignalNo, void *pvXcptParams);
 // The abnormal end of the process for the signal; does not return.

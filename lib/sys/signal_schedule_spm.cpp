@@ -36,6 +36,16 @@ void signalWakeIfQueued()
         wakeWithFlagA(int(__libc_GpFIBPIB->pib_ulpid));
 }
 
+void signalDropSPM(int iSignalNo)
+{
+    if (!anythingQueued())
+        return;
+    siginfo_t si;
+    while (__libc_spmSigDequeue(iSignalNo, &si, 1, sizeof(si)) > 0)
+        if (isForeignChildNotice(si))
+            __libc_back_processWaitNotifyChild(&si);
+}
+
 void signalScheduleSPM(__LIBC_PTHREAD pThrd)
 {
     if (!anythingQueued())

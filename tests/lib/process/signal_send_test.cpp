@@ -140,13 +140,23 @@ TEST(SignalsBetweenProcesses, KillAndSigqueueReachAChildWithTheSender)
     EXPECT_EQ(number(out, "bad_signal_errno"), kEINVAL);
 }
 
+// The children are forked one after the other, each told to go on only
+// once the last is ready; a library process started apart is in a group of
+// its own.
 TEST(SignalsBetweenProcesses, KillOfTheOwnGroupReachesCallerAndChildren)
 {
+    diag::PipedChild apart("signal_send", "waitflags");
+    ASSERT_NE(apart.readUntil("ready\n").find("ready"), std::string::npos);
     std::string out = run("group");
     EXPECT_EQ(number(out, "kill0"), 0u) << out;
     EXPECT_EQ(number(out, "self_runs"), 1u);
-    EXPECT_EQ(number(out, "child1"), 0x11u);
+    EXPECT_EQ(number(out, "child1"), 0x11u) << out;
     EXPECT_EQ(number(out, "child2"), 0x11u) << out;
+    EXPECT_EQ(flagA(apart.pid(), 15), NO_ERROR);
+    std::string text = apart.readUntil("done\n");
+    EXPECT_NE(text.find("done"), std::string::npos) << text;
+    EXPECT_EQ(text.find("arrived 0000001e"), std::string::npos) << text;
+    EXPECT_EQ(waitFor(apart.pid()).codeResult, 0u);
 }
 
 TEST(SignalsBetweenProcesses, TwoHundredSigqueueToItselfBlockedAllRun)
@@ -163,6 +173,8 @@ TEST(SignalsBetweenProcesses, TwoHundredSigqueueToItselfBlockedAllRun)
 TEST(SignalsBetweenProcesses, ASignalHeldByEveryThreadIsPendingThenRuns)
 {
     std::string out = run("held");
+    EXPECT_EQ(number(out, "ready"), 1u) << out;
+    EXPECT_EQ(number(out, "ignored_gone"), 1u) << "SIG_IGN discards a signal still in shared memory";
     EXPECT_EQ(number(out, "kill"), 0u) << out;
     EXPECT_EQ(number(out, "child_code"), 7u);
 }

@@ -6,10 +6,12 @@
 //   endings         fork children that end by a fault at SIG_DFL, blocked
 //                   or ignored, and by SIGUSR1 at SIG_DFL
 //   peer            a child's handler sees the parent's kill and sigqueue
-//   group           kill(0) reaches the caller and its two children
+//   group           kill(0) reaches the caller and its two children, each
+//                   busy with the process manager
 //   queue           200 sigqueue to the own blocked process
 //   held            a signal another process sent while every thread
-//                   blocked it is seen by sigpending and runs at unblocking
+//                   blocked it is seen by sigpending and runs at unblocking;
+//                   SIG_IGN discards one
 //   jobs            SIGTSTP and SIGCONT to a child give the parent SIGCHLD
 //                   notices, none under SA_NOCLDSTOP
 //   jobwait         SIGSTOP and SIGCONT to a child as waitpid reports them;
@@ -338,11 +340,14 @@ void peer()
     outKey("bad_signal_errno", ULONG(errno));
 }
 
+// The child keeps asking the process manager while the signal comes, so
+// that its flag handler meets the manager's lock held by a sibling.
 [[noreturn]] void groupChild()
 {
     install(SIGUSR1, recordingHandler, 0);
     tellParentReady();
-    waitUntil([] { return gcRuns >= 1; });
+    for (ULONG ulStart = os2MsCount(); gcRuns < 1 && os2MsCount() - ulStart < 10000;)
+        kill(getppid(), 0);
     _exit(gcRuns >= 1 ? 0x11 : 0x22);
 }
 
@@ -425,6 +430,9 @@ void held()
     if (pid == 0)
         heldChild();
     outKey("ready", awaitReady());
+    // The child's SIGUSR2 waited in shared memory, blocked here: SIG_IGN
+    // discarded it there too.
+    outKey("ignored_gone", !pending(SIGUSR2));
     outKey("kill", ULONG(kill(pid, SIGUSR1)));
     int iStatus = 0;
     waitpid(pid, &iStatus, 0);
