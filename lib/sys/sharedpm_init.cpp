@@ -15,8 +15,9 @@
 
 namespace {
 
-constexpr ULONG kHighAreaFlags = PAG_READ | PAG_WRITE | PAG_COMMIT | OBJ_ANY;
-constexpr ULONG kLowAreaFlags = PAG_READ | PAG_WRITE | PAG_COMMIT;
+// Reserved: the pool commits the pages it hands out.
+constexpr ULONG kHighAreaFlags = PAG_READ | PAG_WRITE | OBJ_ANY;
+constexpr ULONG kLowAreaFlags = PAG_READ | PAG_WRITE;
 constexpr uintptr_t kHighMemoryLine = 0x1FFFFFFF;
 constexpr unsigned kSignalRecordsAtCreation = 8;
 constexpr unsigned kSignalsMaxActive = 1024;
@@ -121,6 +122,11 @@ APIRET mapArea()
     }
     if (rc != NO_ERROR)
         return rc;
+    // The header and the first chunk's.
+    if (!spmCommit(pv, static_cast<char *>(pv) + __LIBC_SPM_POOL_OFFSET + sizeof(__LIBC_SPMPOOLCHUNKFREE))) {
+        DosFreeMem(pv);
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
     gpSPMHdr = static_cast<__LIBC_PSPMHEADER>(pv);
     return layOutArea(gpSPMHdr, cb);
 }

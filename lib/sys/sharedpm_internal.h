@@ -70,6 +70,9 @@ void spmExitMustComplete(void);
 
 // The pool (sharedpm_pool.cpp).
 void *spmAlloc(size_t cbSize);
+// Commits the area's pages in [pvStart, pvEnd) that are only reserved:
+// the area is allocated reserved and committed as the pool hands it out.
+bool spmCommit(void *pvStart, void *pvEnd);
 int spmFree(void *pv);
 // The bytes from pv to the end of its block (which may be more than was
 // asked for), bounded by the area; 0 when pv is no block of the pool.

@@ -2,9 +2,13 @@
 // of chunks in address order; free chunks are also on a list sorted by
 // address. Process records are carved from the top of the pool, all other
 // records from the bottom. When nothing fits, the records of processes
-// that are gone are reclaimed and the search runs once more.
+// that are gone are reclaimed and the search runs once more. The area is
+// allocated reserved: a chunk's pages are committed when it is handed out
+// or split (every chunk header lies in committed memory), so an instance
+// takes host memory for what its processes use, not for the whole area.
 #include <errno.h>
 #include <os2/errors.h>
+#include <os2/memory.h>
 #include <os2/process.h>
 #include <os2/sysinfo.h>
 
@@ -87,8 +91,10 @@ void *spmAllocSub(unsigned cb)
             if (pFree->cb < cb)
                 continue;
             if (pFree->cb < cb + kSplitSlack)
-                return takeWhole(pFree);
+                return spmCommit(pFree, chunkEnd(&pFree->core)) ? takeWhole(pFree) : nullptr;
             auto *pNew = reinterpret_cast<Chunk *>(reinterpret_cast<char *>(pFree) + pFree->cb - cb);
+            if (!spmCommit(pNew, reinterpret_cast<char *>(pNew) + sizeof(Chunk) + cb))
+                return nullptr;
             linkAfter(&pFree->core, pNew);
             pFree->cb -= cb + sizeof(Chunk);
             pHdr->cbFree -= cb + sizeof(Chunk);
@@ -100,8 +106,10 @@ void *spmAllocSub(unsigned cb)
         if (pFree->cb < cb)
             continue;
         if (pFree->cb < cb + kSplitSlack)
-            return takeWhole(pFree);
+            return spmCommit(pFree, chunkEnd(&pFree->core)) ? takeWhole(pFree) : nullptr;
         auto *pRest = reinterpret_cast<FreeChunk *>(reinterpret_cast<char *>(pFree) + sizeof(Chunk) + cb);
+        if (!spmCommit(pFree, pRest + 1))
+            return nullptr;
         FreeChunk *pPrevFree = pFree->pPrev;
         FreeChunk *pNextFree = pFree->pNext;
         unsigned cbRest = pFree->cb - cb - sizeof(Chunk);
@@ -122,6 +130,30 @@ void *spmAllocSub(unsigned cb)
     }
     return nullptr;
 }
+
+}  // namespace
+
+bool spmCommit(void *pvStart, void *pvEnd)
+{
+    uintptr_t u = uintptr_t(pvStart) & ~uintptr_t(0xFFF);
+    uintptr_t uEnd = uintptr_t(pvEnd);
+    while (u < uEnd) {
+        ULONG cb = ULONG(uEnd - u), fl = 0;
+        if (DosQueryMem(reinterpret_cast<void *>(u), &cb, &fl) != NO_ERROR || !cb)
+            return false;
+        if (!(fl & PAG_COMMIT)) {
+            APIRET rc = DosSetMem(reinterpret_cast<void *>(u), cb, PAG_COMMIT | PAG_DEFAULT);
+            if (rc != NO_ERROR) {
+                SPM_LOG("Committing %#lx bytes of the area at %p failed rc=%d\n", cb, reinterpret_cast<void *>(u), rc);
+                return false;
+            }
+        }
+        u += cb;
+    }
+    return true;
+}
+
+namespace {
 
 bool isStale(unsigned uTimestamp, unsigned uNow, unsigned cMs)
 {
