@@ -27,8 +27,8 @@ void *__libc_TcpipAllocFH44(int iSocket, int *pfh);
 int corvx0_select(int, fd_set *, fd_set *, fd_set *, struct timeval *) __asm__("_std_select");
 ssize_t corvx0_readv(int, const struct iovec *, int) __asm__("_std_readv");
 ssize_t corvx0_writev(int, const struct iovec *, int) __asm__("_std_writev");
-ssize_t corvx0_pread(int, void *, size_t, off_t) __asm__("_std_pread");
-off_t corvx0_lseek(int, off_t, int) __asm__("_std_lseek");
+ssize_t corvx0_pread(int, void *, size_t, long long) __asm__("_std_pread");   // the library's off_t is 64 bits
+long long corvx0_lseek(int, long long, int) __asm__("_std_lseek");
 }
 
 namespace {
@@ -90,15 +90,17 @@ void selectCase(benchmark::State &state, bool fLibrary)
     }
 }
 
+// The file of the vector and positional cases, or -1.
 int file()
 {
-    static int fh;
-    if (!fh) {
+    static int fh = -1;
+    if (fh < 0) {
         HFILE h = 0;
         ULONG ulAction = 0;
-        DosOpen("select_vector_bench.dat", &h, &ulAction, 0, FILE_NORMAL,
-                OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS, OPEN_SHARE_DENYNONE | OPEN_ACCESS_READWRITE,
-                nullptr);
+        if (DosOpen("select_vector_bench.dat", &h, &ulAction, 0, FILE_NORMAL,
+                    OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
+                    OPEN_SHARE_DENYNONE | OPEN_ACCESS_READWRITE, nullptr) != NO_ERROR)
+            return -1;
         fh = int(h);
         __libc_FH(fh)->fFlags &= ~kTextFlag;    // both sides move bytes unchanged
         std::vector<char> ach(kPreadBytes * 2, 'v');
@@ -126,6 +128,8 @@ void writevCase(benchmark::State &state, bool fLibrary)
     for (auto _ : state) {
         ::lseek(fh, 0, SEEK_SET);
         ssize_t cb = fLibrary ? corvx0_writev(fh, v.aiov, kVectors) : ::writev(fh, v.aiov, kVectors);
+        if (cb != ssize_t(kVectors * kVectorBytes))
+            state.SkipWithError("writev failed");
         benchmark::DoNotOptimize(cb);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kVectors * kVectorBytes);
@@ -138,6 +142,8 @@ void readvCase(benchmark::State &state, bool fLibrary)
     for (auto _ : state) {
         ::lseek(fh, 0, SEEK_SET);
         ssize_t cb = fLibrary ? corvx0_readv(fh, v.aiov, kVectors) : ::readv(fh, v.aiov, kVectors);
+        if (cb != ssize_t(kVectors * kVectorBytes))
+            state.SkipWithError("readv failed");
         benchmark::DoNotOptimize(cb);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kVectors * kVectorBytes);
@@ -149,6 +155,8 @@ void preadCase(benchmark::State &state, bool fLibrary)
     static char ach[kPreadBytes];
     for (auto _ : state) {
         ssize_t cb = fLibrary ? corvx0_pread(fh, ach, sizeof(ach), 1024) : ::pread(fh, ach, sizeof(ach), 1024);
+        if (cb != ssize_t(sizeof(ach)))
+            state.SkipWithError("pread failed");
         benchmark::DoNotOptimize(cb);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kPreadBytes);
@@ -164,6 +172,12 @@ constexpr SideBySideCase<bool> kCases[] = {
 
 int main(int argc, char **argv)
 {
+    // The file first: the sockets of the select cases take well over a
+    // hundred handles, past the process's handle limit.
+    if (file() < 0) {
+        fprintf(stderr, "select_vector_bench: cannot open its file\n");
+        return 1;
+    }
     int rc = runSideBySide(argc, argv, kCases);
     unlink("select_vector_bench.dat");
     return rc;
