@@ -318,9 +318,16 @@ OS2API APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttri
     dirPart[cbDir] = 0;
     if (cbDir == 0)
         strcpy(dirPart, ".");
-    auto *s = static_cast<Search *>(calloc(1, sizeof(Search)));
+    // The buffers are filled before they are read; only the rest is set.
+    auto *s = static_cast<Search *>(malloc(sizeof(Search)));
     if (!s)
         return ERROR_NOT_ENOUGH_MEMORY;
+    s->dir = nullptr;
+    s->hostDir[0] = s->pattern[0] = s->pending[0] = s->os2Dir[0] = 0;
+    s->attr = s->level = 0;
+    s->dotsLeft = 0;
+    s->eas = s->hasPending = s->exactLeft = s->exactTried = s->dirUnverified = false;
+    s->dirRc = NO_ERROR;
     int drive;
     size_t rootLen;
     APIRET rc = NO_ERROR;
@@ -341,7 +348,7 @@ OS2API APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttri
     size_t n = strlen(s->hostDir);
     if (n && s->hostDir[n - 1] == '/')
         s->hostDir[--n] = 0;  // the host's root
-    snprintf(s->pattern, sizeof(s->pattern), "%s", last);
+    memcpy(s->pattern, last, strlen(last) + 1);     // shorter than CCHMAXPATHCOMP, checked above
     s->attr = flAttribute;
     s->level = ulInfoLevel;
     s->dotsLeft = n > rootLen ? 2 : 0;  // none at a drive's root

@@ -52,10 +52,32 @@ void ensureZone() { pthread_once(&gZoneOnce, applyZone); }
 
 }  // namespace
 
+// The last moments each thread converted: a file's three times are often
+// one, and the same files are asked about again and again. The zone never
+// changes once the process took the instance's.
+struct RecentTimes {
+    time_t   moment[4];
+    struct tm local[4];
+    unsigned count, next;
+};
+thread_local RecentTimes tRecent;
+
 void localTimeOf(time_t t, struct tm *out)
 {
+    RecentTimes &r = tRecent;
+    for (unsigned i = 0; i < r.count; ++i)
+        if (r.moment[i] == t) {
+            *out = r.local[i];
+            return;
+        }
     ensureZone();
     localtime_r(&t, out);
+    unsigned i = r.next;
+    r.next = (i + 1) % 4;
+    if (r.count < 4)
+        ++r.count;
+    r.moment[i] = t;
+    r.local[i] = *out;
 }
 
 time_t momentOfLocal(struct tm *local)
