@@ -63,20 +63,25 @@ struct StoredHead {           // one record of the stored list, then name and va
 // list) read then still holds, whichever process changes the file. Files
 // changed more recently are read every time.
 constexpr int64_t kSettledSeconds = 2;
-constexpr size_t kCachedListMax = 256;
-constexpr uint32_t kCacheSlots = 256;
+constexpr uint32_t kRecordSlots = 4096;     // a folder of a few thousand entries
+constexpr uint32_t kListSlots = 1024;
+constexpr size_t kCachedListMax = 240;
 
-struct CacheSlot {
+struct RecordSlot {
     FileStamp  stamp;
     bool       recorded;
     MetaRecord record;
-    bool       listKnown;
-    uint16_t   cbList;
-    uint8_t    list[kCachedListMax];
+};
+
+struct ListSlot {
+    FileStamp stamp;
+    uint16_t  cbList;
+    uint8_t   list[kCachedListMax];
 };
 
 pthread_mutex_t gCacheLock = PTHREAD_MUTEX_INITIALIZER;
-CacheSlot gCache[kCacheSlots];
+RecordSlot gRecords[kRecordSlots];
+ListSlot gLists[kListSlots];
 
 bool sameStamp(const FileStamp &a, const FileStamp &b)
 {
@@ -84,10 +89,10 @@ bool sameStamp(const FileStamp &a, const FileStamp &b)
            a.ctimeNsec == b.ctimeNsec;
 }
 
-CacheSlot &slotOf(const FileStamp &st)
+uint32_t hashOf(const FileStamp &st)
 {
     uint64_t h = (st.ino * 0x9E3779B97F4A7C15ull) ^ st.dev;
-    return gCache[(h >> 32) % kCacheSlots];
+    return uint32_t(h >> 32);
 }
 
 bool settled(const FileStamp &st)
@@ -109,7 +114,7 @@ int cachedRecord(const FileStamp &st, MetaRecord *m)
     if (!st.known)
         return -1;
     CacheLocked lock;
-    const CacheSlot &c = slotOf(st);
+    const RecordSlot &c = gRecords[hashOf(st) % kRecordSlots];
     if (!sameStamp(c.stamp, st))
         return -1;
     *m = c.record;
@@ -121,11 +126,10 @@ void cacheRecord(const FileStamp &st, bool recorded, const MetaRecord &m)
     if (!settled(st))
         return;
     CacheLocked lock;
-    CacheSlot &c = slotOf(st);
+    RecordSlot &c = gRecords[hashOf(st) % kRecordSlots];
     c.stamp = st;
     c.recorded = recorded;
     c.record = m;
-    c.listKnown = false;
 }
 
 bool cachedList(const FileStamp &st, EaList *out)
@@ -133,21 +137,20 @@ bool cachedList(const FileStamp &st, EaList *out)
     if (!st.known)
         return false;
     CacheLocked lock;
-    const CacheSlot &c = slotOf(st);
-    return sameStamp(c.stamp, st) && c.listKnown && out->adopt(c.list, c.cbList);
+    const ListSlot &c = gLists[hashOf(st) % kListSlots];
+    return sameStamp(c.stamp, st) && out->adopt(c.list, c.cbList);
 }
 
+// The list read with the record of the same stamp.
 void cacheList(const FileStamp &st, const void *list, size_t cb)
 {
     if (cb > kCachedListMax || !settled(st))
         return;
     CacheLocked lock;
-    CacheSlot &c = slotOf(st);
-    if (!sameStamp(c.stamp, st))
-        return;  // the record was not read with this status
+    ListSlot &c = gLists[hashOf(st) % kListSlots];
+    c.stamp = st;
     memcpy(c.list, list, cb);
     c.cbList = uint16_t(cb);
-    c.listKnown = true;
 }
 
 // ---- host attributes, by descriptor or path ----
