@@ -1,6 +1,9 @@
 // A folder of 1000 entries (half with Unix attributes) read through a
-// directory descriptor, beside the host's readdir of the same folder; and
-// rename over an existing file, beside the host's rename. Every case runs
+// directory descriptor, beside the host's readdir of the same folder, and
+// beside readdir with the status of each entry (fstatat), which is what a
+// record of the descriptor holds besides the name: type, attributes, size,
+// time and the number stat reports; and rename over an existing file,
+// beside the host's rename. Every case runs
 // in both orders and three times; after the report the program prints the
 // ratio of the medians.
 #include <benchmark/benchmark.h>
@@ -47,7 +50,7 @@ void setUp()
     std::ofstream(gHost + "/target") << "t";
 }
 
-void readFolder(benchmark::State &state, bool fLibrary)
+void listFolder(benchmark::State &state, bool fLibrary, bool fHostStatus)
 {
     setUp();
     std::string host = gHost + "/dir";
@@ -61,13 +64,17 @@ void readFolder(benchmark::State &state, bool fLibrary)
             corvx0_close(fd);
         } else {
             DIR *d = opendir(host.c_str());
-            while (readdir(d))
-                c++;
+            struct stat st;
+            while (struct dirent *e = readdir(d))
+                c += !fHostStatus || fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0;
             closedir(d);
         }
         benchmark::DoNotOptimize(c);
     }
 }
+
+void readFolder(benchmark::State &state, bool fLibrary) { listFolder(state, fLibrary, false); }
+void readFolderWithStatus(benchmark::State &state, bool fLibrary) { listFolder(state, fLibrary, true); }
 
 void renameOver(benchmark::State &state, bool fLibrary)
 {
@@ -84,6 +91,7 @@ void renameOver(benchmark::State &state, bool fLibrary)
 
 constexpr SideBySideCase<bool> kCases[] = {
     {"read_folder_1000", readFolder, false},
+    {"read_folder_1000_status", readFolderWithStatus, false},
     {"rename_over_existing", renameOver, false},
 };
 
