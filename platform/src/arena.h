@@ -48,6 +48,13 @@ enum class FaultKind {
 // caller that cannot tell passes true.
 FaultKind arenaResolveFault(uintptr_t address, bool write = true);
 
+// The host mapping [*lo, *hi) that holds a, or the next one above it, asked
+// of the kernel through an open maps file (/proc/self/maps) without its
+// text: 1 when there is one, 0 when none is, -1 when the kernel has no
+// such query. *flags: PAG_READ, PAG_WRITE, PAG_EXECUTE and PAG_COMMIT, or
+// 0 for an inaccessible mapping.
+int queryHostMapping(int mapsFd, uint64_t a, uint64_t *lo, uint64_t *hi, ULONG *flags);
+
 // The calls that OS/2 refuses for buffers above the 512 MB line refuse them
 // here too when the instance says so (OS2_REFUSE_HIGH): DosOpen, DosOpenL,
 // DosQueryFHState, DosQueryHType, DosDupHandle, DosQueryNPHState,

@@ -144,27 +144,9 @@ constexpr unsigned long kMapsQuery = _IOWR('f', 17, MapsQuery);
 constexpr uint64_t kQueryCoveringOrNext = 0x10;
 constexpr uint64_t kQueryReadable = 1, kQueryWritable = 2, kQueryExecutable = 4;
 
-// 1 with the mapping at or above a, 0 when there is none, -1 when the
-// kernel does not answer such queries.
 int queryMapping(int fd, uint64_t a, HostMapping *m)
 {
-    MapsQuery q = {};
-    q.size = sizeof(q);
-    q.queryFlags = kQueryCoveringOrNext;
-    q.queryAddress = a;
-    if (ioctl(fd, kMapsQuery, &q) != 0)
-        return errno == ENOENT ? 0 : -1;
-    m->lo = q.start;
-    m->hi = q.end;
-    ULONG flags = 0;
-    if (q.flags & kQueryReadable)
-        flags |= PAG_READ;
-    if (q.flags & kQueryWritable)
-        flags |= PAG_WRITE;
-    if (q.flags & kQueryExecutable)
-        flags |= PAG_EXECUTE;
-    m->flags = flags ? flags | PAG_COMMIT : 0;
-    return 1;
+    return queryHostMapping(fd, a, &m->lo, &m->hi, &m->flags);
 }
 
 // The run from a by queries; false when the kernel has none to answer.
@@ -226,6 +208,27 @@ Run hostRun(uintptr_t a, uint64_t limit)
 }
 
 }  // namespace
+
+int queryHostMapping(int mapsFd, uint64_t a, uint64_t *lo, uint64_t *hi, ULONG *flags)
+{
+    MapsQuery q = {};
+    q.size = sizeof(q);
+    q.queryFlags = kQueryCoveringOrNext;
+    q.queryAddress = a;
+    if (ioctl(mapsFd, kMapsQuery, &q) != 0)
+        return errno == ENOENT ? 0 : -1;
+    *lo = q.start;
+    *hi = q.end;
+    ULONG f = 0;
+    if (q.flags & kQueryReadable)
+        f |= PAG_READ;
+    if (q.flags & kQueryWritable)
+        f |= PAG_WRITE;
+    if (q.flags & kQueryExecutable)
+        f |= PAG_EXECUTE;
+    *flags = f ? f | PAG_COMMIT : 0;  // an inaccessible host mapping is reserved space
+    return 1;
+}
 
 }  // namespace os2
 

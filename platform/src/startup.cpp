@@ -133,6 +133,46 @@ void *mapFixed(uintptr_t addr, size_t size, int prot)
     return p;
 }
 
+// The main thread's stack: from the top of the host's mapping of it down by
+// the stack limit, short of the mapping below, as the host's thread
+// library reports it; found by the kernel's query of the maps file, and
+// by the thread library where the query or a finite limit is missing.
+void mainThreadStack(void **stackLow, size_t *stackSize)
+{
+    int local = 0;
+    uintptr_t here = reinterpret_cast<uintptr_t>(&local);
+    struct rlimit rl;
+    int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    uint64_t lo, hi;
+    ULONG flags;
+    if (fd >= 0 && getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY &&
+        queryHostMapping(fd, here, &lo, &hi, &flags) == 1 && lo <= here) {
+        uint64_t size = uint64_t(rl.rlim_cur) & ~uint64_t(kPageSize - 1);
+        uint64_t bottom = hi > size ? hi - size : 0;
+        uint64_t at = bottom, below = 0, mlo, mhi;
+        int found;
+        while ((found = queryHostMapping(fd, at, &mlo, &mhi, &flags)) == 1 && mlo < lo) {
+            below = mhi;
+            at = mhi;
+        }
+        if (found == 1) {
+            close(fd);
+            if (below > bottom)
+                bottom = below;
+            *stackLow = reinterpret_cast<void *>(uintptr_t(bottom));
+            *stackSize = size_t(hi - bottom);
+            return;
+        }
+    }
+    if (fd >= 0)
+        close(fd);
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        pthread_attr_getstack(&attr, stackLow, stackSize);
+        pthread_attr_destroy(&attr);
+    }
+}
+
 void buildProcessBlock(const StartInfo &si)
 {
     size_t size = (kBlocksOffset + si.cbArgs + si.cbEnv + kObjectGranularity - 1) & ~(kObjectGranularity - 1);
@@ -154,13 +194,9 @@ void buildProcessBlock(const StartInfo &si)
     gProcess.pib = pib;
 
     auto *tb = reinterpret_cast<ThreadBlock *>(block);
-    pthread_attr_t attr;
     void *stackLow = nullptr;
     size_t stackSize = 0;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-        pthread_attr_getstack(&attr, &stackLow, &stackSize);
-        pthread_attr_destroy(&attr);
-    }
+    mainThreadStack(&stackLow, &stackSize);
     tb->tib.tib_pexchain = reinterpret_cast<PVOID>(0xFFFFFFFF);
     tb->tib.tib_pstack = stackLow;
     tb->tib.tib_pstacklimit = static_cast<char *>(stackLow) + stackSize;
