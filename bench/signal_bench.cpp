@@ -6,7 +6,9 @@
 // the host's sigprocmask pair. A sigwait ping-pong between two threads
 // and between two processes (signal_waits bench: send, then sigwait for the
 // answer) beside the same with the host's pthread_kill, kill and sigwait.
-// Ratios of the medians of the per-round times.
+// A SIGUSR1 round trip between two processes whose handlers answer
+// (signal_send pingpong: kill, and a handler that sends it back) beside the
+// host's kill and sigaction. Ratios of the medians of the per-round times.
 #include <benchmark/benchmark.h>
 #include <os2.h>
 #include <pthread.h>
@@ -26,20 +28,23 @@ namespace {
 
 constexpr int kRounds = 100000;
 constexpr int kPingPongRounds = 5000;
+constexpr int kRoundTrips = 10000;
 
 struct Program {
     const char *pszName;
     const char *pszPath;
+    const char *pszCommand;
     int cRounds;
 };
-const Program kSignalCalls = {"signal_calls", SIGNAL_CALLS, kRounds};
-const Program kSignalWaits = {"signal_waits", SIGNAL_WAITS, kPingPongRounds};
+const Program kSignalCalls = {"signal_calls", SIGNAL_CALLS, "bench", kRounds};
+const Program kSignalWaits = {"signal_waits", SIGNAL_WAITS, "bench", kPingPongRounds};
+const Program kSignalSend = {"signal_send", SIGNAL_SEND, "pingpong", kRoundTrips};
 
 // One run of the runtime program: the nanoseconds per round of the key.
 double runtimeRun(const char *pszKey, const Program &prog = kSignalCalls)
 {
     char szTail[32];
-    snprintf(szTail, sizeof(szTail), "bench %d", prog.cRounds);
+    snprintf(szTail, sizeof(szTail), "%s %d", prog.pszCommand, prog.cRounds);
     std::string args = std::string(prog.pszName) + '\0' + szTail + '\0' + '\0';
     int fds[2];
     if (pipe(fds))
@@ -196,6 +201,47 @@ void hostPingPongProcesses(benchmark::State &state)
     waitpid(pid, nullptr, 0);
 }
 
+// The host's round trip: the parent's handler notes the answer, the
+// child's handler sends SIGUSR1 back; the parent waits in sigsuspend.
+volatile sig_atomic_t gfAnswered;
+
+void answeredHandler(int) { gfAnswered = 1; }
+void answerHandler(int) { kill(getppid(), SIGUSR1); }
+
+void onSignal(int iSignalNo, void (*pfn)(int))
+{
+    struct sigaction act = {};
+    act.sa_handler = pfn;
+    sigemptyset(&act.sa_mask);
+    sigaction(iSignalNo, &act, nullptr);
+}
+
+void hostRoundTrip(benchmark::State &state)
+{
+    onSignal(SIGUSR1, answerHandler);
+    pid_t pid = fork();
+    if (pid == 0)
+        for (;;)
+            pause();
+    onSignal(SIGUSR1, answeredHandler);
+    sigset_t usr1, old;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &usr1, &old);
+    sigset_t waitMask = old;
+    sigdelset(&waitMask, SIGUSR1);
+    for (auto _ : state) {
+        gfAnswered = 0;
+        kill(pid, SIGUSR1);
+        while (!gfAnswered)
+            sigsuspend(&waitMask);
+    }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    signal(SIGUSR1, SIG_DFL);
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -210,6 +256,8 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("sigwait_threads/host", hostPingPongThreads)->UseRealTime()->Repetitions(5);
     benchmark::RegisterBenchmark("sigwait_procs/corvx0", runtimeCase, "ns_procs", &kSignalWaits)->UseManualTime()->Iterations(1)->Repetitions(5);
     benchmark::RegisterBenchmark("sigwait_procs/host", hostPingPongProcesses)->UseRealTime()->Repetitions(5);
+    benchmark::RegisterBenchmark("roundtrip/corvx0", runtimeCase, "ns_pingpong", &kSignalSend)->UseManualTime()->Iterations(1)->Repetitions(5);
+    benchmark::RegisterBenchmark("roundtrip/host", hostRoundTrip)->UseRealTime()->Repetitions(5);
     benchmark::Initialize(&argc, argv);
     RunTimes times;
     benchmark::RunSpecifiedBenchmarks(&times);
@@ -219,6 +267,7 @@ int main(int argc, char **argv)
     std::printf("%-40s %8.2f\n", "sigprocmask block/unblock", times.ratio("mask/corvx0", "mask/host"));
     std::printf("%-40s %8.2f\n", "sigwait ping-pong between threads", times.ratio("sigwait_threads/corvx0", "sigwait_threads/host"));
     std::printf("%-40s %8.2f\n", "sigwait ping-pong between processes", times.ratio("sigwait_procs/corvx0", "sigwait_procs/host"));
+    std::printf("%-40s %8.2f\n", "SIGUSR1 round trip between processes", times.ratio("roundtrip/corvx0", "roundtrip/host"));
     benchmark::Shutdown();
     return 0;
 }
