@@ -33,6 +33,11 @@ void *arenaAllocPrivateLow(size_t size, ULONG pageFlags);
 // base; other addresses are ignored.
 void arenaFreePrivate(void *base);
 
+// Makes whole pages of an object of arenaAllocPrivateLow inaccessible (a
+// stack's guard): committed without access, so that a touch is an access
+// violation and DosQueryMem tells it. False for pages of no such object.
+bool arenaBarPages(void *address, size_t size);
+
 // What a host fault at an address means to the memory services; the
 // exception service asks before it raises an exception. The answer takes
 // the instance lock (for the shared arenas) and the lock of the address

@@ -30,8 +30,19 @@ void contextToHost(const CONTEXTRECORD &context, const CONTEXTRECORD &before, uc
 // The calling thread's state now, as far as it can be told from C++.
 void captureContext(PCONTEXTRECORD context, void *returnAddress, void *frame);
 
-// Installs the host handlers that turn faults into OS/2 exceptions.
+// Installs the host handlers that turn faults into OS/2 exceptions; they
+// run on the faulting thread's fault stack, so that a thread whose own
+// stack is used up still gets its exception. Gives the main thread its
+// fault stack.
 void installFaultHandlers();
+
+// The fault stack of a thread: the stack the dispatch of its faults runs
+// on, kFaultStackSize bytes above a guard page of its own. Given by the
+// thread itself (useFaultStack), before it may fault; the memory is the
+// thread's until it ends.
+constexpr size_t kFaultGuardSize = 0x1000;
+constexpr size_t kFaultStackSize = 0xE000;
+void useFaultStack(void *low, size_t size);
 
 // Reads or writes caller memory without faulting: false when some byte of
 // the range is not accessible that way.

@@ -6,6 +6,7 @@
 #include <os2/exception.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <ucontext.h>
 
 #include "arena.h"
@@ -463,12 +464,30 @@ bool probe(const void *p, size_t n, bool write)
 bool probeRead(const void *p, size_t n) { return probe(p, n, false); }
 bool probeWrite(void *p, size_t n) { return probe(p, n, true); }
 
+void useFaultStack(void *low, size_t size)
+{
+    stack_t ss;
+    memset(&ss, 0, sizeof(ss));
+    ss.ss_sp = low;
+    ss.ss_size = size;
+    sigaltstack(&ss, nullptr);
+}
+
 void installFaultHandlers()
 {
+    // The main thread's fault stack is host memory outside the arenas; a
+    // thread of DosCreateThread has its own in its block's object.
+    void *p = mmap(nullptr, kFaultGuardSize + kFaultStackSize, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p != MAP_FAILED) {
+        mprotect(p, kFaultGuardSize, PROT_NONE);
+        useFaultStack(static_cast<char *>(p) + kFaultGuardSize, kFaultStackSize);
+    }
     struct sigaction sa;
     memset(&sa, 0, sizeof(sa));
     sa.sa_sigaction = onFault;
-    sa.sa_flags = SA_SIGINFO | SA_NODEFER;
+    // On the fault stack: a nested fault goes on below the one before.
+    sa.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
     sigemptyset(&sa.sa_mask);
     for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP})
         sigaction(sig, &sa, nullptr);

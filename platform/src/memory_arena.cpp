@@ -222,6 +222,22 @@ void *arenaAllocPrivateLow(size_t size, ULONG pageFlags)
     return reinterpret_cast<void *>(base);
 }
 
+bool arenaBarPages(void *address, size_t size)
+{
+    auto a = reinterpret_cast<uintptr_t>(address);
+    if (!gSpace || (a & (kPageSize - 1)) || (size & (kPageSize - 1)) || !size)
+        return false;
+    SpaceLock lock;
+    uintptr_t base;
+    MemoryObject *obj = objectHolding(a, &base);
+    if (!obj || obj->kind != ObjectKind::System || a + size > base + obj->size)
+        return false;
+    if (!protectPages(a, size, kPageCommitted))
+        return false;
+    memset(&pageState(a), kPageCommitted, size / kPageSize);
+    return true;
+}
+
 void arenaFreePrivate(void *base)
 {
     if (!gSpace)

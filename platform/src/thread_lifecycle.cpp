@@ -1,9 +1,11 @@
 // Threads: DosCreateThread, the end of a thread, DosWaitThread,
 // DosKillThread, DosSuspendThread and DosResumeThread.
 //
-// A thread's block (TIB, TIB2 and the platform's per-thread state) and its
-// stack are one object of the low arena: the block in the first page, the
-// stack above it. Thread ids are the lowest free numbers from 2 up; 1 is
+// A thread's block (TIB, TIB2 and the platform's per-thread state), its
+// fault stack and its stack are one object of the low arena: the block in
+// the first page, then the fault stack above its guard page, then the stack
+// above a guard page of its own, so that an overflow of either is an access
+// violation rather than a write over what lies below. Thread ids are the lowest free numbers from 2 up; 1 is
 // the main thread. The host thread of an ended thread is joined, and its
 // object freed, by the next thread that creates or waits for threads.
 #include <errno.h>
@@ -29,6 +31,9 @@ __thread bool tOwnsThreadBlock;
 namespace {
 
 constexpr size_t kBlockPage = 0x1000;
+constexpr size_t kStackGuard = 0x1000;
+// From the object's base to its stack.
+constexpr size_t kBelowStack = kBlockPage + kFaultGuardSize + kFaultStackSize + kStackGuard;
 // Room above the OS/2 stack for what the host keeps at the top of a thread
 // stack (its thread descriptor and static TLS).
 constexpr size_t kHostStackReserve = 0x10000;
@@ -112,6 +117,7 @@ void *threadEntry(void *p)
     free(p);
     ThreadBlock *tb = start.block;
     bindThreadBlock(tb);
+    useFaultStack(reinterpret_cast<char *>(tb) + kBlockPage + kFaultGuardSize, kFaultStackSize);
     tb->hostThread = reinterpret_cast<void *>(pthread_self());
     __atomic_store_n(&tb->hostTid, static_cast<pid_t>(syscall(SYS_gettid)), __ATOMIC_SEQ_CST);
     tOwnsThreadBlock = true;
@@ -183,10 +189,16 @@ OS2API APIRET APIENTRY DosCreateThread(PTID ptid, PFNTHREAD pfn, ULONG ulParam, 
     reapEndedThreads();
 
     size_t stack = (size_t(cbStack) + kPageSize - 1) & ~(kPageSize - 1);
-    size_t size = kBlockPage + stack + kHostStackReserve;
+    size_t size = kBelowStack + stack + kHostStackReserve;
     void *object = arenaAllocPrivateLow(size, PAG_READ | PAG_WRITE);
     if (!object)
         return ERROR_NOT_ENOUGH_MEMORY;
+    char *stackLow = static_cast<char *>(object) + kBelowStack;
+    if (!arenaBarPages(static_cast<char *>(object) + kBlockPage, kFaultGuardSize) ||
+        !arenaBarPages(stackLow - kStackGuard, kStackGuard)) {
+        arenaFreePrivate(object);
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
     auto *start = static_cast<ThreadStart *>(malloc(sizeof(ThreadStart)));
     if (!start) {
         arenaFreePrivate(object);
@@ -211,7 +223,6 @@ OS2API APIRET APIENTRY DosCreateThread(PTID ptid, PFNTHREAD pfn, ULONG ulParam, 
         return ERROR_MAX_THRDS_REACHED;
     }
 
-    char *stackLow = static_cast<char *>(object) + kBlockPage;
     tb->tib.tib_pexchain = END_OF_CHAIN;
     tb->tib.tib_pstack = stackLow;
     tb->tib.tib_pstacklimit = static_cast<char *>(object) + size;
@@ -227,7 +238,7 @@ OS2API APIRET APIENTRY DosCreateThread(PTID ptid, PFNTHREAD pfn, ULONG ulParam, 
 
     pthread_attr_t attr;
     pthread_attr_init(&attr);
-    pthread_attr_setstack(&attr, stackLow, size - kBlockPage);
+    pthread_attr_setstack(&attr, stackLow, size - kBelowStack);
     pthread_t host;
     int rc = pthread_create(&host, &attr, threadEntry, start);
     pthread_attr_destroy(&attr);

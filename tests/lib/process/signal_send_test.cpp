@@ -105,6 +105,19 @@ TEST(SignalBridge, FaultsBecomeSignalsWithTheirCodeAndAddress)
     }
 }
 
+TEST(SignalBridge, AStackOverflowReachesTheAlternateStackHandler)
+{
+    std::string out = run("overflow");
+    for (const char *key : {"overflow1", "overflow2"}) {
+        SCOPED_TRACE(key);
+        std::string k = key;
+        EXPECT_EQ(number(out, k + "_sig"), 11u) << out;
+        EXPECT_EQ(number(out, k + "_onstack"), 1u);
+        EXPECT_EQ(number(out, k + "_below"), 1u) << "the fault is in the guard page below the stack";
+    }
+    EXPECT_EQ(number(out, "tid_ok"), 1u) << "the thread's block is intact";
+}
+
 TEST(SignalBridge, AFaultAtTheDefaultBlockedOrIgnoredEndsTheProcess)
 {
     diag::ChildRun r = diag::runClean("signal_send", "endings");

@@ -6,6 +6,8 @@
 //   endings         fork children that end by a fault at SIG_DFL, blocked
 //                   or ignored, and by SIGUSR1 at SIG_DFL
 //   peer            a child's handler sees the parent's kill and sigqueue
+//   overflow        a _beginthread thread overflows its stack twice; its
+//                   SA_ONSTACK SIGSEGV handler leaves by siglongjmp
 //   group           kill(0) reaches the caller and its two children, each
 //                   busy with the process manager
 //   queue           200 sigqueue to the own blocked process
@@ -220,6 +222,73 @@ void faults()
         install(iSignalNo, faultHandler, SA_NODEFER);
     DosCreateEventSem(nullptr, &ghevDone, 0, FALSE);
     _beginthread(faultsThread, nullptr, 0x40000, nullptr);
+    DosWaitEventSem(ghevDone, SEM_INDEFINITE_WAIT);
+}
+
+// ---- stack overflow ---------------------------------------------------------
+
+char gachAltStack[0x10000];
+sigjmp_buf gOverflowJmp;
+volatile int giOverflowSig;
+void *volatile gpvOverflowAddr;
+volatile int gfOnAltStack;
+
+void overflowHandler(int iSignalNo, siginfo_t *pInfo, void *)
+{
+    char chHere;
+    giOverflowSig = iSignalNo;
+    gpvOverflowAddr = pInfo->si_addr;
+    gfOnAltStack = &chHere >= gachAltStack && &chHere < gachAltStack + sizeof(gachAltStack);
+    siglongjmp(gOverflowJmp, 1);
+}
+
+__attribute__((noinline)) int recurse(int i)
+{
+    volatile char ach[1024];
+    ach[0] = char(i);
+    return recurse(i + 1) + ach[0];
+}
+
+// Overflows the stack twice: the guard below it stays.
+void overflowThread(void *)
+{
+    stack_t ss = {};
+    ss.ss_sp = gachAltStack;
+    ss.ss_size = sizeof(gachAltStack);
+    sigaltstack(&ss, nullptr);
+    PPIB pib;
+    PTIB tib;
+    DosGetInfoBlocks(&tib, &pib);
+    char *pchStack = static_cast<char *>(tib->tib_pstack);
+    ULONG tid = tib->tib_ptib2->tib2_ultid;
+    static const char *const s_apszKeys[] = {"overflow1", "overflow2"};
+    for (const char *pszKey : s_apszKeys) {
+        giOverflowSig = 0;
+        gpvOverflowAddr = nullptr;
+        gfOnAltStack = 0;
+        if (!sigsetjmp(gOverflowJmp, 1))
+            recurse(0);
+        char szKey[32];
+        strcpy(szKey, pszKey);
+        size_t cch = strlen(szKey);
+        strcpy(szKey + cch, "_sig");
+        outKey(szKey, ULONG(giOverflowSig));
+        strcpy(szKey + cch, "_onstack");
+        outKey(szKey, ULONG(gfOnAltStack));
+        strcpy(szKey + cch, "_below");
+        char *pchAddr = static_cast<char *>(gpvOverflowAddr);
+        outKey(szKey, pchAddr < pchStack && pchAddr >= pchStack - 0x1000);
+    }
+    DosGetInfoBlocks(&tib, &pib);
+    outKey("tid_ok", tid > 1 && tib->tib_ptib2->tib2_ultid == tid && tib->tib_pstack == pchStack);
+    DosPostEventSem(ghevDone);
+}
+
+void overflow()
+{
+    install(SIGSEGV, overflowHandler, SA_ONSTACK);
+    DosCreateEventSem(nullptr, &ghevDone, 0, FALSE);
+    _beginthread(overflowThread, nullptr, 0x20000, nullptr);
     DosWaitEventSem(ghevDone, SEM_INDEFINITE_WAIT);
 }
 
@@ -720,6 +789,8 @@ int main()
 {
     if (commandIs("faults"))
         faults();
+    else if (commandIs("overflow"))
+        overflow();
     else if (commandIs("endings"))
         endings();
     else if (commandIs("peer"))
