@@ -1,5 +1,5 @@
 // fork against the host's, in one run: a program of the runtime times its
-// own loop of fork, the child's end and the wait (fork_e2e bench, with
+// own loop of fork, the child's _exit and waitpid (fork_e2e bench, with
 // 1 MiB of touched heap), beside the host's fork + _exit + waitpid and
 // fork + execve of a native program + waitpid with the same heap. The
 // runtime's child starts anew from its executable, so fork + execve is

@@ -17,7 +17,7 @@
 //   noroom          committed shared memory takes all the host's room but
 //                   what the fork handle starts with: the fork fails, and
 //                   succeeds once the room is back
-//   bench N         N rounds of fork, the child's DosExit and the wait
+//   bench N         N rounds of fork, the child's _exit and waitpid
 //                   with 1 MiB of touched heap; the microseconds per round
 #include <errno.h>
 #include <malloc.h>
@@ -179,12 +179,10 @@ void benchLoop()
     for (ULONG i = 0; i < cRounds; ++i) {
         int pid = fork();
         if (pid == 0)
-            DosExit(EXIT_PROCESS, 0);
-        if (pid < 0) {
+            _exit(0);
+        int iStatus = -1;
+        if (pid < 0 || waitpid(pid, &iStatus, 0) != pid || iStatus != 0)
             ++cFailed;
-            continue;
-        }
-        reap(pid);
     }
     ULONG cMs = os2MsCount() - ulStart;
     outKey("failed", cFailed);
