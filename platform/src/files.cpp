@@ -253,11 +253,15 @@ APIRET applyCreationAttributes(int fd, ULONG ulAttribute, bool replaced, const F
     fileDateTimeOf(time(nullptr), &d, &t);
     uint8_t bits = uint8_t((ulAttribute & kStoredAttributes) | FILE_ARCHIVED);
     APIRET rc;
-    if (replaced && eas) {
-        rc = replaceEaList(f, eas, bits, d, t, oError);   // written over: the host frees no attribute block
+    if (replaced) {
+        // Written over, under one lock: the host frees no attribute block.
+        static const ULONG kNoList = 4;
+        ULONG oNone = 0;
+        rc = replaceEaList(f, eas ? eas : reinterpret_cast<const FEA2LIST *>(&kNoList), bits, d, t,
+                           eas ? oError : &oNone);
+        if (!eas && rc == ERROR_EAS_NOT_SUPPORTED)
+            rc = NO_ERROR;  // a host without them keeps none
     } else {
-        if (replaced)
-            dropEaList(f, true);
         rc = writeMeta(f, bits, &d, &t);
     }
     struct stat st;
