@@ -4,6 +4,8 @@
 #include <PellanLIBC/fsresolve.h>
 #include <PellanLIBC/logging.h>
 
+#include "sys/fs_last_attribs.h"
+
 namespace {
 
 constexpr unsigned kGroup = __LIBC_LOG_GRP_BACK_FS;
@@ -13,9 +15,10 @@ int statOf(const char *pszFunction, const char *pszPath, unsigned fResolve, stru
     unsigned uTS = __libc_LogEnter(nullptr, kGroup, pszFunction, "pszPath=%p:{%s} pStat=%p\n", pszPath, pszPath,
                                    pStat);
     char szNative[260];
-    int rc = __libc_back_fsResolve(pszPath, fResolve, szNative, nullptr);
+    corvx0::sys::LastAttribs Last;
+    int rc = __libc_back_fsResolveLast(pszPath, fResolve, szNative, nullptr, &Last);
     if (rc == 0)
-        rc = __libc_back_fsNativeFileStat(szNative, pStat);
+        rc = __libc_back_fsNativeFileStatLast(szNative, pStat, &Last);
     __libc_LogLeave(uTS, nullptr, kGroup, pszFunction, "ret %d\n", rc);
     return rc;
 }

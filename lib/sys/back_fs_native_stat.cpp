@@ -14,6 +14,7 @@
 #include <PellanLIBC/unixattribs.h>
 
 #include "sys/back_fs_stat_internal.h"
+#include "sys/fs_last_attribs.h"
 
 namespace {
 
@@ -68,11 +69,18 @@ bool isDevice(const char *pszNativePath)
 
 extern "C" int __libc_back_fsNativeFileStat(const char *pszNativePath, struct stat *pStat)
 {
-    unsigned uTS = __libc_LogEnter(nullptr, kGroup, __func__, "pszNativePath=%p:{%s} pStat=%p\n", pszNativePath,
+    return __libc_back_fsNativeFileStatLast(pszNativePath, pStat, nullptr);
+}
+
+int __libc_back_fsNativeFileStatLast(const char *pszNativePath, struct stat *pStat,
+                                     const corvx0::sys::LastAttribs *pLast)
+{
+    static const char kFn[] = "__libc_back_fsNativeFileStat";
+    unsigned uTS = __libc_LogEnter(nullptr, kGroup, kFn, "pszNativePath=%p:{%s} pStat=%p\n", pszNativePath,
                                    pszNativePath, pStat);
     memset(pStat, 0, sizeof(*pStat));
     if (isFolderName(pszNativePath, "PIPE")) {
-        __libc_LogLeave(uTS, nullptr, kGroup, __func__, "ret -ENOENT - pipe\n");
+        __libc_LogLeave(uTS, nullptr, kGroup, kFn, "ret -ENOENT - pipe\n");
         return -ENOENT;
     }
     if (isFolderName(pszNativePath, "DEV") && isDevice(pszNativePath)) {
@@ -80,8 +88,8 @@ extern "C" int __libc_back_fsNativeFileStat(const char *pszNativePath, struct st
         pStat->st_mode = S_IFCHR | 0777;
         pStat->st_nlink = 1;
         pStat->st_blksize = corvx0::sys::kStatBlockSize;
-        corvx0::sys::logStat(uTS, __func__, pStat);
-        __libc_LogLeave(uTS, nullptr, kGroup, __func__, "ret 0 - device\n");
+        corvx0::sys::logStat(uTS, kFn, pStat);
+        __libc_LogLeave(uTS, nullptr, kGroup, kFn, "ret 0 - device\n");
         return 0;
     }
 
@@ -125,7 +133,7 @@ extern "C" int __libc_back_fsNativeFileStat(const char *pszNativePath, struct st
     }
     if (rc != NO_ERROR) {
         int iRet = -__libc_native2errno(rc);
-        __libc_LogLeave(uTS, nullptr, kGroup, __func__, "ret %d - DosQueryPathInfo -> %d\n", iRet, int(rc));
+        __libc_LogLeave(uTS, nullptr, kGroup, kFn, "ret %d - DosQueryPathInfo -> %d\n", iRet, int(rc));
         return iRet;
     }
 
@@ -136,10 +144,15 @@ extern "C" int __libc_back_fsNativeFileStat(const char *pszNativePath, struct st
                          | (isExecutableName(pszNativePath) ? 0111 : 0);
     pStat->st_nlink = 1;
     pStat->st_blksize = corvx0::sys::kStatBlockSize;
+    // The attributes the resolver read on its way are as good as a second
+    // query within the same call.
     if (!fUnixEAs || cbList < kEaSizeOfPlainLevels
-        || __libc_back_fsUnixAttribsGet(-1, pszNativePath, pStat) != 0)
+        || (pLast && pLast->fHave
+                ? __libc_back_fsUnixAttribsApply(&pLast->u.List, sizeof(pLast->u), pszNativePath, pStat)
+                : __libc_back_fsUnixAttribsGet(-1, pszNativePath, pStat))
+               != 0)
         pStat->st_dev = __libc_back_fsPathCalcInodeAndDev(pszNativePath, &pStat->st_ino);
-    corvx0::sys::logStat(uTS, __func__, pStat);
-    __libc_LogLeave(uTS, nullptr, kGroup, __func__, "ret 0\n");
+    corvx0::sys::logStat(uTS, kFn, pStat);
+    __libc_LogLeave(uTS, nullptr, kGroup, kFn, "ret 0\n");
     return 0;
 }

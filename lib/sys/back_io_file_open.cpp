@@ -19,6 +19,7 @@
 #include <PellanLIBC/unixattribs.h>
 
 #include "sys/back_io_internal.h"
+#include "sys/fs_last_attribs.h"
 
 namespace {
 
@@ -123,7 +124,8 @@ extern "C" int __libc_Back_ioFileOpen(const char *pszFile, unsigned fLibc, unsig
     int fInUnixTree = 0;
     unsigned fResolve = FSRES_FILE_OK | FSRES_DIR_OK | FSRES_LAST_MAY_MISS
                         | (fLibc & O_NOFOLLOW ? FSRES_NOFOLLOW_LAST : FSRES_FOLLOW_LAST);
-    if (int rc = __libc_back_fsResolve(pszFile, fResolve, szNative, &fInUnixTree); rc != 0)
+    corvx0::sys::LastAttribs Last;
+    if (int rc = __libc_back_fsResolveLast(pszFile, fResolve, szNative, &fInUnixTree, &Last); rc != 0)
         return leave(rc);
 
     __LIBC_FSUNIXATTRIBSCREATEFEA2LIST FEas;
@@ -132,7 +134,7 @@ extern "C" int __libc_Back_ioFileOpen(const char *pszFile, unsigned fLibc, unsig
     dev_t DevCreate = 0;
     if (!__libc_gfNoUnix) {
         struct stat st;
-        if (__libc_back_fsNativeFileStat(szNative, &st) == 0) {
+        if (__libc_back_fsNativeFileStatLast(szNative, &st, &Last) == 0) {
             if (!(Mode & 0xFFF) && (fLibc & (O_TRUNC | O_CREAT)) == O_TRUNC)
                 Mode = st.st_mode;
             if (S_ISDIR(st.st_mode)) {

@@ -16,6 +16,7 @@
 #include <PellanLIBC/pathrewrite.h>
 #include <PellanLIBC/unixattribs.h>
 #include "fs_ea_records.h"
+#include "fs_last_attribs.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ struct Resolution {
     bool fUnixEAs;
     unsigned cSymlinksLeft;
     __LIBC_PFSINFO pFsInfo;
+    corvx0::sys::LastAttribs *pLast;    // where the last component's attributes go, or null
 };
 
 // Step 1 of the walk's outcome: continue the walk, restart with a new
@@ -384,17 +386,21 @@ void cut(Resolution &r, unsigned iFrom, unsigned iTo)
 // path's terminator; the path query first, a search when that fails.
 // Returns NO_ERROR, or the search's failure (NO_ERROR with *pfFound
 // false when it found nothing).
+// With fAll, the path query asks for every Unix attribute (SYMLINK is the
+// first of them) into r.pLast, for the caller of the resolver.
 APIRET readSymlink(Resolution &r, fsea::LinkValue *pValue, fsea::Link *penmLink, char *pchBuf, unsigned cbBuf,
-                   bool *pfFound)
+                   bool fAll, bool *pfFound)
 {
     EAOP2 EaOp2;
-    EaOp2.fpGEA2List = (PGEA2LIST)&gGEA2ListSymlink;
+    EaOp2.fpGEA2List = fAll ? (PGEA2LIST)&__libc_gFsUnixAttribsGEA2List : (PGEA2LIST)&gGEA2ListSymlink;
     EaOp2.oError = 0;
-    auto *pList = reinterpret_cast<FEA2LIST *>(pchBuf);
-    pList->cbList = 309;
+    unsigned cbList = fAll ? sizeof(r.pLast->u) : 309;
+    auto *pList = fAll ? &r.pLast->u.List : reinterpret_cast<FEA2LIST *>(pchBuf);
+    pList->cbList = cbList;
     EaOp2.fpFEA2List = pList;
     APIRET rc = DosQueryPathInfo(r.pszNative, FIL_QUERYEASFROMLIST, &EaOp2, sizeof(EaOp2));
-    unsigned cbList = 309;
+    if (rc == NO_ERROR && fAll)
+        r.pLast->fHave = true;
     if (rc != NO_ERROR) {
         auto *pOp = reinterpret_cast<EAOP2 *>(pchBuf);
         pOp->fpGEA2List = (PGEA2LIST)&gGEA2ListSymlink;
@@ -495,7 +501,7 @@ Next walk(Resolution &r, char *pszScratch, int *prc)
             fsea::LinkValue Value;
             fsea::Link enmLink;
             bool fFound;
-            APIRET rcRead = readSymlink(r, &Value, &enmLink, achEAs, sizeof(achEAs), &fFound);
+            APIRET rcRead = readSymlink(r, &Value, &enmLink, achEAs, sizeof(achEAs), fLast && r.pLast, &fFound);
             if (!fFound) {
                 pszNative[iEnd] = chSaved;
                 *prc = searchFailure(r, rcRead, fLast);
@@ -510,6 +516,8 @@ Next walk(Resolution &r, char *pszScratch, int *prc)
                 return Next::Done;
             }
             if (enmLink == fsea::Link::Target) {
+                if (r.pLast)
+                    r.pLast->fHave = false;     // the link's own, not the target's
                 if (r.cSymlinksLeft == 0) {
                     *prc = -ELOOP;
                     return Next::Done;
@@ -583,11 +591,12 @@ Next walk(Resolution &r, char *pszScratch, int *prc)
     }
 }
 
-int fsResolveUnix(const char *pszUserPath, unsigned fFlags, char *pszNativePath, int *pfInUnixTree)
+int fsResolveUnix(const char *pszUserPath, unsigned fFlags, char *pszNativePath, int *pfInUnixTree,
+                  corvx0::sys::LastAttribs *pLast)
 {
     unsigned uTS = __libc_LogEnter(nullptr, kGroup, "fsResolveUnix", "pszUserPath=%s fFlags=%#x\n", pszUserPath,
                                    fFlags);
-    Resolution r{pszNativePath, pszUserPath, fFlags, 0, 0, 0, false, FSRES_MAX_SYMLINKS, nullptr};
+    Resolution r{pszNativePath, pszUserPath, fFlags, 0, 0, 0, false, FSRES_MAX_SYMLINKS, nullptr, pLast};
     char szScratch[kNative];
     const char *pszPath = pszUserPath;
     int rc = 0;
@@ -602,6 +611,8 @@ int fsResolveUnix(const char *pszUserPath, unsigned fFlags, char *pszNativePath,
     }
 
     __libc_back_fsInfoObjRelease(r.pFsInfo);
+    if (pLast && rc != 0)
+        pLast->fHave = false;
     if (pfInUnixTree)
         *pfInUnixTree = r.fInUnixTree;
     if (rc == 0) {
@@ -623,6 +634,15 @@ int fsResolveUnix(const char *pszUserPath, unsigned fFlags, char *pszNativePath,
 
 }  // namespace
 
+int __libc_back_fsResolveLast(const char *pszUserPath, unsigned fFlags, char *pszNativePath, int *pfInUnixTree,
+                              corvx0::sys::LastAttribs *pLast)
+{
+    pLast->fHave = false;
+    if (!pszUserPath || !*pszUserPath || __libc_gfNoUnix)
+        return __libc_back_fsResolve(pszUserPath, fFlags, pszNativePath, pfInUnixTree);
+    return fsResolveUnix(pszUserPath, fFlags, pszNativePath, pfInUnixTree, pLast);
+}
+
 extern "C" int __libc_back_fsResolve(const char *pszUserPath, unsigned fFlags, char *pszNativePath, int *pfInUnixTree)
 {
     if (!pszUserPath || !*pszUserPath) {
@@ -634,5 +654,5 @@ extern "C" int __libc_back_fsResolve(const char *pszUserPath, unsigned fFlags, c
         return pszUserPath ? -ENOENT : -EINVAL;
     }
     return __libc_gfNoUnix ? fsResolveOS2(pszUserPath, fFlags, pszNativePath, pfInUnixTree)
-                           : fsResolveUnix(pszUserPath, fFlags, pszNativePath, pfInUnixTree);
+                           : fsResolveUnix(pszUserPath, fFlags, pszNativePath, pfInUnixTree, nullptr);
 }

@@ -10,6 +10,7 @@
 #include <PellanLIBC/logging.h>
 #include <PellanLIBC/unixattribs.h>
 #include "fs_ea_records.h"
+#include "fs_last_attribs.h"
 
 namespace {
 
@@ -184,17 +185,29 @@ extern "C" int __libc_back_fsUnixAttribsGet(int hFile, const char *pszNativePath
         __libc_LogLeave(uTS, nullptr, kGroup, __func__, "ret 0 - no EAs\n");
         return 0;
     }
+    __libc_back_fsUnixAttribsApply(Ans.pList, Ans.cbRoom, pszNativePath, pStat);
+    __libc_LogLeave(uTS, nullptr, kGroup, __func__, "ret 0 st_mode=0%o st_uid=%u st_gid=%u st_ino=%#llx\n",
+                    unsigned(pStat->st_mode), unsigned(pStat->st_uid), unsigned(pStat->st_gid),
+                    (unsigned long long)pStat->st_ino);
+    return 0;
+}
 
+int __libc_back_fsUnixAttribsApply(const FEA2LIST *pList, unsigned cbRoom, const char *pszNativePath,
+                                   struct stat *pStat)
+{
+    if (pList->cbList <= 15)
+        return 0;
     unsigned off = sizeof(ULONG);
     bool fBad = false;
-    const FEA2 *pFea = fsea::recordAt(Ans.pList, Ans.cbRoom, off);
+    const FEA2 *pFea = fsea::recordAt(pList, cbRoom, off);
     fBad = !pFea;
-    for (; pFea; pFea = fsea::nextRecord(Ans.pList, Ans.cbRoom, &off, pFea, &fBad))
+    for (; pFea; pFea = fsea::nextRecord(pList, cbRoom, &off, pFea, &fBad))
         if (pFea->cbValue != 0)
             apply(pFea, pStat);
     if (fBad)
-        __libc_LogMsg(uTS, nullptr, kGroup, __func__, "a record at or after offset %u lies outside the list of %u bytes\n",
-                      off, unsigned(Ans.pList->cbList));
+        __libc_LogMsg(__LIBC_LOG_NO_TS, nullptr, kGroup, "__libc_back_fsUnixAttribsGet",
+                      "a record at or after offset %u lies outside the list of %u bytes\n", off,
+                      unsigned(pList->cbList));
 
     if (pszNativePath && (pStat->st_ino == 0 || pStat->st_dev == 0)) {
         ino_t Inode;
@@ -204,9 +217,6 @@ extern "C" int __libc_back_fsUnixAttribsGet(int hFile, const char *pszNativePath
         if (pStat->st_dev == 0)
             pStat->st_dev = Dev;
     }
-    __libc_LogLeave(uTS, nullptr, kGroup, __func__, "ret 0 st_mode=0%o st_uid=%u st_gid=%u st_ino=%#llx\n",
-                    unsigned(pStat->st_mode), unsigned(pStat->st_uid), unsigned(pStat->st_gid),
-                    (unsigned long long)pStat->st_ino);
     return 0;
 }
 
