@@ -15,7 +15,8 @@ unsigned long moduleOf(const void *pvFunction)
 {
     HMODULE hmod = 0;
     ULONG iObject = 0, offObject = 0;
-    char szName[4];
+    // Room for any module name: the query fails when the name does not fit.
+    char szName[CCHMAXPATH];
     if (DosQueryModFromEIP(&hmod, &iObject, sizeof(szName), szName, &offObject, ULONG(pvFunction)) != NO_ERROR)
         return 0;
     return hmod;

@@ -2,6 +2,9 @@
 // a process that does not use the library (this driver), exit handlers and
 // abort. The library's side runs in child programs.
 
+#include <os2/hostbridge.h>
+#include <signal.h>
+
 #include <vector>
 
 #include "../sys/run_program.h"
@@ -228,6 +231,17 @@ TEST(SignalsBetweenProcesses, IgnoringSIGCHLDLeavesNoChildToWaitFor)
     EXPECT_EQ(number(out, "waitpid_errno"), kECHILD);
 }
 
+TEST(SignalsBetweenProcesses, ASpawnedChildKeepsOnlyTheIgnoredSignals)
+{
+    std::string out = run("spawned");
+    EXPECT_EQ(number(out, "spawned"), 1u) << out;
+    EXPECT_EQ(number(out, "int_ignored"), 1u) << out;
+    EXPECT_EQ(number(out, "usr1_default"), 1u) << "a handler is not passed on";
+    EXPECT_EQ(number(out, "chld_default"), 1u) << "SIGCHLD ignored is not passed on";
+    EXPECT_EQ(number(out, "waitpid"), kMinus1);
+    EXPECT_EQ(number(out, "waitpid_errno"), kECHILD);
+}
+
 TEST(SignalsBetweenProcesses, AProcessWithoutTheLibraryGetsFlagA)
 {
     ASSERT_EQ(takeFlagA(), NO_ERROR);
@@ -288,6 +302,23 @@ TEST(SignalsBetweenProcesses, FlagAIsTakenOnlyFromASenderAllowedToSignal)
     EXPECT_EQ(waitFor(child.pid()).codeResult, 0u);
 }
 
+// A library program holds the console's signal focus from its start:
+// Ctrl-C (the host's SIGINT) and Ctrl-Break (the host's SIGQUIT) run its
+// SIGINT and SIGBREAK handlers.
+TEST(SignalsBetweenProcesses, TheConsoleSignalsReachTheHandlersOfTheProcessWithTheFocus)
+{
+    diag::PipedChild child("signal_send", "console");
+    ASSERT_NE(child.readUntil("ready\n").find("ready"), std::string::npos);
+    pid_t host = os2QueryHostPid(child.pid());
+    ASSERT_GT(host, 0);
+    EXPECT_EQ(kill(host, SIGINT), 0);
+    EXPECT_EQ(kill(host, SIGQUIT), 0);
+    std::string text = child.readUntil("done\n");
+    EXPECT_EQ(number(text, "sigint"), 1u) << text;
+    EXPECT_EQ(number(text, "sigbreak"), 1u) << text;
+    EXPECT_EQ(waitFor(child.pid()).codeResult, 0u);
+}
+
 TEST(ExitHandlers, RunNewestFirstWithTheirArguments)
 {
     diag::ChildRun r = diag::run("signal_send", "exit", {});
@@ -305,6 +336,21 @@ TEST(ExitHandlers, RunNewestFirstWithTheirArguments)
     EXPECT_LT(atLate, atG);
     EXPECT_LT(atG, atF);
     EXPECT_NE(atF, std::string::npos);
+}
+
+TEST(ExitHandlers, TheHandlerOfALibraryFreedBeforeExitIsSkipped)
+{
+    for (const char *mode : {"keep", "free"}) {
+        SCOPED_TRACE(mode);
+        bool fFree = !strcmp(mode, "free");
+        diag::ChildRun r = diag::runClean("signal_send", std::string("unload ") + mode);
+        EXPECT_EQ(number(r.out, "load"), 0u) << r.out << r.err;
+        EXPECT_EQ(number(r.out, "registered"), 0u);
+        if (fFree)
+            EXPECT_EQ(number(r.out, "freed"), 0u);
+        EXPECT_NE(r.out.find("main handler"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("module handler") != std::string::npos, !fFree) << r.out;
+    }
 }
 
 TEST(ExitHandlers, AbortEndsByTheDefaultSIGABRTWithoutTheExitHandlers)

@@ -19,8 +19,13 @@
 //   jobwait         SIGSTOP and SIGCONT to a child as waitpid reports them;
 //                   stopped, the child answers nothing until SIGCONT
 //   nochild         SIGCHLD ignored: waitpid finds no child
+//   spawned         a child spawned with SIGINT ignored, SIGUSR1 handled and
+//                   SIGCHLD ignored reports them ("spawnreport"); waitpid
+//                   finds no child
 //   exit            handlers registered in the order f, g, h, on_exit, 65
 //                   more, one registered during exit; exit(5)
+//   unload MODE     a module registers an exit handler; "free" frees it
+//                   before exit, "keep" does not
 //   abort MODE      abort with a returning SIGABRT handler ("handler") or
 //                   SIGABRT ignored ("ignored")
 //   assert          _assert("x > 0", "a.c", 7)
@@ -28,11 +33,14 @@
 //   pingpong N      N round trips of SIGUSR1 with a fork child, timed
 //   rawflag PID ARG DosFlagProcess(PID, flag A, ARG), as uid 1000 for
 //                   "rawflag_user", which then stays until its input ends
+//   console         reports the runs of its SIGINT and SIGBREAK handlers
+//                   (the console's Ctrl-C and Ctrl-Break); "ready" first
 //   waitflags       reports each signal that arrives (SIGUSR1, SIGHUP, ...)
 //                   until SIGTERM; "ready" first
 #include <assert.h>
 #include <errno.h>
 #include <limits.h>
+#include <process.h>
 #include <os2.h>
 #include <setjmp.h>
 #include <signal.h>
@@ -633,6 +641,30 @@ void nochild()
     outKey("waitpid_errno", ULONG(errno));
 }
 
+// A spawned child starts with what its parent ignored, SIGCHLD excepted,
+// and everything else at the default; the parent, ignoring SIGCHLD, has no
+// child to wait for.
+void spawned()
+{
+    signal(SIGINT, SIG_IGN);
+    install(SIGUSR1, recordingHandler, 0);
+    signal(SIGCHLD, SIG_IGN);
+    char szExe[260];
+    _execname(szExe, sizeof(szExe));
+    int pid = spawnl(P_NOWAIT, szExe, "signal_send", "spawnreport", nullptr);
+    outKey("spawned", pid > 0);
+    int iStatus = 0;
+    outKey("waitpid", ULONG(waitpid(pid, &iStatus, 0)));
+    outKey("waitpid_errno", ULONG(errno));
+}
+
+void spawnReport()
+{
+    outKey("int_ignored", signal(SIGINT, SIG_DFL) == SIG_IGN);
+    outKey("usr1_default", signal(SIGUSR1, SIG_DFL) == SIG_DFL);
+    outKey("chld_default", signal(SIGCHLD, SIG_DFL) == SIG_DFL);
+}
+
 // ---- exit handlers and abort -----------------------------------------------
 
 void f() { out("handler f\n"); }
@@ -672,6 +704,26 @@ struct Destructed {
 } gDestructed;
 
 void abortHandler(int) { out("abort handler\n"); }
+
+void mainHandler() { out("main handler\n"); }
+
+// The module's handler runs at exit while the module is loaded, and is
+// skipped once the module is freed.
+void unloadMode()
+{
+    char szFailing[CCHMAXPATH];
+    HMODULE hmod = 0;
+    outKey("load", DosLoadModule(szFailing, sizeof(szFailing), "C:" EXIT_MODULE_PATH, &hmod));
+    PFN pfn = nullptr;
+    outKey("proc", DosQueryProcAddr(hmod, 0, "registerModuleHandler", &pfn));
+    if (!pfn)
+        return;
+    outKey("registered", ULONG(reinterpret_cast<int (*)()>(pfn)()));
+    atexit(mainHandler);
+    if (!strncmp(commandArgument(), "free", 4))
+        outKey("freed", DosFreeModule(hmod));
+    exit(0);
+}
 
 void abortMode()
 {
@@ -783,11 +835,27 @@ void waitFlags()
     out("done\n");
 }
 
+// Holds the console's signal focus (from its start-up) and reports the
+// handlers of SIGINT and SIGBREAK as they run; "ready" first.
+void consoleSignals()
+{
+    signal(SIGINT, arrivedHandler);
+    signal(SIGBREAK, arrivedHandler);
+    out("ready\n");
+    waitUntil([] { return gaiArrived[SIGINT] && gaiArrived[SIGBREAK]; });
+    outKey("sigint", ULONG(gaiArrived[SIGINT]));
+    outKey("sigbreak", ULONG(gaiArrived[SIGBREAK]));
+    out("done\n");
+}
+
 }  // namespace
 
-int main()
+int main(int argc, char **argv)
 {
-    if (commandIs("faults"))
+    // A spawned library program gets its arguments in the library's form.
+    if (argc == 2 && !strcmp(argv[1], "spawnreport"))
+        spawnReport();
+    else if (commandIs("faults"))
         faults();
     else if (commandIs("overflow"))
         overflow();
@@ -807,8 +875,12 @@ int main()
         jobWait();
     else if (commandIs("nochild"))
         nochild();
+    else if (commandIs("spawned"))
+        spawned();
     else if (commandIs("exit"))
         exitHandlers();
+    else if (commandIs("unload"))
+        unloadMode();
     else if (commandIs("abort"))
         abortMode();
     else if (commandIs("assert"))
@@ -817,6 +889,8 @@ int main()
         sendTo();
     else if (commandIs("waitflags"))
         waitFlags();
+    else if (commandIs("console"))
+        consoleSignals();
     else if (commandIs("pingpong"))
         pingPong();
     else if (commandIs("rawflag") || commandIs("rawflag_user"))
