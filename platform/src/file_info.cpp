@@ -166,8 +166,8 @@ APIRET easFromListSize(const EaList &list, const GEA2LIST *names, ULONG *cb, ULO
 {
     size_t total = 4, last = 0;
     bool ok = forEachName(names, oError, [&](const char *name, uint8_t cbName) {
-        int at = list.find(name, cbName);
-        size_t rec = 8 + cbName + 1 + (at >= 0 ? list.entry(uint32_t(at)).cbValue : 0);
+        EaList::Entry e;
+        size_t rec = 8 + cbName + 1 + (list.lookup(name, cbName, &e) ? e.cbValue : 0);
         total = align4(total) + rec;
         last = rec;
     });
@@ -193,15 +193,13 @@ APIRET fillEasFromList(const EaList &list, const GEA2LIST *names, FEA2LIST *out,
             uint32_t next = uint32_t(off - prev);
             memcpy(base + prev, &next, 4);
         }
-        int at = list.find(name, cbName);
         EaList::Entry e{};
-        if (at >= 0)
-            e = list.entry(uint32_t(at));
+        bool found = list.lookup(name, cbName, &e);
         uint32_t zero = 0;
         memcpy(base + off, &zero, 4);
-        base[off + 4] = at >= 0 ? e.fEA : 0;
+        base[off + 4] = found ? e.fEA : 0;
         base[off + 5] = cbName;
-        uint16_t cbValue = at >= 0 ? e.cbValue : 0;
+        uint16_t cbValue = found ? e.cbValue : 0;
         memcpy(base + off + 6, &cbValue, 2);
         // The name as stored, or as asked when absent.
         for (uint8_t i = 0; i < cbName; ++i)

@@ -488,17 +488,37 @@ EaList::Entry EaList::entry(uint32_t i) const
     return e;
 }
 
-int EaList::find(const char *name, size_t cbName) const
+int EaList::locate(const char *name, size_t cbName, size_t *pOff) const
 {
     size_t off = 0;
     for (uint32_t i = 0; i < count_; ++i) {
         StoredHead h;
         memcpy(&h, data_ + off, sizeof(h));
-        if (h.cbName == cbName && strncasecmp(reinterpret_cast<const char *>(data_ + off + sizeof(h)), name, cbName) == 0)
+        if (h.cbName == cbName && strncasecmp(reinterpret_cast<const char *>(data_ + off + sizeof(h)), name, cbName) == 0) {
+            *pOff = off;
             return int(i);
+        }
         off += sizeof(h) + h.cbName + h.cbValue;
     }
     return -1;
+}
+
+int EaList::find(const char *name, size_t cbName) const
+{
+    size_t off;
+    return locate(name, cbName, &off);
+}
+
+bool EaList::lookup(const char *name, size_t cbName, Entry *out) const
+{
+    size_t off;
+    if (locate(name, cbName, &off) < 0)
+        return false;
+    StoredHead h;
+    memcpy(&h, data_ + off, sizeof(h));
+    *out = Entry{h.fEA, h.cbName, h.cbValue, reinterpret_cast<const char *>(data_ + off + sizeof(h)),
+                 data_ + off + sizeof(h) + h.cbName};
+    return true;
 }
 
 uint32_t EaList::listSize() const

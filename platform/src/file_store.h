@@ -93,6 +93,8 @@ public:
     Entry entry(uint32_t i) const;
     // The entry of a name (any case), or -1.
     int find(const char *name, size_t cbName) const;
+    // The entry of a name itself; false when there is none.
+    bool lookup(const char *name, size_t cbName, Entry *out) const;
     // OS/2's size of the list: 4 + the sum of 5 + name + value.
     uint32_t listSize() const;
     // Sets (cbValue 0: removes) an attribute; a new one goes to the end.
@@ -103,6 +105,7 @@ public:
 
 private:
     bool reserve(size_t cb);
+    int locate(const char *name, size_t cbName, size_t *pOff) const;   // the index, its record at *pOff
     uint8_t *data_ = nullptr;
     size_t size_ = 0, room_ = 0;
     uint32_t count_ = 0;
