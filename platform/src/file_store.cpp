@@ -714,6 +714,25 @@ APIRET checkEaChanges(const FEA2LIST *changes, ULONG *oError)
     }
 }
 
+namespace {
+
+// The records of a checked FEA2LIST of changes, applied to list.
+APIRET applyRecords(const FEA2LIST *changes, EaList *list)
+{
+    for (uint32_t off = 4; changes->cbList > 4;) {
+        Fea2Record r;
+        fea2At(changes, off, &r);
+        if (!list->set(r.fEA, r.name, r.cbName, r.value, r.cbValue))
+            return ERROR_NOT_ENOUGH_MEMORY;
+        if (r.next == 0)
+            break;
+        off += r.next;
+    }
+    return list->listSize() > kMaxListSize ? ERROR_EA_LIST_TOO_LONG : NO_ERROR;
+}
+
+}  // namespace
+
 APIRET applyEaChanges(FileRef f, const FEA2LIST *changes, ULONG *oError)
 {
     if (APIRET rc = checkEaChanges(changes, oError); rc != NO_ERROR)
@@ -724,17 +743,8 @@ APIRET applyEaChanges(FileRef f, const FEA2LIST *changes, ULONG *oError)
     EaList list;
     if (APIRET rc = loadEaList(f, &list); rc != NO_ERROR)
         return rc;
-    for (uint32_t off = 4;;) {
-        Fea2Record r;
-        fea2At(changes, off, &r);
-        if (!list.set(r.fEA, r.name, r.cbName, r.value, r.cbValue))
-            return ERROR_NOT_ENOUGH_MEMORY;
-        if (r.next == 0)
-            break;
-        off += r.next;
-    }
-    if (list.listSize() > kMaxListSize)
-        return ERROR_EA_LIST_TOO_LONG;
+    if (APIRET rc = applyRecords(changes, &list); rc != NO_ERROR)
+        return rc;
     return storeList(f, list);
 }
 
@@ -745,17 +755,8 @@ APIRET replaceEaList(FileRef f, const FEA2LIST *changes, uint8_t attributes, con
         return rc;
     ListLock lock(f);
     EaList list;
-    for (uint32_t off = 4; changes->cbList > 4;) {
-        Fea2Record r;
-        fea2At(changes, off, &r);
-        if (!list.set(r.fEA, r.name, r.cbName, r.value, r.cbValue))
-            return ERROR_NOT_ENOUGH_MEMORY;
-        if (r.next == 0)
-            break;
-        off += r.next;
-    }
-    if (list.listSize() > kMaxListSize)
-        return ERROR_EA_LIST_TOO_LONG;
+    if (APIRET rc = applyRecords(changes, &list); rc != NO_ERROR)
+        return rc;
     MetaRecord fresh;
     memset(&fresh, 0, sizeof(fresh));
     fresh.version = kMetaVersion;
