@@ -100,6 +100,35 @@ void logCloseFailure(APIRET rc, const char *pszFormat, unsigned long h)
         FORK_LOG(pszFormat, h, rc);
 }
 
+// The memory of the last handle a parent closed, kept for its next fork:
+// its committed pages (and their host room) serve again, so forks in a row
+// take no fresh pages for the buffer. A process started by fork has a copy
+// of the record that is not its own (pid).
+struct SpareHandle {
+    void *pv;
+    size_t cb;
+    PID pid;
+    unsigned offFront, offBack;
+};
+SpareHandle gSpare;
+
+// The spare of this process, taken for a handle of cb bytes; one of
+// another size goes.
+void *takeSpare(size_t cb, unsigned *poffFront, unsigned *poffBack)
+{
+    SpareHandle spare = gSpare;
+    gSpare = SpareHandle{};
+    if (!spare.pv || spare.pid != ownPid())
+        return nullptr;
+    if (spare.cb != cb) {
+        DosFreeMem(spare.pv);
+        return nullptr;
+    }
+    *poffFront = spare.offFront;
+    *poffBack = spare.offBack;
+    return spare.pv;
+}
+
 }  // namespace
 
 ForkSide forkOwnSide(__LIBC_PFORKHANDLE pForkHandle)
@@ -388,6 +417,33 @@ int forkCompletionCallback(__LIBC_PFORKHANDLE h, __LIBC_PFNCOMPLETIONCALLBACK pf
     return 0;
 }
 
+ForkHandleSems forkHandleSems(__LIBC_PFORKHANDLE h)
+{
+    return ForkHandleSems{h->hmtx, h->hevParent, h->hevChild};
+}
+
+void forkHandleRelease(__LIBC_PFORKHANDLE h, const ForkHandleSems &sems, bool fKeep)
+{
+    if (g_pForkHandle == h)
+        g_pForkHandle = nullptr;
+    logCloseFailure(DosCloseEventSem(sems.hevChild), "DosCloseEventSem(%lx) failed rc=%d (child)\n", sems.hevChild);
+    logCloseFailure(DosCloseEventSem(sems.hevParent), "DosCloseEventSem(%lx) failed rc=%d (parent)\n", sems.hevParent);
+    APIRET rc = DosCloseMutexSem(sems.hmtx);
+    if (rc == ERROR_SEM_BUSY) {
+        DosReleaseMutexSem(sems.hmtx);
+        rc = DosCloseMutexSem(sems.hmtx);
+    }
+    logCloseFailure(rc, "DosCloseMutexSem(%lx) failed rc=%d\n", sems.hmtx);
+    if (fKeep && !gSpare.pv) {
+        gSpare = SpareHandle{h, h->cb, ownPid(), h->auReserved[kForkReservedCommitFront],
+                             h->auReserved[kForkReservedCommitBack]};
+        return;
+    }
+    rc = DosFreeMem(h);
+    if (rc != NO_ERROR)
+        FORK_LOG("DosFreeMem(%p) failed rc=%d\n", h, rc);
+}
+
 extern "C" {
 
 void __libc_back_forkCompletionRun(__LIBC_PFORKHANDLE h, int rc)
@@ -410,22 +466,27 @@ int __libc_back_forkHandleCreate(size_t cb, __LIBC_PFORKHANDLE *ppForkHandle)
     ULONG cMB = 512;
     if (DosQuerySysInfo(QSV_VIRTUALADDRESSLIMIT, QSV_VIRTUALADDRESSLIMIT, &cMB, sizeof(cMB)) != NO_ERROR)
         cMB = 512;
-    void *pv = nullptr;
-    ULONG fl = PAG_READ | PAG_WRITE | OBJ_GETTABLE | (cMB > 512 ? OBJ_ANY : 0);
-    if (DosAllocSharedMem(&pv, nullptr, ULONG(cb), fl) != NO_ERROR)
-        return -ENOMEM;
-    // The head with the first packets, and the last page for the
-    // completion callbacks.
-    size_t cbFront = cb < kCommitFirst + kForkPage ? cb : kCommitFirst;
-    if (DosSetMem(pv, ULONG(cbFront), PAG_COMMIT | PAG_DEFAULT) != NO_ERROR ||
-        (cbFront < cb && DosSetMem(static_cast<char *>(pv) + cb - kForkPage, kForkPage, PAG_COMMIT | PAG_DEFAULT) != NO_ERROR)) {
-        DosFreeMem(pv);
-        return -ENOMEM;
+    unsigned offFront = 0, offBack = 0;
+    void *pv = takeSpare(cb, &offFront, &offBack);
+    if (!pv) {
+        ULONG fl = PAG_READ | PAG_WRITE | OBJ_GETTABLE | (cMB > 512 ? OBJ_ANY : 0);
+        if (DosAllocSharedMem(&pv, nullptr, ULONG(cb), fl) != NO_ERROR)
+            return -ENOMEM;
+        // The head with the first packets, and the last page for the
+        // completion callbacks.
+        size_t cbFront = cb < kCommitFirst + kForkPage ? cb : kCommitFirst;
+        if (DosSetMem(pv, ULONG(cbFront), PAG_COMMIT | PAG_DEFAULT) != NO_ERROR ||
+            (cbFront < cb && DosSetMem(static_cast<char *>(pv) + cb - kForkPage, kForkPage, PAG_COMMIT | PAG_DEFAULT) != NO_ERROR)) {
+            DosFreeMem(pv);
+            return -ENOMEM;
+        }
+        offFront = unsigned(cbFront);
+        offBack = unsigned(cbFront < cb ? cb - kForkPage : cb);
     }
     auto *h = static_cast<__LIBC_PFORKHANDLE>(pv);
     memset(h, 0, sizeof(*h));
-    h->auReserved[kForkReservedCommitFront] = unsigned(cbFront);
-    h->auReserved[kForkReservedCommitBack] = unsigned(cbFront < cb ? cb - kForkPage : cb);
+    h->auReserved[kForkReservedCommitFront] = offFront;
+    h->auReserved[kForkReservedCommitBack] = offBack;
     h->uVersion = __LIBC_FORK_VERSION;
     h->pidParent = int(ownPid());
     h->pidChild = -1;
@@ -550,19 +611,7 @@ int __libc_back_forkHandleNext(__LIBC_PFORKHANDLE h)
 
 void __libc_back_forkHandleClose(__LIBC_PFORKHANDLE h)
 {
-    if (g_pForkHandle == h)
-        g_pForkHandle = nullptr;
-    logCloseFailure(DosCloseEventSem(h->hevChild), "DosCloseEventSem(%lx) failed rc=%d (child)\n", h->hevChild);
-    logCloseFailure(DosCloseEventSem(h->hevParent), "DosCloseEventSem(%lx) failed rc=%d (parent)\n", h->hevParent);
-    APIRET rc = DosCloseMutexSem(h->hmtx);
-    if (rc == ERROR_SEM_BUSY) {
-        DosReleaseMutexSem(h->hmtx);
-        rc = DosCloseMutexSem(h->hmtx);
-    }
-    logCloseFailure(rc, "DosCloseMutexSem(%lx) failed rc=%d\n", h->hmtx);
-    rc = DosFreeMem(h);
-    if (rc != NO_ERROR)
-        FORK_LOG("DosFreeMem(%p) failed rc=%d\n", h, rc);
+    forkHandleRelease(h, forkHandleSems(h), false);
 }
 
 }  // extern "C"

@@ -51,6 +51,17 @@ int forkCompletionCallback(__LIBC_PFORKHANDLE pForkHandle, __LIBC_PFNCOMPLETIONC
 // Copies whole pages (cb a multiple of 4096).
 void forkCopyPages(void *pvDst, const void *pvSrc, size_t cb);
 
+// The handle's semaphores, read while the handle is still this side's.
+struct ForkHandleSems {
+    unsigned long hmtx, hevParent, hevChild;
+};
+ForkHandleSems forkHandleSems(__LIBC_PFORKHANDLE pForkHandle);
+// Closes the semaphores and lets the memory go, reading nothing of the
+// handle but its size and commit marks (fKeep) once the other side may use
+// it again. fKeep: the parent of a fork that completed keeps the memory
+// for its next fork, unless it keeps one already.
+void forkHandleRelease(__LIBC_PFORKHANDLE pForkHandle, const ForkHandleSems &sems, bool fKeep);
+
 // The batch of one ABORT packet with the result, in a reset buffer.
 void forkWriteAbort(__LIBC_PFORKHANDLE pForkHandle, int rc);
 

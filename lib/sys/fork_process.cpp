@@ -261,7 +261,7 @@ int parentWork(void *pvStackRet, void *pvForkRet, void *pvUser)
         return rc;
     }
     parentCompletion(pArgs, h, 0);
-    __libc_back_forkHandleClose(h);
+    forkHandleRelease(h, forkHandleSems(h), true);
     __libc_back_processWaitNotifyExec(int(pidChild));
     return int(pidChild);
 }
@@ -331,9 +331,12 @@ void *childRest(void *pvArg)
     // Once the last word is out the parent has its child: from here a
     // fault or a kill ends this process like any other, not the fork.
     g_pForkHandle = nullptr;
+    // The parent may use the handle's memory for its next fork as soon as
+    // it has the last word: nothing of it is read after.
+    ForkHandleSems sems = forkHandleSems(h);
     if (__libc_back_forkHandleNext(h))
         FORK_LOG("the last word to the parent failed\n");
-    __libc_back_forkHandleClose(h);
+    forkHandleRelease(h, sems, false);
     if (__LIBC_PSPMPROCESS pSelf = __libc_spmSelf())
         pSelf->pvForkHandle = nullptr;
     else
