@@ -96,20 +96,29 @@ int __libc_back_fsNativeFileStatLast(const char *pszNativePath, struct stat *pSt
     bool fUnixEAs = __libc_back_fsInfoSupportUnixEAs(pszNativePath) != 0;
     ULONG cbList = kEaSizeOfPlainLevels;
     APIRET rc = ERROR_SHARING_VIOLATION;
+    // The status the resolver's search brought of the same path, at the
+    // level asked, is as good as the path query within the same call.
+    auto query = [pLast, pszNativePath](ULONG ulLevel, void *pv, ULONG cb) {
+        if (pLast && pLast->fHaveStatus && pLast->ulLevel == ulLevel) {
+            memcpy(pv, &pLast->Status, cb);
+            return APIRET(NO_ERROR);
+        }
+        return DosQueryPathInfo(pszNativePath, ulLevel, pv, cb);
+    };
     if (__libc_gfHaveLFS) {
         union {
             FILESTATUS4L st4;
             FILESTATUS3L st3;
         } u;
         if (fUnixEAs) {
-            rc = DosQueryPathInfo(pszNativePath, FIL_QUERYEASIZEL, &u.st4, sizeof(u.st4));
+            rc = query(FIL_QUERYEASIZEL, &u.st4, sizeof(u.st4));
             if (rc == NO_ERROR) {
                 corvx0::sys::fillFromStatus(pStat, u.st4);
                 cbList = u.st4.cbList;
             }
         }
         if (rc == ERROR_SHARING_VIOLATION) {
-            rc = DosQueryPathInfo(pszNativePath, FIL_STANDARDL, &u.st3, sizeof(u.st3));
+            rc = query(FIL_STANDARDL, &u.st3, sizeof(u.st3));
             if (rc == NO_ERROR)
                 corvx0::sys::fillFromStatus(pStat, u.st3);
         }
@@ -119,14 +128,14 @@ int __libc_back_fsNativeFileStatLast(const char *pszNativePath, struct stat *pSt
             FILESTATUS3 st3;
         } u;
         if (fUnixEAs) {
-            rc = DosQueryPathInfo(pszNativePath, FIL_QUERYEASIZE, &u.st4, sizeof(u.st4));
+            rc = query(FIL_QUERYEASIZE, &u.st4, sizeof(u.st4));
             if (rc == NO_ERROR) {
                 corvx0::sys::fillFromStatus(pStat, u.st4);
                 cbList = u.st4.cbList;
             }
         }
         if (rc == ERROR_SHARING_VIOLATION) {
-            rc = DosQueryPathInfo(pszNativePath, FIL_STANDARD, &u.st3, sizeof(u.st3));
+            rc = query(FIL_STANDARD, &u.st3, sizeof(u.st3));
             if (rc == NO_ERROR)
                 corvx0::sys::fillFromStatus(pStat, u.st3);
         }

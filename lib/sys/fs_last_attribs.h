@@ -15,12 +15,29 @@ struct LastAttribs {
         FEA2LIST List;
         char ach[752];
     } u;
+    // The status record of the resolved path at the level the status back
+    // end asks first (12 or 2 where Unix attributes are kept, else 11 or 1).
+    bool fHaveStatus;
+    ULONG ulLevel;
+    union {
+        FILESTATUS3 st3;
+        FILESTATUS4 st4;
+        FILESTATUS3L st3L;
+        FILESTATUS4L st4L;
+    } Status;
 };
+
+// The level of that status record.
+inline ULONG statusLevelOf(bool fUnixEAs, bool fLFS)
+{
+    return fUnixEAs ? (fLFS ? FIL_QUERYEASIZEL : FIL_QUERYEASIZE) : (fLFS ? FIL_STANDARDL : FIL_STANDARD);
+}
 
 }  // namespace corvx0::sys
 
-// __libc_back_fsResolve that, when the last component is followed and is
-// no link, leaves the full attribute list it read of it in *pLast.
+// __libc_back_fsResolve that leaves the status record of the resolved
+// path's last component in *pLast, and, when that component is followed
+// and is no link, the full attribute list it read of it.
 int __libc_back_fsResolveLast(const char *pszUserPath, unsigned fFlags, char *pszNativePath, int *pfInUnixTree,
                               corvx0::sys::LastAttribs *pLast);
 

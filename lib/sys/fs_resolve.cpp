@@ -465,18 +465,23 @@ Next walk(Resolution &r, char *pszScratch, int *prc)
             return Next::Done;
         }
 
-        // One search for the component with the text after it cut off.
+        // One search for the component with the text after it cut off; the
+        // last at the level of the status back end when it asks.
         char chSaved = pszNative[iEnd];
         pszNative[iEnd] = '\0';
         union {
             FILEFINDBUF3 Fb3;
             FILEFINDBUF4 Fb4;
+            FILEFINDBUF3L Fb3L;
+            FILEFINDBUF4L Fb4L;
             char ach[321];
         } u;
         HDIR hDir = HDIR_CREATE;
         ULONG cFound = 1;
-        APIRET rcOS2 = DosFindFirst(pszNative, &hDir, kFindAttributes, &u, sizeof(u), &cFound,
-                                    r.fUnixEAs ? FIL_QUERYEASIZE : FIL_STANDARD);
+        ULONG ulLevel = fLast && r.pLast ? corvx0::sys::statusLevelOf(r.fUnixEAs, __libc_gfHaveLFS)
+                        : r.fUnixEAs     ? FIL_QUERYEASIZE
+                                         : FIL_STANDARD;
+        APIRET rcOS2 = DosFindFirst(pszNative, &hDir, kFindAttributes, &u, sizeof(u), &cFound, ulLevel);
         if (rcOS2 == NO_ERROR)
             DosFindClose(hDir);
         if (rcOS2 != NO_ERROR || cFound == 0) {
@@ -486,10 +491,29 @@ Next walk(Resolution &r, char *pszScratch, int *prc)
             *prc = searchFailure(r, rcOS2, fLast);
             return Next::Done;
         }
-        ULONG fAttr = r.fUnixEAs ? u.Fb4.attrFile : u.Fb3.attrFile;
-        ULONG cbEAs = r.fUnixEAs ? u.Fb4.cbList : 0;
-        unsigned cchName = r.fUnixEAs ? u.Fb4.cchName : u.Fb3.cchName;
-        const char *pchName = r.fUnixEAs ? u.Fb4.achName : u.Fb3.achName;
+        ULONG fAttr, cbEAs = 0;
+        unsigned cchName;
+        const char *pchName;
+        switch (ulLevel) {
+        case FIL_QUERYEASIZE:
+            fAttr = u.Fb4.attrFile, cbEAs = u.Fb4.cbList, cchName = u.Fb4.cchName, pchName = u.Fb4.achName;
+            break;
+        case FIL_QUERYEASIZEL:
+            fAttr = u.Fb4L.attrFile, cbEAs = u.Fb4L.cbList, cchName = u.Fb4L.cchName, pchName = u.Fb4L.achName;
+            break;
+        case FIL_STANDARDL:
+            fAttr = u.Fb3L.attrFile, cchName = u.Fb3L.cchName, pchName = u.Fb3L.achName;
+            break;
+        default:
+            fAttr = u.Fb3.attrFile, cchName = u.Fb3.cchName, pchName = u.Fb3.achName;
+            break;
+        }
+        if (fLast && r.pLast) {
+            // The record past its offset word is the level's status record.
+            memcpy(&r.pLast->Status, u.ach + sizeof(ULONG), sizeof(r.pLast->Status));
+            r.pLast->ulLevel = ulLevel;
+            r.pLast->fHaveStatus = true;
+        }
         if (cchName == cchComp)
             memcpy(pszNative + iComp, pchName, cchComp);
         bool fDir = (fAttr & FILE_DIRECTORY) != 0;
@@ -517,7 +541,7 @@ Next walk(Resolution &r, char *pszScratch, int *prc)
             }
             if (enmLink == fsea::Link::Target) {
                 if (r.pLast)
-                    r.pLast->fHave = false;     // the link's own, not the target's
+                    r.pLast->fHave = r.pLast->fHaveStatus = false;     // the link's own, not the target's
                 if (r.cSymlinksLeft == 0) {
                     *prc = -ELOOP;
                     return Next::Done;
@@ -612,7 +636,7 @@ int fsResolveUnix(const char *pszUserPath, unsigned fFlags, char *pszNativePath,
 
     __libc_back_fsInfoObjRelease(r.pFsInfo);
     if (pLast && rc != 0)
-        pLast->fHave = false;
+        pLast->fHave = pLast->fHaveStatus = false;
     if (pfInUnixTree)
         *pfInUnixTree = r.fInUnixTree;
     if (rc == 0) {
@@ -637,7 +661,7 @@ int fsResolveUnix(const char *pszUserPath, unsigned fFlags, char *pszNativePath,
 int __libc_back_fsResolveLast(const char *pszUserPath, unsigned fFlags, char *pszNativePath, int *pfInUnixTree,
                               corvx0::sys::LastAttribs *pLast)
 {
-    pLast->fHave = false;
+    pLast->fHave = pLast->fHaveStatus = false;
     if (!pszUserPath || !*pszUserPath || __libc_gfNoUnix)
         return __libc_back_fsResolve(pszUserPath, fFlags, pszNativePath, pfInUnixTree);
     return fsResolveUnix(pszUserPath, fFlags, pszNativePath, pfInUnixTree, pLast);
