@@ -32,7 +32,7 @@ int __libc_fhInit(void);
 void __libc_back_hooksInit(const char *pszSpec, unsigned long hmod);
 
 /* Marks every atexit/on_exit record of a module as unloaded. */
-int __libc_atexit_unload(unsigned long hmod);
+__LIBC_EXPORT int __libc_atexit_unload(unsigned long hmod);
 
 /* Program start-up, after the argument vector is built: frees the
    inheritance block the parent left (shared process manager), installs
@@ -42,7 +42,7 @@ int __libc_atexit_unload(unsigned long hmod);
    (shared process manager: the previous mark). */
 struct _EXCEPTIONREGISTRATIONRECORD;
 __LIBC_EXPORT void __libc_spmInheritFree(void);
-int __libc_back_signalInitExe(struct _EXCEPTIONREGISTRATIONRECORD *pRegRec);
+__LIBC_EXPORT int __libc_back_signalInitExe(struct _EXCEPTIONREGISTRATIONRECORD *pRegRec);
 __LIBC_EXPORT int __libc_spmExeInited(void);
 
 /* Process end: records the end in the shared process manager and ends

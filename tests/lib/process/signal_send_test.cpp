@@ -369,6 +369,10 @@ TEST(ExitHandlers, AssertWritesItsLineAndAborts)
 {
     diag::ChildRun r = diag::run("signal_send", "assert", {});
     EXPECT_EQ(r.result.codeResult, 127u) << r.out << r.err;
-    EXPECT_EQ(r.err.rfind("Assertion failed: x > 0, file a.c, line 7\n", 0), 0u) << r.err;
+    // Through the standard error stream, in text mode.
+    EXPECT_EQ(r.err.rfind("Assertion failed: x > 0, file a.c, line 7\r\n", 0), 0u) << r.err;
     EXPECT_NE(r.err.find("Killed by SIGABRT"), std::string::npos) << r.err;
+    // After what waited in the stream's buffer.
+    r = diag::run("signal_send", "assert_buffered", {});
+    EXPECT_EQ(r.err.rfind("earlier Assertion failed: x > 0, file a.c, line 7\r\n", 0), 0u) << r.err;
 }

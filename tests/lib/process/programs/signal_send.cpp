@@ -28,7 +28,8 @@
 //                   before exit, "keep" does not
 //   abort MODE      abort with a returning SIGABRT handler ("handler") or
 //                   SIGABRT ignored ("ignored")
-//   assert          _assert("x > 0", "a.c", 7)
+//   assert          _assert("x > 0", "a.c", 7); "assert_buffered" first
+//                   writes "earlier " to a fully buffered stderr
 //   sendto PID SIG  kill(PID, SIG), with euid 1000 for "sendto_user"
 //   pingpong N      N round trips of SIGUSR1 with a fork child, timed
 //   rawflag PID ARG DosFlagProcess(PID, flag A, ARG), as uid 1000 for
@@ -44,6 +45,7 @@
 #include <os2.h>
 #include <setjmp.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
@@ -883,7 +885,11 @@ int main(int argc, char **argv)
         unloadMode();
     else if (commandIs("abort"))
         abortMode();
-    else if (commandIs("assert"))
+    else if (commandIs("assert_buffered")) {
+        setvbuf(stderr, nullptr, _IOFBF, 512);
+        fputs("earlier ", stderr);
+        _assert("x > 0", "a.c", 7);
+    } else if (commandIs("assert"))
         _assert("x > 0", "a.c", 7);
     else if (commandIs("sendto") || commandIs("sendto_user"))
         sendTo();
