@@ -156,6 +156,28 @@ TEST(SharedProcessManager, ALimitOf512MBGivesALowArea)
     EXPECT_EQ(__libc_SpmCheck(0, 0), 0);
 }
 
+// The area is reserved and the pool commits what it hands out: a fresh
+// area's middle takes no host room; a block there is committed whole.
+TEST(SharedProcessManager, ThePoolCommitsThePagesOfTheBlocksItHandsOut)
+{
+    Locked hdr;
+    ASSERT_EQ(hdr.rc(), 0);
+    char *pMiddle = reinterpret_cast<char *>(hdr.hdr()) + hdr->cb / 2;
+    ULONG cb = 4096, fl = 0;
+    ASSERT_EQ(DosQueryMem(pMiddle, &cb, &fl), NO_ERROR);
+    EXPECT_EQ(fl & PAG_COMMIT, 0u) << "the middle of a fresh area";
+    constexpr ULONG kBlock = 0x40000;
+    auto *pv = static_cast<char *>(__libc_spmAllocLocked(kBlock));
+    ASSERT_NE(pv, nullptr);
+    cb = kBlock;
+    fl = 0;
+    ASSERT_EQ(DosQueryMem(pv, &cb, &fl), NO_ERROR);
+    EXPECT_NE(fl & PAG_COMMIT, 0u);
+    EXPECT_EQ(cb, kBlock) << "the whole block";
+    memset(pv, 0x5A, kBlock);
+    EXPECT_EQ(__libc_spmFreeLocked(pv), 0);
+}
+
 TEST(SharedProcessManager, BlockSizesAndSplits)
 {
     Locked hdr;
