@@ -92,7 +92,10 @@ int _vsopen(const char *pszName, int fOpen, int fShare, va_list va)
         logMsg("Not a F_FILE, stripping O_APPEND!\n");
         fAppend = false;
     }
-    if (!fBinary && fKind == F_FILE && (pFH->fFlags & O_ACCMODE) != O_RDONLY)
+    // A file the open emptied ends in no Ctrl-Z (one given a size may end
+    // in whatever the drive fills with).
+    if (!fBinary && fKind == F_FILE && (pFH->fFlags & O_ACCMODE) != O_RDONLY
+        && (fFlags & (O_TRUNC | O_SIZE)) != O_TRUNC)
         stripCtrlZ(fh);
     if (fKludge) {
         logMsg("Ctrl-Z: Reopening the file in O_WRONLY mode.\n");

@@ -244,8 +244,9 @@ int createWithList(const char *host, int flags, const FEA2LIST *eas, ULONG *oErr
 // A created or replaced file: its attribute bits (archived always), a
 // replaced one the list given with the open in place of its old one, and,
 // for a read-only one, the host's write bits cleared (the creating handle
-// keeps its access).
-APIRET applyCreationAttributes(int fd, ULONG ulAttribute, bool replaced, const FEA2LIST *eas, ULONG *oError)
+// keeps its access). known: the file's host mode, or -1 to read it.
+APIRET applyCreationAttributes(int fd, ULONG ulAttribute, bool replaced, const FEA2LIST *eas, ULONG *oError,
+                               mode_t known)
 {
     FileRef f{fd, nullptr};
     FDATE d;
@@ -265,7 +266,9 @@ APIRET applyCreationAttributes(int fd, ULONG ulAttribute, bool replaced, const F
         rc = writeMeta(f, bits, &d, &t);
     }
     struct stat st;
-    if (rc == NO_ERROR && fstat(fd, &st) == 0) {
+    if (known != mode_t(-1))
+        st.st_mode = known;
+    if (rc == NO_ERROR && (known != mode_t(-1) || fstat(fd, &st) == 0)) {
         mode_t mode = st.st_mode & 07777;
         mode_t want = (ulAttribute & FILE_READONLY) ? mode & ~mode_t(0222) : mode | S_IWUSR;
         if (want != mode && fchmod(fd, want) != 0)
@@ -322,6 +325,7 @@ APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, LONGLONG cbFile,
     int fd = -1;
     ULONG action = 0;
     bool regular = false;   // reads and writes of a plain file never wait anyway
+    mode_t openedMode = mode_t(-1);
     for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
         if (exists) {
             if (ifExists == OPEN_ACTION_FAIL_IF_EXISTS)
@@ -344,6 +348,7 @@ APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, LONGLONG cbFile,
                     return ERROR_ACCESS_DENIED;
                 }
                 regular = S_ISREG(st.st_mode);
+                openedMode = st.st_mode;
             }
         } else {
             if (ifNew != OPEN_ACTION_CREATE_IF_NEW)
@@ -388,7 +393,7 @@ APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, LONGLONG cbFile,
             rc = apiretFromErrno(errno);
         if (rc == NO_ERROR)
             rc = applyCreationAttributes(fd, ulAttribute, action == FILE_TRUNCATED, eas,
-                                         peaop2 ? &peaop2->oError : nullptr);
+                                         peaop2 ? &peaop2->oError : nullptr, openedMode);
     }
     if (rc != NO_ERROR) {
         if (action == FILE_CREATED)
