@@ -365,17 +365,20 @@ bool upperName(const char *name, size_t n, char *out)
 // (whose overflow file is still dealt with), null to keep the old.
 APIRET storeList(FileRef f, const EaList &list, const MetaRecord *fresh = nullptr)
 {
-    struct stat64 st;
-    if (statRef(f, &st) != 0)
-        return apiretFromErrno(errno);
     MetaRecord m;
     bool had = readRecord(f, &m);
+    bool wasOverflow = had && (m.flags & kInOverflow);
+    // The file's status only where it is needed: a new record's bits, an
+    // overflow file's owner.
+    struct stat64 st{};
+    if ((!had && !fresh) || wasOverflow || list.size() > kInlineListMax)
+        if (statRef(f, &st) != 0)
+            return apiretFromErrno(errno);
     if (!had) {
         memset(&m, 0, sizeof(m));
         m.version = kMetaVersion;
         m.attributes = S_ISREG(st.st_mode) ? FILE_ARCHIVED : 0;
     }
-    bool wasOverflow = had && (m.flags & kInOverflow);
     bool owned = wasOverflow && m.ownerDev == uint64_t(st.st_dev) && m.ownerIno == uint64_t(st.st_ino);
     uint64_t oldId = wasOverflow ? m.overflowId : 0;
     if (fresh) {
@@ -396,6 +399,8 @@ APIRET storeList(FileRef f, const EaList &list, const MetaRecord *fresh = nullpt
     } else {
         // A copy that read its list from another file's overflow writes one
         // of its own.
+        if (st.st_ino == 0 && statRef(f, &st) != 0)
+            return apiretFromErrno(errno);  // the host refused an inline list that fits
         uint64_t id = owned ? oldId : newOverflowId();
         if (!writeOverflow(id, list.data(), list.size()))
             return ERROR_CANNOT_MAKE;
