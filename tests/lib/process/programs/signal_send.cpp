@@ -97,6 +97,16 @@ int install(int iSignalNo, void (*pfn)(int, siginfo_t *, void *), int fFlags)
     return sigaction(iSignalNo, &act, nullptr);
 }
 
+// Reports "<prefix><suffix>=value".
+void outPart(const char *pszPrefix, const char *pszSuffix, ULONG ulValue)
+{
+    char szKey[48];
+    size_t cch = strlen(pszPrefix);
+    memcpy(szKey, pszPrefix, cch);
+    strcpy(szKey + cch, pszSuffix);
+    outKey(szKey, ulValue);
+}
+
 // Waits until the condition holds, for at most about ten seconds.
 template <typename Cond>
 bool waitUntil(Cond cond)
@@ -210,17 +220,10 @@ void faultsThread(void *)
             c.pfn();
         clearAlignmentCheck();
         __asm__ volatile("fninit");
-        char szKey[32];
-        strcpy(szKey, c.pszKey);
-        size_t cch = strlen(szKey);
-        strcpy(szKey + cch, "_sig");
-        outKey(szKey, ULONG(giSigNo));
-        strcpy(szKey + cch, "_code");
-        outKey(szKey, ULONG(giCode));
-        strcpy(szKey + cch, "_addr_ok");
-        outKey(szKey, gpvAddr == c.pvAddr);
-        strcpy(szKey + cch, "_addr");
-        outKey(szKey, ULONG(gpvAddr));
+        outPart(c.pszKey, "_sig", ULONG(giSigNo));
+        outPart(c.pszKey, "_code", ULONG(giCode));
+        outPart(c.pszKey, "_addr_ok", gpvAddr == c.pvAddr);
+        outPart(c.pszKey, "_addr", ULONG(gpvAddr));
     }
     DosPostEventSem(ghevDone);
 }
@@ -278,16 +281,10 @@ void overflowThread(void *)
         gfOnAltStack = 0;
         if (!sigsetjmp(gOverflowJmp, 1))
             recurse(0);
-        char szKey[32];
-        strcpy(szKey, pszKey);
-        size_t cch = strlen(szKey);
-        strcpy(szKey + cch, "_sig");
-        outKey(szKey, ULONG(giOverflowSig));
-        strcpy(szKey + cch, "_onstack");
-        outKey(szKey, ULONG(gfOnAltStack));
-        strcpy(szKey + cch, "_below");
+        outPart(pszKey, "_sig", ULONG(giOverflowSig));
+        outPart(pszKey, "_onstack", ULONG(gfOnAltStack));
         char *pchAddr = static_cast<char *>(gpvOverflowAddr);
-        outKey(szKey, pchAddr < pchStack && pchAddr >= pchStack - 0x1000);
+        outPart(pszKey, "_below", pchAddr < pchStack && pchAddr >= pchStack - 0x1000);
     }
     DosGetInfoBlocks(&tib, &pib);
     outKey("tid_ok", tid > 1 && tib->tib_ptib2->tib2_ultid == tid && tib->tib_pstack == pchStack);
@@ -332,15 +329,9 @@ void endings()
         if (pid == 0)
             endChild(e.iMode);
         int iStatus = 0;
-        char szKey[32];
-        strcpy(szKey, e.pszKey);
-        size_t cch = strlen(szKey);
-        strcpy(szKey + cch, "_waited");
-        outKey(szKey, waitpid(pid, &iStatus, 0) == pid);
-        strcpy(szKey + cch, "_termsig");
-        outKey(szKey, WIFSIGNALED(iStatus) ? ULONG(WTERMSIG(iStatus)) : 0xFFu);
-        strcpy(szKey + cch, "_ms_ok");
-        outKey(szKey, os2MsCount() - ulStart < 1000);
+        outPart(e.pszKey, "_waited", waitpid(pid, &iStatus, 0) == pid);
+        outPart(e.pszKey, "_termsig", WIFSIGNALED(iStatus) ? ULONG(WTERMSIG(iStatus)) : 0xFFu);
+        outPart(e.pszKey, "_ms_ok", os2MsCount() - ulStart < 1000);
     }
 }
 
