@@ -140,6 +140,15 @@ TEST(SignalBridge, AFaultAtTheDefaultBlockedOrIgnoredEndsTheProcess)
     EXPECT_NE(r.err.find("cs:eip="), std::string::npos) << "the registers of the fault\n" << r.err;
 }
 
+TEST(SignalBridge, AFaultOnAThreadOfDosCreateThreadIsThePlatformsTrap)
+{
+    diag::ChildRun r = diag::run("signal_send", "rawthread", {});
+    EXPECT_EQ(r.result.codeTerminate, ULONG(TC_TRAP)) << r.out << r.err;
+    EXPECT_EQ(r.out.find("survived"), std::string::npos);
+    EXPECT_NE(r.err.find("(access violation)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("read access at 00000000"), std::string::npos) << r.err;
+}
+
 TEST(SignalsBetweenProcesses, KillAndSigqueueReachAChildWithTheSender)
 {
     std::string out = run("peer");

@@ -8,6 +8,7 @@
 //   peer            a child's handler sees the parent's kill and sigqueue
 //   overflow        a _beginthread thread overflows its stack twice; its
 //                   SA_ONSTACK SIGSEGV handler leaves by siglongjmp
+//   rawthread       a fault on a thread of DosCreateThread
 //   group           kill(0) reaches the caller and its two children, each
 //                   busy with the process manager
 //   queue           200 sigqueue to the own blocked process
@@ -333,6 +334,18 @@ void endings()
         outPart(e.pszKey, "_termsig", WIFSIGNALED(iStatus) ? ULONG(WTERMSIG(iStatus)) : 0xFFu);
         outPart(e.pszKey, "_ms_ok", os2MsCount() - ulStart < 1000);
     }
+}
+
+// A thread of DosCreateThread has no handler of the library on its chain:
+// its fault is the platform's trap.
+void APIENTRY rawThread(ULONG) { faultRead0(); }
+
+void rawThreadFault()
+{
+    TID tid = 0;
+    DosCreateThread(&tid, rawThread, 0, 0, 0x10000);
+    DosWaitThread(&tid, DCWW_WAIT);
+    out("survived\n");
 }
 
 // ---- between processes -----------------------------------------------------
@@ -852,6 +865,8 @@ int main(int argc, char **argv)
         faults();
     else if (commandIs("overflow"))
         overflow();
+    else if (commandIs("rawthread"))
+        rawThreadFault();
     else if (commandIs("endings"))
         endings();
     else if (commandIs("peer"))
