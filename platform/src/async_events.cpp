@@ -37,88 +37,75 @@
 // to the page's int $0x80 (the restart of a fast entry); it is one of ours
 // when the return address above the three words is the window's.
 asm(R"(
-    .text
-    .p2align 4
-    .globl  os2InterruptibleSyscall
-    .hidden os2InterruptibleSyscall
-    .type   os2InterruptibleSyscall, @function
-os2InterruptibleSyscall:
+    .macro  HIDDEN name
+    .globl  \name
+    .hidden \name
+    .endm
+    // Saves the registers the calls take and loads the arguments: the flag
+    // into the register given, the call number and its four arguments.
+    .macro  SYSCALL_ARGUMENTS flag
     pushl   %ebp
     pushl   %ebx
     pushl   %esi
     pushl   %edi
-    movl    20(%esp), %ebp
+    movl    20(%esp), \flag
     movl    24(%esp), %eax
     movl    28(%esp), %ebx
     movl    32(%esp), %ecx
     movl    36(%esp), %edx
     movl    40(%esp), %esi
+    .endm
+    .macro  SYSCALL_RETURN
+    popl    %edi
+    popl    %esi
+    popl    %ebx
+    popl    %ebp
+    ret
+    .endm
+
+    .text
+    .p2align 4
+    HIDDEN  os2InterruptibleSyscall
+    .type   os2InterruptibleSyscall, @function
+os2InterruptibleSyscall:
+    SYSCALL_ARGUMENTS %ebp
     xorl    %edi, %edi
-    .globl  os2SyscallWindowStart
-    .hidden os2SyscallWindowStart
+    HIDDEN  os2SyscallWindowStart
 os2SyscallWindowStart:
     cmpl    $0, (%ebp)
     jne     os2SyscallInterrupted
     int     $0x80
-    .globl  os2SyscallWindowEnd
-    .hidden os2SyscallWindowEnd
+    HIDDEN  os2SyscallWindowEnd
 os2SyscallWindowEnd:
-    popl    %edi
-    popl    %esi
-    popl    %ebx
-    popl    %ebp
-    ret
-    .globl  os2SyscallInterrupted
-    .hidden os2SyscallInterrupted
+    SYSCALL_RETURN
+    HIDDEN  os2SyscallInterrupted
 os2SyscallInterrupted:
     movl    $-4, %eax
-    popl    %edi
-    popl    %esi
-    popl    %ebx
-    popl    %ebp
-    ret
+    SYSCALL_RETURN
     .size   os2InterruptibleSyscall, .-os2InterruptibleSyscall
 
     .p2align 4
-    .globl  os2InterruptibleFastSyscall
-    .hidden os2InterruptibleFastSyscall
+    HIDDEN  os2InterruptibleFastSyscall
     .type   os2InterruptibleFastSyscall, @function
 os2InterruptibleFastSyscall:
-    pushl   %ebp
-    pushl   %ebx
-    pushl   %esi
-    pushl   %edi
-    movl    20(%esp), %edi
-    movl    24(%esp), %eax
-    movl    28(%esp), %ebx
-    movl    32(%esp), %ecx
-    movl    36(%esp), %edx
-    movl    40(%esp), %esi
+    SYSCALL_ARGUMENTS %edi
     call    1f
-    .globl  os2FastSyscallReturn
-    .hidden os2FastSyscallReturn
+    HIDDEN  os2FastSyscallReturn
 os2FastSyscallReturn:
-    popl    %edi
-    popl    %esi
-    popl    %ebx
-    popl    %ebp
-    ret
+    SYSCALL_RETURN
 1:  pushl   %ecx
     pushl   %edx
     pushl   %ebp
-    .globl  os2FastSyscallWindowStart
-    .hidden os2FastSyscallWindowStart
+    HIDDEN  os2FastSyscallWindowStart
 os2FastSyscallWindowStart:
     cmpl    $0, (%edi)
     jne     os2FastSyscallInterrupted
     xorl    %edi, %edi
     movl    %ecx, %ebp
     syscall
-    .globl  os2FastSyscallWindowEnd
-    .hidden os2FastSyscallWindowEnd
+    HIDDEN  os2FastSyscallWindowEnd
 os2FastSyscallWindowEnd:
-    .globl  os2FastSyscallInterrupted
-    .hidden os2FastSyscallInterrupted
+    HIDDEN  os2FastSyscallInterrupted
 os2FastSyscallInterrupted:
     popl    %ebp
     popl    %edx
@@ -126,6 +113,9 @@ os2FastSyscallInterrupted:
     movl    $-4, %eax
     ret
     .size   os2InterruptibleFastSyscall, .-os2InterruptibleFastSyscall
+    .purgem HIDDEN
+    .purgem SYSCALL_ARGUMENTS
+    .purgem SYSCALL_RETURN
 )");
 
 extern "C" {
