@@ -284,18 +284,26 @@ void deliver(ThreadBlock *tb, uint32_t bit, ucontext_t *uc)
 }
 
 // Dispatches every deliverable event of the calling thread.
+// The thread's interruption mark waits while the events are dispatched: it
+// may stand for the very events being dispatched (one held by a platform
+// call that did not wait), and a wait inside their handlers must not end on
+// it; an event that arrives during the dispatch marks the thread anew.
+// Afterwards the mark is back, and set for what was dispatched.
 void dispatchLoop(ThreadBlock *tb, ucontext_t *uc, bool markInterrupted)
 {
     ThreadEvents &ev = tb->events;
-    if (ev.dispatchDepth++ == 0)
+    uint32_t wasMarked = 0;
+    if (ev.dispatchDepth++ == 0) {
         ev.dispatchEsp = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+        wasMarked = __atomic_exchange_n(&ev.interrupted, 0, __ATOMIC_ACQ_REL);
+    }
     bool any = false;
     while (uint32_t bit = takeEvent(tb)) {
         any = true;
         deliver(tb, bit, uc);
     }
     --ev.dispatchDepth;
-    if (any && markInterrupted)
+    if (wasMarked || (any && markInterrupted))
         __atomic_store_n(&ev.interrupted, 1, __ATOMIC_RELEASE);
 }
 
