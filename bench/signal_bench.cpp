@@ -8,7 +8,8 @@
 // answer) beside the same with the host's pthread_kill, kill and sigwait.
 // A SIGUSR1 round trip between two processes whose handlers answer
 // (signal_send pingpong: kill, and a handler that sends it back) beside the
-// host's kill and sigaction. Ratios of the medians of the per-round times.
+// host's kill and sigaction. Ratios of the medians of the per-round times;
+// the repetitions of all cases run interleaved.
 #include <benchmark/benchmark.h>
 #include <os2.h>
 #include <pthread.h>
@@ -29,6 +30,7 @@ namespace {
 constexpr int kRounds = 100000;
 constexpr int kPingPongRounds = 5000;
 constexpr int kRoundTrips = 10000;
+constexpr int kRepetitions = 9;
 
 struct Program {
     const char *pszName;
@@ -85,19 +87,34 @@ sem_t gSemRan;
 void countingHandler(int) { gcRuns = gcRuns + 1; }
 void postingHandler(int) { sem_post(&gSemRan); }
 
+// Each host case sets the mask it needs: the cases run interleaved, and the
+// sigwait cases block SIGUSR1 and SIGUSR2.
+void setMask(int how, int iSignalNo)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, iSignalNo);
+    pthread_sigmask(how, &set, nullptr);
+}
+
 void hostRaise(benchmark::State &state)
 {
     signal(SIGUSR1, countingHandler);
+    setMask(SIG_UNBLOCK, SIGUSR1);
     for (auto _ : state)
         raise(SIGUSR1);
 }
 
+// The receiving thread takes SIGURG alone, which nothing else sends: a
+// SIGUSR2 that the sigwait between processes waits for never lands on it.
+constexpr int kCrossSignal = SIGURG;
+
 void *receiver(void *)
 {
     sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGUSR2);
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    sigfillset(&set);
+    sigdelset(&set, kCrossSignal);
+    pthread_sigmask(SIG_SETMASK, &set, nullptr);
     for (;;)
         pause();
 }
@@ -105,11 +122,8 @@ void *receiver(void *)
 void hostCross(benchmark::State &state)
 {
     sem_init(&gSemRan, 0, 0);
-    signal(SIGUSR2, postingHandler);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGUSR2);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    signal(kCrossSignal, postingHandler);
+    setMask(SIG_BLOCK, kCrossSignal);
     static pthread_t thread;
     static bool fStarted;
     if (!fStarted) {
@@ -117,7 +131,7 @@ void hostCross(benchmark::State &state)
         fStarted = true;
     }
     for (auto _ : state) {
-        pthread_kill(thread, SIGUSR2);
+        pthread_kill(thread, kCrossSignal);
         while (sem_wait(&gSemRan) != 0) {
         }
     }
@@ -220,9 +234,11 @@ void hostRoundTrip(benchmark::State &state)
 {
     onSignal(SIGUSR1, answerHandler);
     pid_t pid = fork();
-    if (pid == 0)
+    if (pid == 0) {
+        setMask(SIG_UNBLOCK, SIGUSR1);
         for (;;)
             pause();
+    }
     onSignal(SIGUSR1, answeredHandler);
     sigset_t usr1, old;
     sigemptyset(&usr1);
@@ -246,19 +262,19 @@ void hostRoundTrip(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    benchmark::RegisterBenchmark("raise/corvx0", runtimeCase, "ns_raise", &kSignalCalls)->UseManualTime()->Iterations(1)->Repetitions(5);
-    benchmark::RegisterBenchmark("raise/host", hostRaise)->UseRealTime()->Repetitions(5);
-    benchmark::RegisterBenchmark("cross/corvx0", runtimeCase, "ns_cross", &kSignalCalls)->UseManualTime()->Iterations(1)->Repetitions(5);
-    benchmark::RegisterBenchmark("cross/host", hostCross)->UseRealTime()->Repetitions(5);
-    benchmark::RegisterBenchmark("mask/corvx0", runtimeCase, "ns_mask", &kSignalCalls)->UseManualTime()->Iterations(1)->Repetitions(5);
-    benchmark::RegisterBenchmark("mask/host", hostMask)->UseRealTime()->Repetitions(5);
-    benchmark::RegisterBenchmark("sigwait_threads/corvx0", runtimeCase, "ns_threads", &kSignalWaits)->UseManualTime()->Iterations(1)->Repetitions(5);
-    benchmark::RegisterBenchmark("sigwait_threads/host", hostPingPongThreads)->UseRealTime()->Repetitions(5);
-    benchmark::RegisterBenchmark("sigwait_procs/corvx0", runtimeCase, "ns_procs", &kSignalWaits)->UseManualTime()->Iterations(1)->Repetitions(5);
-    benchmark::RegisterBenchmark("sigwait_procs/host", hostPingPongProcesses)->UseRealTime()->Repetitions(5);
-    benchmark::RegisterBenchmark("roundtrip/corvx0", runtimeCase, "ns_pingpong", &kSignalSend)->UseManualTime()->Iterations(1)->Repetitions(5);
-    benchmark::RegisterBenchmark("roundtrip/host", hostRoundTrip)->UseRealTime()->Repetitions(5);
-    benchmark::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark("raise/corvx0", runtimeCase, "ns_raise", &kSignalCalls)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions);
+    benchmark::RegisterBenchmark("raise/host", hostRaise)->UseRealTime()->Repetitions(kRepetitions);
+    benchmark::RegisterBenchmark("cross/corvx0", runtimeCase, "ns_cross", &kSignalCalls)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions);
+    benchmark::RegisterBenchmark("cross/host", hostCross)->UseRealTime()->Repetitions(kRepetitions);
+    benchmark::RegisterBenchmark("mask/corvx0", runtimeCase, "ns_mask", &kSignalCalls)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions);
+    benchmark::RegisterBenchmark("mask/host", hostMask)->UseRealTime()->Repetitions(kRepetitions);
+    benchmark::RegisterBenchmark("sigwait_threads/corvx0", runtimeCase, "ns_threads", &kSignalWaits)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions);
+    benchmark::RegisterBenchmark("sigwait_threads/host", hostPingPongThreads)->UseRealTime()->Repetitions(kRepetitions);
+    benchmark::RegisterBenchmark("sigwait_procs/corvx0", runtimeCase, "ns_procs", &kSignalWaits)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions);
+    benchmark::RegisterBenchmark("sigwait_procs/host", hostPingPongProcesses)->UseRealTime()->Repetitions(kRepetitions);
+    benchmark::RegisterBenchmark("roundtrip/corvx0", runtimeCase, "ns_pingpong", &kSignalSend)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions);
+    benchmark::RegisterBenchmark("roundtrip/host", hostRoundTrip)->UseRealTime()->Repetitions(kRepetitions);
+    initializeInterleaved(argc, argv);
     RunTimes times;
     benchmark::RunSpecifiedBenchmarks(&times);
     std::printf("\nRatio of the medians, corvx0 / host (below 1: corvx0 is faster)\n");
