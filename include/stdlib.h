@@ -232,6 +232,10 @@ __LIBC_EXPORT char *_getpass2(const char *__prompt, int __keyboard);
 __LIBC_EXPORT int _read_kbd(int __echo, int __wait, int __sig);
 __LIBC_EXPORT __attribute__((__noreturn__)) void _os2_bad(void);
 
+/* The system's load averages over 1, 5 and 15 minutes into the first n
+   (at most three) elements: the number stored, or -1 with errno. */
+__LIBC_EXPORT int getloadavg(double __loadavg[], int __n);
+
 __END_DECLS
 
 #endif

@@ -16,7 +16,8 @@ void __nullstub_function(void)
     abort();
 }
 
-// The heap core's old bucket lookup.
+// The heap core's old bucket lookup, under both of its exported names.
 __LIBC_EXPORT void _um_find_bucket_obsolete(void) __attribute__((__noreturn__, __alias__("__nullstub_function")));
+__LIBC_EXPORT void __um_find_bucket_obsolete(void) __attribute__((__noreturn__, __alias__("__nullstub_function")));
 
 }  // extern "C"

@@ -7,6 +7,7 @@
 #include <os2/process.h>
 #include <os2/infoseg.h>
 #include <os2/sysinfo.h>
+#include <os2/sysstate.h>
 #include <os2/file.h>
 #include <os2/filesys.h>
 #include <os2/nls.h>

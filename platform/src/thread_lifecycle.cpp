@@ -150,6 +150,16 @@ ThreadBlock *threadBlockOf(uint32_t tid)
     return gThreads[tid].block;
 }
 
+size_t listThreads(ThreadListing *list, size_t max)
+{
+    size_t n = 0;
+    ThreadTableLock lock;
+    for (TID t = 1; t <= kMaxThreads && n < max; ++t)
+        if (ThreadBlock *tb = gThreads[t].block)
+            list[n++] = ThreadListing{uint16_t(t), __atomic_load_n(&tb->hostTid, __ATOMIC_ACQUIRE), tb->tib2.tib2_ulpri};
+    return n;
+}
+
 void suspendOtherThreads()
 {
     ThreadBlock *self = currentThreadBlock();

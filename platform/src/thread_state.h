@@ -16,6 +16,15 @@ constexpr uint32_t kMaxThreads = 1024;   // thread ids 1..kMaxThreads
 // The block of a running thread of this process, or null.
 ThreadBlock *threadBlockOf(uint32_t tid);
 
+// The running threads of this process, lowest id first: their ids, host
+// thread ids and priorities, at most max of them. Returns how many.
+struct ThreadListing {
+    uint16_t tid;
+    pid_t    hostTid;
+    uint32_t priority;
+};
+size_t listThreads(ThreadListing *list, size_t max);
+
 // Does the calling host thread own the block FS points at? A host thread
 // that the platform did not start inherits its creator's selector and so
 // its creator's block: such a thread gets no OS/2 event or exception.

@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "os2test.h"
 
@@ -466,4 +467,107 @@ TEST(LowLimitHelper, DosExecPgmRefuses)
     EXPECT_EQ(DosExecPgm(fail, sizeof(fail), EXEC_SYNC, nullptr, nullptr, &rc, program("exitwith").c_str()),
               ULONG(ERROR_TOO_MANY_OPEN_FILES));
     EXPECT_EQ(std::string(fail), program("exitwith"));
+}
+
+namespace {
+
+// The process records of a DosQuerySysState buffer, walked as OS/2 lays
+// them out: each behind the thread records of the one before.
+std::vector<const QSPREC *> processRecords(const void *buf)
+{
+    std::vector<const QSPREC *> procs;
+    const QSPREC *p = static_cast<const QSPTRREC *>(buf)->pProcRec;
+    while (p->RecType == QS_PROCESS_REC) {
+        procs.push_back(p);
+        p = reinterpret_cast<const QSPREC *>(p->pThrdRec + p->cTCB);
+    }
+    EXPECT_EQ(p->RecType, QS_END);
+    return procs;
+}
+
+const QSTREC *threadRecord(const QSPREC *p, ULONG tid)
+{
+    for (unsigned i = 0; i < p->cTCB; ++i)
+        if (p->pThrdRec[i].tid == tid)
+            return &p->pThrdRec[i];
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(Processes, SysStateListsTheProcessesAndTheirThreads)
+{
+    StdinHold hold;
+    StdoutCapture cap;
+    PID child = startAsync(program("waitforever"), "w\0\0", nullptr, cap);
+    ASSERT_NE(cap.readUntil("ready").find("ready"), std::string::npos);
+    PPIB pib;
+    PTIB tib;
+    DosGetInfoBlocks(&tib, &pib);
+
+    static volatile int s_spin = 1, s_spinning = 0;
+    HEV hev = 0;
+    ASSERT_EQ(DosCreateEventSem(nullptr, &hev, 0, FALSE), NO_ERROR);
+    TID waiter = 0, spinner = 0;
+    ASSERT_EQ(DosCreateThread(&waiter, [](ULONG h) { DosWaitEventSem(h, SEM_INDEFINITE_WAIT); }, hev, 0, 0x10000), NO_ERROR);
+    ASSERT_EQ(DosCreateThread(&spinner, [](ULONG) {
+        s_spinning = 1;
+        while (s_spin) {}
+    }, 0, 0, 0x10000), NO_ERROR);
+    while (!s_spinning)
+        DosSleep(1);
+
+    std::vector<char> buf(256 * 1024);
+    const QSPREC *self = nullptr, *kid = nullptr;
+    // The waiter and the child block soon after they start; the spinner never does.
+    for (int round = 0; round < 1000; ++round) {
+        ASSERT_EQ(DosQuerySysState(QS_PROCESS | QS_THREAD, 0, 0, 0, buf.data(), ULONG(buf.size())), NO_ERROR);
+        self = kid = nullptr;
+        for (const QSPREC *p : processRecords(buf.data())) {
+            if (p->pid == pib->pib_ulpid)
+                self = p;
+            if (p->pid == child)
+                kid = p;
+        }
+        ASSERT_TRUE(self && kid);
+        const QSTREC *w = threadRecord(self, waiter), *k = threadRecord(kid, 1);
+        if (w && w->state == QS_THREAD_BLOCKED && k && k->state == QS_THREAD_BLOCKED)
+            break;
+        DosSleep(10);
+    }
+    s_spin = 0;
+    DosPostEventSem(hev);
+    EXPECT_EQ(self->cTCB, 3u);
+    ASSERT_TRUE(threadRecord(self, 1) && threadRecord(self, waiter) && threadRecord(self, spinner));
+    EXPECT_EQ(threadRecord(self, 1)->state, QS_THREAD_RUNNING) << "the caller runs";
+    EXPECT_EQ(threadRecord(self, waiter)->state, QS_THREAD_BLOCKED);
+    EXPECT_EQ(threadRecord(self, spinner)->state, QS_THREAD_RUNNING);
+    EXPECT_EQ(threadRecord(self, 1)->RecType, QS_THREAD_REC);
+    EXPECT_EQ(kid->ppid, pib->pib_ulpid);
+    ASSERT_GE(kid->cTCB, 1u);
+    EXPECT_EQ(kid->pThrdRec[0].tid, 1u);
+    EXPECT_EQ(kid->pThrdRec[0].state, QS_THREAD_BLOCKED) << "the child reads its input";
+    EXPECT_GE(static_cast<const QSPTRREC *>(static_cast<void *>(buf.data()))->pGlobalRec->cThrds, 4u);
+
+    // One process by its id; without threads; the errors.
+    ASSERT_EQ(DosQuerySysState(QS_PROCESS | QS_THREAD, 0, child, 0, buf.data(), ULONG(buf.size())), NO_ERROR);
+    auto one = processRecords(buf.data());
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0]->pid, child);
+    ASSERT_EQ(DosQuerySysState(QS_PROCESS, 0, child, 0, buf.data(), ULONG(buf.size())), NO_ERROR);
+    const QSPREC *bare = static_cast<const QSPTRREC *>(static_cast<void *>(buf.data()))->pProcRec;
+    EXPECT_EQ(bare->pThrdRec, nullptr);
+    EXPECT_EQ(reinterpret_cast<const QSPREC *>(bare + 1)->RecType, QS_END);
+    EXPECT_EQ(DosQuerySysState(QS_PROCESS | QS_THREAD, 0, 0, 0, buf.data(), 100), ULONG(ERROR_BUFFER_OVERFLOW));
+    EXPECT_EQ(DosQuerySysState(QS_PROCESS | QS_SEMAPHORE, 0, 0, 0, buf.data(), ULONG(buf.size())),
+              ULONG(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(DosQuerySysState(QS_PROCESS, 0, 0xFFF0, 0, buf.data(), ULONG(buf.size())), ULONG(ERROR_INVALID_PROCID));
+
+    DosWaitThread(&waiter, DCWW_WAIT);
+    DosWaitThread(&spinner, DCWW_WAIT);
+    DosCloseEventSem(hev);
+    ASSERT_EQ(DosKillProcess(DKP_PROCESS, child), NO_ERROR);
+    RESULTCODES res{};
+    PID ended = 0;
+    DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &res, &ended, child);
 }

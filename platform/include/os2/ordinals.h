@@ -86,6 +86,7 @@
     X(DOSCALLS, 360, DosQueryModFromEIP, 32) \
     X(DOSCALLS, 362, DosTmrQueryFreq, 32) \
     X(DOSCALLS, 363, DosTmrQueryTime, 32) \
+    X(DOSCALLS, 368, DosQuerySysState, 32) \
     X(DOSCALLS, 372, DosEnumAttribute, 32) \
     X(DOSCALLS, 382, DosSetRelMaxFH, 32) \
     X(DOSCALLS, 415, DosShutdown, 32) \

@@ -3,11 +3,21 @@
 //   perror       the messages on standard error (the driver compares them)
 //   nodes        mknod, mkfifo, symlink, readlink and chown
 //   getpass      _getpass2 and _getpass1 on a pipe that ends without Enter
+//   ttypass N    getpass N times and _getpass1 once on the terminal, each
+//                password printed as <text> (the driver types)
+//   kbd          _read_kbd on the terminal: codes printed (the driver types)
+//   mprotect     page access: faults counted, free pages, bad flags
+//   int86        _int86 of the host's system-call gate runs nothing
+//   os2bad, obsolete   _os2_bad and __um_find_bucket_obsolete end the process
+#include <dos.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <setjmp.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -128,11 +138,132 @@ void checkGetpass()
     CHECK(psz && strlen(psz) == 128);
 }
 
+void checkTerminalPasswords()
+{
+    int c = atoi(commandArgument());
+    for (int i = 0; i < c; ++i) {
+        printf("<%s>\n", getpass("Password: "));
+        fflush(stdout);
+    }
+    printf("<%s>\n", _getpass1("Once more: "));
+    fflush(stdout);
+}
+
+void checkKeyboard()
+{
+    CHECK_EQ(_read_kbd(0, 0, 0), -1);  // nothing typed yet
+    printf("ready\n");
+    fflush(stdout);
+    for (;;) {
+        int ch = _read_kbd(0, 1, 0);
+        printf("%d ", ch);
+        if (ch == 'q' || ch == -1)
+            break;
+    }
+    fflush(stdout);
+    printf("| %d\n", _read_kbd(1, 1, 0));  // echoed
+    fflush(stdout);
+}
+
+sigjmp_buf g_jmpFault;
+int g_cFaults;
+
+void onFault(int)
+{
+    ++g_cFaults;
+    siglongjmp(g_jmpFault, 1);
+}
+
+// Writes a byte; true when the write faulted.
+bool writeFaults(volatile char *pch)
+{
+    if (sigsetjmp(g_jmpFault, 1))
+        return true;
+    *pch = 1;
+    return false;
+}
+
+bool readFaults(volatile const char *pch, char *pchGot)
+{
+    if (sigsetjmp(g_jmpFault, 1))
+        return true;
+    *pchGot = *pch;
+    return false;
+}
+
+void checkMprotect()
+{
+    struct sigaction sa = {};
+    sa.sa_handler = onFault;
+    CHECK_EQ(sigaction(SIGSEGV, &sa, nullptr), 0);
+    PVOID pv = nullptr;
+    CHECK_EQ(DosAllocMem(&pv, 4 * 4096, PAG_COMMIT | PAG_READ | PAG_WRITE), 0);
+    char *pch = static_cast<char *>(pv);
+    memset(pch, 'm', 4 * 4096);
+
+    // 200 bytes across the first boundary: both pages become read-only.
+    CHECK_EQ(mprotect(pch + 4000, 200, PROT_READ), 0);
+    CHECK(writeFaults(pch));
+    CHECK(writeFaults(pch + 4096 + 4000));
+    CHECK(!writeFaults(pch + 2 * 4096));
+    CHECK_EQ(g_cFaults, 2);
+    CHECK(pch[10] == 'm' && pch[4096 + 10] == 'm');
+    CHECK_EQ(mprotect(pch, 2 * 4096, PROT_READ | PROT_WRITE), 0);
+    CHECK(!writeFaults(pch) && !writeFaults(pch + 4096));
+
+    // PROT_NONE gives the page back: it faults, and reads as zeros later.
+    g_cFaults = 0;
+    char ch = 0;
+    CHECK_EQ(mprotect(pch + 3 * 4096, 4096, PROT_NONE), 0);
+    CHECK(readFaults(pch + 3 * 4096, &ch));
+    CHECK_EQ(mprotect(pch + 3 * 4096, 1, PROT_READ), 0);
+    CHECK(!readFaults(pch + 3 * 4096, &ch) && ch == 0);
+    CHECK(writeFaults(pch + 3 * 4096));
+    CHECK_EQ(g_cFaults, 2);
+
+    errno = 0;
+    CHECK(mprotect(pch, 4096, 8) == -1 && errno == EINVAL);
+    CHECK(mprotect(pch, 4096, PROT_READ | 0x100) == -1 && errno == EINVAL);
+    // The object ends at 16 KiB; what follows up to 64 KiB belongs to none.
+    CHECK(mprotect(pch + 2 * 4096, 3 * 4096, PROT_READ) == -1 && errno == ENOMEM);
+    CHECK(!writeFaults(pch + 2 * 4096));
+    CHECK(mprotect(pch + 8 * 4096, 4096, PROT_READ) == -1 && errno == ENOMEM);
+    CHECK_EQ(mprotect(pch, 0, PROT_READ), 0);
+    CHECK_EQ(DosFreeMem(pv), 0);
+}
+
+void checkInt86()
+{
+    union REGS In = {}, Out;
+    memset(&Out, 0x55, sizeof Out);
+    In.e.eax = 1;   // the host's exit, with 42
+    In.e.ebx = 42;
+    In.e.esi = 7;
+    errno = 0;
+    CHECK_EQ(_int86(0x80, &In, &Out), -1);
+    CHECK_EQ(errno, ENOSYS);
+    CHECK(Out.e.eax == 1 && Out.e.ebx == 42 && Out.e.ecx == 0 && Out.e.esi == 7 && Out.e.edi == 0);
+    CHECK_EQ(Out.e.eflags & 1, 1);
+    CHECK_EQ(_int86(0x21, &In, &Out), -1);
+}
+
+void checkOs2Bad() { _os2_bad(); }
+
+extern "C" void __um_find_bucket_obsolete(void);
+
+void checkObsolete() { __um_find_bucket_obsolete(); }
+
 const CheckGroup s_aGroups[] = {
     {"login", checkLogin},
     {"perror", checkPerror},
     {"nodes", checkNodes},
     {"getpass", checkGetpass},
+    {"ttypass", checkTerminalPasswords},
+    {"kbd", checkKeyboard},
+    {"mprotect", checkMprotect},
+    {"int86", checkInt86},
+    {"os2bad", checkOs2Bad},
+    {"obsolete", checkObsolete},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The system-information calls in a program of the runtime.
 //   uname V     uname, whose version must read V
 //   limits      sysconf, ulimit, pathconf, the statfs family, gethrtime
+//   loadavg     getloadavg of a fresh instance with three spinning threads
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -93,9 +94,61 @@ void checkLimits()
     }
 }
 
+volatile int g_fSpin;
+int g_cSpinning;
+
+void spin(void *)
+{
+    __atomic_add_fetch(&g_cSpinning, 1, __ATOMIC_SEQ_CST);
+    while (g_fSpin) {
+    }
+    __atomic_sub_fetch(&g_cSpinning, 1, __ATOMIC_SEQ_CST);
+}
+
+ULONG msNow()
+{
+    ULONG ul = 0;
+    DosQuerySysInfo(QSV_MS_COUNT, QSV_MS_COUNT, &ul, sizeof(ul));
+    return ul;
+}
+
+// The first call of a fresh instance sets every average to the runnable
+// threads: the three spinners and the caller (a spinner may just have
+// been preempted). Within five seconds nothing changes.
+void checkLoadAverage()
+{
+    double ad[3] = {-1, -1, -1};
+    errno = 0;
+    CHECK(getloadavg(nullptr, 3) == -1 && errno == EINVAL);
+    CHECK(getloadavg(ad, -1) == -1 && errno == EINVAL);
+    g_fSpin = 1;
+    for (int i = 0; i < 3; ++i)
+        CHECK(_beginthread(spin, nullptr, 0x10000, nullptr) > 0);
+    while (__atomic_load_n(&g_cSpinning, __ATOMIC_SEQ_CST) < 3)
+        DosSleep(1);
+    ULONG msFirst = msNow();
+    CHECK_EQ(getloadavg(ad, 3), 3);
+    for (double d : ad)
+        CHECK_EQ_IN(d == 3.0 || d == 4.0 ? 1 : int(d * 100), 1, "average x 100");
+    double ad2[5] = {-1, -1, -1, -1, -1};
+    CHECK_EQ(getloadavg(ad2, 5), 3);
+    bool fWithin = msNow() - msFirst < 5000;
+    for (int i = 0; i < 3; ++i)
+        CHECK(!fWithin || ad2[i] == ad[i]);
+    CHECK(ad2[3] == -1);
+    double dOne = -1;
+    CHECK_EQ(getloadavg(&dOne, 1), 1);
+    CHECK(!fWithin || dOne == ad[0]);
+    CHECK_EQ(getloadavg(ad2, 0), 0);
+    g_fSpin = 0;
+    while (__atomic_load_n(&g_cSpinning, __ATOMIC_SEQ_CST) > 0)
+        DosSleep(1);
+}
+
 const CheckGroup s_aGroups[] = {
     {"uname", checkUname},
     {"limits", checkLimits},
+    {"loadavg", checkLoadAverage},
 };
 
 }  // namespace
