@@ -32,6 +32,10 @@ SECTIONS
     LONG(0xFFFFFFFE)
     KEEP(*(SORT_BY_NAME(.libc_set.__fork_child1__.*)))
     LONG(0)
+    __libc_sysctl_set__ = .;
+    LONG(0xFFFFFFFE)
+    KEEP(*(SORT_BY_NAME(.libc_set.__libc_sysctl_set__.*)))
+    LONG(0)
   }
 }
 INSERT AFTER .data;

@@ -7,6 +7,9 @@
    __fork_parent1__, __fork_child1__
                   pointers to the fork callbacks of the parent and the
                   child stage; the fork engine sorts them by priority
+   __libc_sysctl_set__
+                  the oids of the sysctl tree, registered in order
+                  (lib/misc/sysctl_internal.h)
 
    Entries of the two C runtime sets run in the order of their key, a
    four-digit number; the library's entries take these keys:
