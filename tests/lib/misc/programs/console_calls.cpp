@@ -81,30 +81,49 @@ void checkNodes()
     CHECK_EQ(mknod("dir", S_IFDIR | 0755, 0), 0);
     struct stat st;
     CHECK(stat("dir", &st) == 0 && S_ISDIR(st.st_mode));
-    errno = 0;
-    CHECK(mknod("dev", S_IFCHR | 0644, 0) == -1 && errno == ENOSYS);
-    CHECK(mknod("fifo", S_IFIFO | 0644, 0) == -1 && errno == ENOSYS);
-    CHECK(mkfifo("fifo", 0644) == -1 && errno == ENOSYS);
-
+    CHECK_EQ(mkdir("dir/sub", 0755), 0);
+    int fd = open("file", O_RDWR | O_CREAT, 0644);
+    CHECK(fd >= 0);
+    close(fd);
     CHECK_EQ(symlink("dir/target", "link"), 0);
     char szBuf[64];
     CHECK_EQ(readlink("link", szBuf, sizeof szBuf), 10);
     CHECK(!memcmp(szBuf, "dir/target", 10));
-    CHECK_EQ(readlink("link", szBuf, 3), 3);
+    CHECK_EQ(readlink("link", szBuf, 3), 3);  // truncated, no terminator
     CHECK(!memcmp(szBuf, "dir", 3));
-    CHECK(readlink("dir", szBuf, sizeof szBuf) == -1 && errno == EINVAL);
-    CHECK(readlink("nothere", szBuf, sizeof szBuf) == -1 && errno == ENOENT);
-    CHECK(symlink("x", "link") == -1 && errno == EEXIST);
 
-    int fd = open("file", O_RDWR | O_CREAT, 0644);
-    CHECK(fd >= 0);
-    close(fd);
+    // The failures, one row each: the errno of a call that returned -1 (0
+    // for one that did not), taken in the order of the rows.
+    struct Failure {
+        const char *pszCall;
+        int iGot;
+        int iWant;
+    };
+    auto e = [](int rc) { return rc == -1 ? errno : 0; };
+    const Failure aFailures[] = {
+        {"mkdir of an existing folder", e(mkdir("dir", 0755)), EEXIST},
+        {"mkdir below a missing folder", e(mkdir("nothere/x", 0755)), ENOENT},
+        {"rmdir of a full folder", e(rmdir("dir")), ENOTEMPTY},
+        {"rmdir of a missing folder", e(rmdir("nothere")), ENOENT},
+        {"rmdir of a file", e(rmdir("file")), ENOTDIR},
+        {"symlink over a link", e(symlink("x", "link")), EEXIST},
+        {"readlink of a folder", e(int(readlink("dir", szBuf, sizeof szBuf))), EINVAL},
+        {"readlink of a file", e(int(readlink("file", szBuf, sizeof szBuf))), EINVAL},
+        {"readlink of nothing", e(int(readlink("nothere", szBuf, sizeof szBuf))), ENOENT},
+        {"chown of nothing", e(chown("nothere", 1, 1)), ENOENT},
+        {"mknod of a device", e(mknod("dev", S_IFCHR | 0644, 0)), ENOSYS},
+        {"mknod of a FIFO", e(mknod("fifo", S_IFIFO | 0644, 0)), ENOSYS},
+        {"mkfifo", e(mkfifo("fifo", 0644)), ENOSYS},
+    };
+    for (const Failure &f : aFailures)
+        CHECK_EQ_IN(f.iGot, f.iWant, f.pszCall);
+    CHECK_EQ(rmdir("dir/sub"), 0);
+
     CHECK_EQ(chown("file", 100, 100), 0);
     CHECK(stat("file", &st) == 0 && st.st_uid == 100 && st.st_gid == 100);
-    CHECK(chown("nothere", 1, 1) == -1 && errno == ENOENT);
     int pid = fork();
     if (pid == 0) {
-        int cFailed = setuid(200) == 0 && chown("file", 200, 200) == -1 && errno == EPERM ? 0 : 1;
+        int cFailed = setuid(100) == 0 && chown("file", 200, 200) == -1 && errno == EPERM ? 0 : 1;
         DosExit(EXIT_PROCESS, ULONG(cFailed));
     }
     int iStatus = -1;
