@@ -24,8 +24,6 @@ namespace {
 
 #define PSPAWN_LOG(...) __libc_LogMsg(__LIBC_LOG_NO_TS, nullptr, __LIBC_LOG_GRP_PROCESS, "__spawni", __VA_ARGS__)
 
-constexpr int kFdLimit = 0x10000;
-
 // What undoes one action: the descriptor it made, and the one it saved
 // with the copy that holds it and its descriptor flags.
 struct Undo {
@@ -80,12 +78,16 @@ public:
         return 0;
     }
 
-    // Every applied action undone, last first.
+    // Every applied action undone, last first. A descriptor that gets its
+    // saved file back is replaced by dup2 in one step, never closed first:
+    // a number left free for a moment is what an open of another thread
+    // takes, and the copy put over it then would end in that thread's
+    // close.
     void undo()
     {
         while (cApplied_ > 0) {
             Undo &u = paUndo_[--cApplied_];
-            if (u.fdProduced >= 0)
+            if (u.fdProduced >= 0 && !(u.fdCopy >= 0 && u.fdSaved == u.fdProduced))
                 close(u.fdProduced);
             if (u.fdCopy >= 0) {
                 dup2(u.fdCopy, u.fdSaved);
@@ -107,13 +109,19 @@ private:
         return false;
     }
 
-    // The lowest free number that no action names.
-    int freeNumber() const
+    // A copy of fd at a number that no action names. dup picks a number
+    // the system has free, where one that the table only shows free may
+    // be a descriptor the platform holds for a moment on another thread:
+    // a dup2 over it would end in that thread's close. Each number an
+    // action names is held while the next copy is made.
+    int copyOf(int fd) const
     {
-        for (int fd = 0; fd < kFdLimit; ++fd)
-            if (!__libc_FH(fd) && !named(fd))
-                return fd;
-        return -1;
+        int fdCopy = dup(fd);
+        if (fdCopy < 0 || !named(fdCopy))
+            return fdCopy;
+        int fdNext = copyOf(fd);
+        close(fdCopy);
+        return fdNext;
     }
 
     // Keeps an open descriptor in a close-on-exec copy.
@@ -122,10 +130,10 @@ private:
         if (!__libc_FH(fd))
             return 0;
         int fFlags = fcntl(fd, F_GETFD);
-        int fdCopy = freeNumber();
-        if (fFlags < 0 || fdCopy < 0)
-            return fFlags < 0 ? errno : EMFILE;
-        if (dup2(fd, fdCopy) < 0)
+        if (fFlags < 0)
+            return errno;
+        int fdCopy = copyOf(fd);
+        if (fdCopy < 0)
             return errno;
         fcntl(fdCopy, F_SETFD, FD_CLOEXEC);
         pUndo->fdSaved = fd;
