@@ -127,25 +127,27 @@ void drain()
 {
     // The signals stay in the manager's queue for the loop below, blocked
     // in every thread; SIGCHLD, which the library takes in whatever the
-    // mask, becomes pending here. SIGTERM stays open: DosKillProcess ends
-    // the program through it.
+    // mask, becomes pending here (sigpending also reports what is still
+    // queued). SIGTERM stays open: DosKillProcess ends the program through
+    // it. The queue is drained once, at the SIGCHLD, which counts once
+    // whether the library took it in or it was still queued; what the
+    // sender queues afterwards stays queued for it to count.
     signal(SIGCHLD, onChild);
     sigset_t all;
     sigfillset(&all);
     sigdelset(&all, SIGTERM);
     sigprocmask(SIG_SETMASK, &all, nullptr);
     for (;;) {
-        __sigset_t set, local;
-        __libc_spmSigPending(&set);
-        sigpending(&local);
-        bool fLocal = sigismember(&local, SIGCHLD) == 1;
-        if (fLocal || (set.__bitmap[0] & (1ul << (20 - 1)))) {
-            ULONG c = fLocal ? 1 : 0;
+        sigset_t pending;
+        sigpending(&pending);
+        if (sigismember(&pending, SIGCHLD) == 1) {
+            ULONG c = 1;
             siginfo_t si;
             for (int iSig = 1; iSig < 64; ++iSig)
                 while (__libc_spmSigDequeue(iSig, &si, 1, sizeof(si)) == 1)
-                    ++c;
+                    c += iSig != SIGCHLD;
             outKey("drained", c);
+            idleForever();
         }
         DosSleep(1);
     }
