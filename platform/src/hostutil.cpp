@@ -76,6 +76,13 @@ uint64_t monotonicMs()
     return uint64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+time_t realtimeSeconds()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts.tv_sec;
+}
+
 bool writeAll(int fd, const void *buf, size_t len)
 {
     auto *p = static_cast<const char *>(buf);

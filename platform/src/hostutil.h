@@ -29,6 +29,11 @@ size_t argumentBlockLength(const char *block);
 // Milliseconds of a monotonic clock.
 uint64_t monotonicMs();
 
+// The seconds of the host's real-time clock as clock_gettime reads them,
+// the clock of every reading of the time of day: time() may still give
+// the second before for a tick after a second begins.
+time_t realtimeSeconds();
+
 // Writes everything, retrying after interruptions and short writes.
 bool writeAll(int fd, const void *buf, size_t len);
 bool readAll(int fd, void *buf, size_t len);

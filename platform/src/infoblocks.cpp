@@ -118,7 +118,7 @@ OS2API ULONG APIENTRY os2MsCount(void)
 
 OS2API ULONG APIENTRY os2BigTime(void)
 {
-    ULONG t = static_cast<ULONG>(localSecondsOf(time(nullptr)));
+    ULONG t = static_cast<ULONG>(localSecondsOf(realtimeSeconds()));
     OS2_PLATFORM_GIS->SIS_BigTime = t;
     return t;
 }

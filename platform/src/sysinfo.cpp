@@ -61,8 +61,8 @@ ULONG sysValue(ULONG index)
     case QSV_VERSION_MINOR:          return s.versionMinor;
     case QSV_VERSION_REVISION:       return 0;
     case QSV_MS_COUNT:               return os2MsCount();
-    case QSV_TIME_LOW:               return ULONG(time(nullptr));
-    case QSV_TIME_HIGH:              return ULONG(static_cast<unsigned long long>(time(nullptr)) >> 32);
+    case QSV_TIME_LOW:               return ULONG(realtimeSeconds());
+    case QSV_TIME_HIGH:              return ULONG(static_cast<unsigned long long>(realtimeSeconds()) >> 32);
     case QSV_TOTPHYSMEM:             return mem(static_cast<unsigned long long>(si.totalram) * si.mem_unit);
     case QSV_TOTRESMEM:              return 0;
     case QSV_TOTAVAILMEM:            return mem(static_cast<unsigned long long>(si.freeram) * si.mem_unit);

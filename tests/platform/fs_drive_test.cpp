@@ -273,24 +273,32 @@ TEST(FsDrives, SettingTheCurrentDirectory)
 
 // Local time by the instance's zone (this test's instance has a zone of
 // its own, five and a half hours east of UTC and without summer time).
+// The host's clock is read as the platform reads it (time() may still
+// give the second before for a tick after a second begins).
 TEST(FsDrives, LocalTimeOfTheInstance)
 {
-    time_t before = time(nullptr);
+    auto hostSeconds = [] {
+        struct timespec ts;
+        clock_gettime(CLOCK_REALTIME, &ts);
+        return ts.tv_sec;
+    };
+    time_t before = hostSeconds();
     PGINFOSEG g = os2RefreshGlobalTime();
     ULONG local = g->SIS_BigTime;
     UCHAR hund = g->SIS_HunTime;
-    time_t after = time(nullptr);
+    time_t after = hostSeconds();
     EXPECT_GE(long(local), long(before + 19800));
     EXPECT_LE(long(local), long(after + 19800));
     EXPECT_LT(hund, 100);
     EXPECT_EQ(SHORT(g->SIS_TimeZone), -330);
     ULONG big = os2BigTime();
     EXPECT_GE(long(big), long(before + 19800));
+    // The host's clock first: a minute may begin between the two readings.
+    time_t now = hostSeconds();
     DATETIME dt{};
     ASSERT_EQ(DosGetDateTime(&dt), NO_ERROR);
     EXPECT_EQ(dt.timezone, -330);
     struct tm utc;
-    time_t now = time(nullptr);
     gmtime_r(&now, &utc);
     int minutesLocal = dt.hours * 60 + dt.minutes, minutesUtc = utc.tm_hour * 60 + utc.tm_min;
     int diff = ((minutesLocal - minutesUtc) % 1440 + 1440) % 1440;
