@@ -175,21 +175,23 @@ sigset_t blockBoth()
     return usr2;
 }
 
+// The answering thread ends with the case: left waiting for SIGUSR1, it
+// would take the answer of the round trip between processes, a signal to
+// the process, and that case would wait for ever.
 void hostPingPongThreads(benchmark::State &state)
 {
     sigset_t usr2 = blockBoth();
-    static pthread_t self, thread;
-    static bool fStarted;
+    static pthread_t self;
     self = pthread_self();
-    if (!fStarted) {
-        pthread_create(&thread, nullptr, hostPong, &self);
-        fStarted = true;
-    }
+    pthread_t thread;
+    pthread_create(&thread, nullptr, hostPong, &self);
     for (auto _ : state) {
         pthread_kill(thread, SIGUSR1);
         int iSig;
         sigwait(&usr2, &iSig);
     }
+    pthread_cancel(thread);
+    pthread_join(thread, nullptr);
 }
 
 void hostPingPongProcesses(benchmark::State &state)

@@ -77,6 +77,18 @@ ULONG takeFlagA()
     return os2CallFar16(&b, entry(ORD_DOSCALLS_DosSetSigHandler));
 }
 
+// This process's handler of signal exceptions: the one that came.
+volatile ULONG gulSignalXcpt;
+
+ULONG APIENTRY onSignalXcpt(PEXCEPTIONREPORTRECORD pReport, PEXCEPTIONREGISTRATIONRECORD, PCONTEXTRECORD, PVOID)
+{
+    if (pReport->ExceptionNum != XCPT_SIGNAL || (pReport->fHandlerFlags & (EH_UNWINDING | EH_EXIT_UNWIND)))
+        return XCPT_CONTINUE_SEARCH;
+    gulSignalXcpt = pReport->ExceptionInfo[0];
+    DosAcknowledgeSignalException(pReport->ExceptionInfo[0]);
+    return XCPT_CONTINUE_EXECUTION;
+}
+
 PID ownPid()
 {
     PPIB pib;
@@ -262,6 +274,16 @@ TEST(SignalsBetweenProcesses, AProcessWithoutTheLibraryGetsFlagA)
         DosSleep(1);
     ASSERT_EQ(gFlags.size(), 1u);
     EXPECT_EQ(gFlags[0], 16u) << "SIGUSR1 as argument 16";
+
+    EXCEPTIONREGISTRATIONRECORD reg = {nullptr, onSignalXcpt};
+    ASSERT_EQ(DosSetExceptionHandler(&reg), NO_ERROR);
+    gulSignalXcpt = 0;
+    out = run("sendto " + std::to_string(ownPid()) + " 2");
+    EXPECT_EQ(number(out, "rc"), 0u) << out;
+    for (int i = 0; i < 10000 && !gulSignalXcpt; i++)
+        DosSleep(1);
+    DosUnsetExceptionHandler(&reg);
+    EXPECT_EQ(gulSignalXcpt, ULONG(XCPT_SIGNAL_INTR)) << "SIGINT as the signal exception";
 
     out = run("sendto_user " + std::to_string(ownPid()) + " 15");
     EXPECT_EQ(number(out, "rc"), kMinus1) << out;
