@@ -344,6 +344,7 @@ void arrival(ThreadBlock *tb, ucontext_t *uc)
 
 void onThreadEventSignal(int, siginfo_t *, void *ucv)
 {
+    enterHostHandler();
     int saved = errno;
     ThreadBlock *tb = currentThreadBlock();
     if (gProcess.ready && ownsThreadBlock(tb))
@@ -353,6 +354,7 @@ void onThreadEventSignal(int, siginfo_t *, void *ucv)
 
 void onProcessFlagSignal(int, siginfo_t *, void *ucv)
 {
+    enterHostHandler();
     int saved = errno;
     receiveProcessEvent(kEventProcessFlag, ucv);
     errno = saved;

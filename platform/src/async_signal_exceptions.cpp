@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "async_events.h"
+#include "hostutil.h"
 #include "instance.h"
 #include "processstate.h"
 #include "signals.h"
@@ -100,6 +101,7 @@ void setFocusEntry(bool on)
 
 void onConsoleSignal(int sig, siginfo_t *, void *uc)
 {
+    enterHostHandler();
     int saved = errno;
     if (sig == SIGTERM)
         receiveSignalException(XCPT_SIGNAL_KILLPROC, uc);

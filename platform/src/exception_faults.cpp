@@ -11,6 +11,7 @@
 
 #include "arena.h"
 #include "exception_dispatch.h"
+#include "hostutil.h"
 #include "processstate.h"
 #include "thread_state.h"
 
@@ -264,6 +265,7 @@ void passOn(int sig)
 
 void onFault(int sig, siginfo_t *si, void *ucv)
 {
+    enterHostHandler();
     int saved = errno;
     auto *uc = static_cast<ucontext_t *>(ucv);
     ThreadBlock *tb = currentThreadBlock();

@@ -23,6 +23,7 @@
 #include "async_events.h"
 #include "entries16.h"
 #include "flag_process.h"
+#include "hostutil.h"
 #include "instance.h"
 #include "processstate.h"
 #include "signals.h"
@@ -59,7 +60,11 @@ pthread_once_t gSignalOnce = PTHREAD_ONCE_INIT;
 
 void wakeThreadOne(const FlagRecord &r) { tgkill(r.hostPid, r.hostTid, hostSignalProcessFlag()); }
 
-void onProcessFlagSignal(int) { deliverProcessFlags(); }
+void onProcessFlagSignal(int)
+{
+    enterHostHandler();
+    deliverProcessFlags();
+}
 
 // The host signal goes to this delivery unless the asynchronous-event
 // service has taken it over already.

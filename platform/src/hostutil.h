@@ -26,6 +26,16 @@ size_t multiStringLength(const char *block);
 // form, both terminators included.
 size_t argumentBlockLength(const char *block);
 
+// The first step of every host signal handler of the platform. The host
+// enters a handler with the flags of the code it interrupted, alignment
+// check included: a program that set it would make the handler's own
+// unaligned accesses (the host C library's block moves) fault again and
+// again. The interrupted code gets its flags back when the handler returns.
+__attribute__((always_inline)) inline void enterHostHandler()
+{
+    __asm__ __volatile__("pushfl\n\tandl $~0x40000, (%%esp)\n\tpopfl" ::: "cc", "memory");
+}
+
 // Milliseconds of a monotonic clock.
 uint64_t monotonicMs();
 

@@ -262,6 +262,7 @@ void killTree(uint16_t pid, int depth)
 // handler that continues, the process ends with TC_KILLPROCESS.
 void onKillProcessSignal(int, siginfo_t *si, void *uc)
 {
+    enterHostHandler();
     int saved = errno;
     uint32_t number = si->si_code == SI_QUEUE ? static_cast<uint32_t>(si->si_value.sival_int) : XCPT_SIGNAL_KILLPROC;
     receiveSignalException(number, uc);

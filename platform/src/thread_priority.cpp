@@ -14,6 +14,7 @@
 #include <string.h>
 
 #include "async_events.h"
+#include "hostutil.h"
 #include "instance.h"
 #include "layout.h"
 #include "processstate.h"
@@ -76,6 +77,7 @@ void applyRequest(uint32_t w)
 
 void onPrioritySignal(int, siginfo_t *si, void *)
 {
+    enterHostHandler();
     applyRequest(uint32_t(si->si_value.sival_int));
 }
 
