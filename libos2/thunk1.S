@@ -41,6 +41,11 @@ _libc_thunk1:
         pushl   %ecx
         movl    %esp, %eax
 
+        /* The far end is code of the host's calling convention, which
+           counts on a stack aligned to 16 bytes at each call (its spills
+           of SSE values are aligned stores): align below the block. */
+        andl    $-16, %esp
+        subl    $8, %esp
         call    2f
 2:      popl    %ebx
         addl    $_GLOBAL_OFFSET_TABLE_+(.-2b), %ebx

@@ -31,12 +31,14 @@ struct Seen {
     const unsigned char *pArgs = nullptr;
     ULONG cb = 0;
     unsigned char ab[16] = {};
+    uintptr_t uCallSite = 1;  // the stack pointer at the call of the entry
 } gSeen;
 
 ULONG APIENTRY recordFrame(const void *pArgs, ULONG cb)
 {
     gSeen.pArgs = static_cast<const unsigned char *>(pArgs);
     gSeen.cb = cb;
+    gSeen.uCallSite = uintptr_t(__builtin_dwarf_cfa());
     memcpy(gSeen.ab, pArgs, cb < sizeof(gSeen.ab) ? cb : sizeof(gSeen.ab));
     return 0x00120034;
 }
@@ -79,6 +81,7 @@ TEST_F(CallGate, ArgumentsArriveInStackOrderAndDxAxComesBack)
     ASSERT_EQ(gSeen.cb, 10u);
     EXPECT_EQ(memcmp(gSeen.ab, gBlock.aus, 10), 0);
     EXPECT_NE((const void *)gSeen.pArgs, (const void *)gBlock.aus) << "the arguments are copied onto the stack";
+    EXPECT_EQ(gSeen.uCallSite % 16, 0u) << "the entry is called on a stack aligned as the calling convention wants";
 }
 
 TEST_F(CallGate, FrameNearA64KBoundaryStartsBelowIt)
@@ -92,6 +95,7 @@ TEST_F(CallGate, FrameNearA64KBoundaryStartsBelowIt)
     EXPECT_LT(uArgs, boundary);
     EXPECT_GE(uArgs, boundary - 0x1000) << "the frame starts right below the boundary";
     EXPECT_EQ(uArgs >> 16, (uArgs + gSeen.cb - 1) >> 16) << "the frame does not cross a boundary";
+    EXPECT_EQ(gSeen.uCallSite % 16, 0u) << "aligned also for a caller that kept 4-byte alignment only";
 }
 
 TEST_F(CallGate, FrameFarFromABoundaryStaysWhereItIs)
