@@ -197,12 +197,13 @@ asm(R"(
 DosUnwindException:
     pushl   %ebp
     movl    %esp, %ebp
+    andl    $-16, %esp          # the handlers run on the boundary compiled code expects
     pushl   %ebp
     pushl   4(%ebp)
     pushl   16(%ebp)
     pushl   8(%ebp)
     call    os2UnwindChain
-    addl    $16, %esp
+    movl    %ebp, %esp
     popl    %ebp
     testl   %eax, %eax
     jnz     1f

@@ -52,17 +52,22 @@ _std_sigsetjmp:
     movl    %eax, JB_SAVED(%edx)
     testl   %eax, %eax
     jz      .Lsave
+    pushl   %ebp
+    movl    %esp, %ebp
     pushl   %ebx
+    andl    $-16, %esp          /* the call on the 16-byte boundary C code expects */
     call    1f
 1:  popl    %ebx
     addl    $_GLOBAL_OFFSET_TABLE_+(.-1b), %ebx
     leal    JB_MASK(%edx), %eax
+    subl    $4, %esp
     pushl   %eax
     pushl   $0
     pushl   $SIG_BLOCK
     call    _std_sigprocmask@PLT
-    addl    $12, %esp
-    popl    %ebx
+    movl    -4(%ebp), %ebx
+    movl    %ebp, %esp
+    popl    %ebp
     movl    4(%esp), %edx
     jmp     .Lsave
     .size _std_sigsetjmp, . - _std_sigsetjmp
@@ -74,15 +79,18 @@ _std_sigsetjmp:
 _std_longjmp:
     movl    4(%esp), %esi
     movl    8(%esp), %edi
+    /* The stack below the buffer's is left for good: the calls run on
+       the 16-byte boundary C code expects. */
+    andl    $-16, %esp
     call    1f
 1:  popl    %ebx
     addl    $_GLOBAL_OFFSET_TABLE_+(.-1b), %ebx
+    subl    $12, %esp
     pushl   JB_ESP(%esi)
     call    __libc_back_signalStackJump@PLT
-    addl    $4, %esp
-    pushl   JB_XCPT(%esi)
+    movl    JB_XCPT(%esi), %eax
+    movl    %eax, (%esp)
     call    __unwind2@PLT
-    addl    $4, %esp
     movl    %edi, %eax
     testl   %eax, %eax
     jnz     2f

@@ -79,12 +79,14 @@ probeRegisters:
 
 int gUnwindCalls;
 ULONG gUnwindFlags;
+uintptr_t guUnwindCallSites;  // the low bits of the stack pointers the handlers were called with
 
 ULONG APIENTRY countingHandler(PEXCEPTIONREPORTRECORD rep, PEXCEPTIONREGISTRATIONRECORD, PCONTEXTRECORD, PVOID)
 {
     if (rep->fHandlerFlags & (EH_UNWINDING | EH_EXIT_UNWIND)) {
         ++gUnwindCalls;
         gUnwindFlags = rep->fHandlerFlags;
+        guUnwindCallSites |= uintptr_t(__builtin_dwarf_cfa()) & 15;
     }
     return XCPT_CONTINUE_SEARCH;
 }
@@ -130,6 +132,7 @@ TEST(Setjmp, LongjmpUnwindsTheHandlersOfAbandonedFrames)
     ASSERT_EQ(DosSetExceptionHandler(&outer), NO_ERROR);
     LibJmpBuf env;
     gUnwindCalls = 0;
+    guUnwindCallSites = 0;
     volatile int calls = 0;
     int r = _std_setjmp(env);
     if (calls++ == 0)
@@ -138,6 +141,7 @@ TEST(Setjmp, LongjmpUnwindsTheHandlersOfAbandonedFrames)
     EXPECT_EQ(chainHead(), &outer);
     EXPECT_EQ(gUnwindCalls, 2);
     EXPECT_TRUE(gUnwindFlags & EH_UNWINDING);
+    EXPECT_EQ(guUnwindCallSites, 0u) << "the handlers are called on the 16-byte boundary compiled code expects";
     DosUnsetExceptionHandler(&outer);
 }
 
