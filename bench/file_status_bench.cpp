@@ -38,11 +38,14 @@ namespace {
 constexpr int kO_RDONLY = 0, kO_WRONLY = 1, kO_CREAT = 0x200, kO_TRUNC = 0x400;
 constexpr ULONG kDriveEA = 5, kDriveLAN = 12;   // E: and L:
 constexpr char kLeaf[] = "d1/d2/d3/d4/d5/leaf.txt";
+// The create-truncate cases replace a file of their own: the others measure
+// a file that no case changes, as most files a program opens are.
+constexpr char kMadeLeaf[] = "d1/d2/d3/d4/d5/made.txt";
 
 std::string gRoot;   // the host folder of the benchmark, with E: in "ea" and L: in "lan"
 
-std::string hostPath() { return gRoot + "/ea/" + kLeaf; }
-std::string drivePath(char chDrive) { return std::string(1, chDrive) + ":/" + kLeaf; }
+std::string hostPath(const char *pszLeaf = kLeaf) { return gRoot + "/ea/" + pszLeaf; }
+std::string drivePath(char chDrive, const char *pszLeaf = kLeaf) { return std::string(1, chDrive) + ":/" + pszLeaf; }
 
 void makeTree()
 {
@@ -75,9 +78,8 @@ void makeTree()
 void removeTree() { system(("rm -rf '" + gRoot + "'").c_str()); }
 
 // The host's realpath before the call when asked.
-const char *hostResolved(bool fRealpath, char *pszBuf)
+const char *hostResolved(bool fRealpath, const std::string &path, char *pszBuf)
 {
-    static std::string path = hostPath();
     if (!fRealpath)
         return path.c_str();
     if (!realpath(path.c_str(), pszBuf))
@@ -85,9 +87,9 @@ const char *hostResolved(bool fRealpath, char *pszBuf)
     return pszBuf;
 }
 
-void libraryOpenClose(benchmark::State &state, char chDrive, int fFlags)
+void libraryOpenClose(benchmark::State &state, char chDrive, int fFlags, const char *pszLeaf = kLeaf)
 {
-    std::string path = drivePath(chDrive);
+    std::string path = drivePath(chDrive, pszLeaf);
     for (auto _ : state) {
         int fh = corvx0_open(path.c_str(), fFlags, 0644);
         if (fh < 0)
@@ -96,11 +98,12 @@ void libraryOpenClose(benchmark::State &state, char chDrive, int fFlags)
     }
 }
 
-void hostOpenClose(benchmark::State &state, bool fRealpath, int fFlags)
+void hostOpenClose(benchmark::State &state, bool fRealpath, int fFlags, const char *pszLeaf = kLeaf)
 {
     char szBuf[PATH_MAX];
+    std::string path = hostPath(pszLeaf);
     for (auto _ : state) {
-        int fd = open(hostResolved(fRealpath, szBuf), fFlags, 0644);
+        int fd = open(hostResolved(fRealpath, path, szBuf), fFlags, 0644);
         if (fd < 0)
             state.SkipWithError("open failed");
         close(fd);
@@ -119,9 +122,10 @@ void libraryStat(benchmark::State &state, char chDrive)
 void hostStat(benchmark::State &state, bool fRealpath)
 {
     char szBuf[PATH_MAX];
+    std::string path = hostPath();
     struct stat st;
     for (auto _ : state)
-        if (stat(hostResolved(fRealpath, szBuf), &st) != 0)
+        if (stat(hostResolved(fRealpath, path, szBuf), &st) != 0)
             state.SkipWithError("stat failed");
 }
 
@@ -170,10 +174,10 @@ void registerAll()
     SIDE("open_close/LAN", libraryOpenClose(s, 'L', kO_RDONLY));
     SIDE("open_close/host", hostOpenClose(s, false, O_RDONLY));
     SIDE("open_close/host_realpath", hostOpenClose(s, true, O_RDONLY));
-    SIDE("create_trunc/EA", libraryOpenClose(s, 'E', kCreate));
-    SIDE("create_trunc/LAN", libraryOpenClose(s, 'L', kCreate));
-    SIDE("create_trunc/host", hostOpenClose(s, false, kHostCreate));
-    SIDE("create_trunc/host_realpath", hostOpenClose(s, true, kHostCreate));
+    SIDE("create_trunc/EA", libraryOpenClose(s, 'E', kCreate, kMadeLeaf));
+    SIDE("create_trunc/LAN", libraryOpenClose(s, 'L', kCreate, kMadeLeaf));
+    SIDE("create_trunc/host", hostOpenClose(s, false, kHostCreate, kMadeLeaf));
+    SIDE("create_trunc/host_realpath", hostOpenClose(s, true, kHostCreate, kMadeLeaf));
     SIDE("stat/EA", libraryStat(s, 'E'));
     SIDE("stat/LAN", libraryStat(s, 'L'));
     SIDE("stat/host", hostStat(s, false));

@@ -70,6 +70,17 @@ constexpr size_t align4(size_t n) { return (n + 3) & ~size_t(3); }
 
 int hostFdOf(HFILE h) { return int(h); }
 
+// The host descriptor and stamp of the status this thread last read by
+// handle. A program that asks a handle's status and then its attributes
+// (as fstat does) gets the attributes of a settled file from what is kept
+// for it, once a fresh status shows the same stamp; any other file has its
+// record and list read again.
+struct LastHandleStatus {
+    int       fd = -1;
+    FileStamp stamp{};
+};
+thread_local LastHandleStatus tLastHandleStatus;
+
 }  // namespace
 
 APIRET factsOf(FileRef f, FileFacts *out)
@@ -254,6 +265,10 @@ APIRET queryEas(FileRef f, bool eas, PVOID pInfo, ULONG cbInfo, const FileMeta *
     if (APIRET rc = checkLowBuffer(op->fpFEA2List, sizeof(ULONG)); rc != NO_ERROR)
         return rc;
     EaList list;
+    FileFacts facts;
+    if (eas && !known && f.fd >= 0 && tLastHandleStatus.fd == f.fd && stampSettled(tLastHandleStatus.stamp) &&
+        factsOf(f, &facts) == NO_ERROR)
+        known = &facts.meta;
     if (eas)
         if (APIRET rc = loadEaList(f, &list, known); rc != NO_ERROR)
             return rc;
@@ -435,6 +450,7 @@ OS2API APIRET APIENTRY DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo
         FileFacts facts;
         if (APIRET rc = factsOf(f, &facts); rc != NO_ERROR)
             return rc;
+        tLastHandleStatus = {f.fd, facts.meta.stamp};
         return queryInfo(f, eas, ulInfoLevel, pInfo, cbInfoBuf, &facts);
     }
     if ((ulInfoLevel != FIL_QUERYEASFROMLIST || !eas) && !handleOpen(hf))

@@ -101,6 +101,12 @@ bool settled(const FileStamp &st)
     return st.known && clock_gettime(CLOCK_REALTIME, &now) == 0 && now.tv_sec - st.ctimeSec > kSettledSeconds;
 }
 
+}  // namespace
+
+bool stampSettled(const FileStamp &stamp) { return settled(stamp); }
+
+namespace {
+
 class CacheLocked {
 public:
     CacheLocked() { pthread_mutex_lock(&gCacheLock); }

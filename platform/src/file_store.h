@@ -63,6 +63,10 @@ struct FileMeta {
     uint64_t overflowId;
 };
 
+// Whether what is read of a file with this stamp may be kept for later
+// reads: its change time lies far enough back that its next change shows.
+bool stampSettled(const FileStamp &stamp);
+
 // The info record; a file without one reads as archived when it is a plain
 // file, with no creation time and no attributes.
 // stamp: the file's status just read (known false when there is none).

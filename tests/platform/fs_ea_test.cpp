@@ -370,6 +370,10 @@ TEST(FsEas, SettledFilesShowEveryLaterChange)
 
     ChildRun r = runChild("fs_agent", "addeas," + cwd() + "/tagged.txt,NEW,1 addeas," + cwd() + "/bare.txt,NEW,1");
     ASSERT_EQ(field(r.out, "failed"), "00000000") << r.out << r.err;
+    std::vector<Ea> byHandle;
+    ASSERT_EQ(queryEas(nullptr, {"TAG", "NEW00"}, &byHandle, 70000, h), NO_ERROR);
+    ASSERT_EQ(byHandle.size(), 2u);
+    EXPECT_EQ(byHandle[1].value, "v") << "the attributes by handle after its status";
     EXPECT_EQ(tagOf("tagged.txt"), "old/v");
     EXPECT_EQ(listSizeOf("bare.txt"), 4u + 5 + 5 + 1);
     EXPECT_EQ(searchedSize("bare.txt"), 4u + 5 + 5 + 1);

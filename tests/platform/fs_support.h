@@ -106,14 +106,16 @@ inline APIRET setEas(const char *path, const std::vector<Ea> &eas, ULONG *oError
     return rc;
 }
 
+// The attributes of names by path, or by handle when path is null.
 inline APIRET queryEas(const char *path, const std::vector<std::string> &names, std::vector<Ea> *out,
-                       ULONG room = 70000)
+                       ULONG room = 70000, HFILE h = 0)
 {
     Bytes gea = geaList(names);
     Bytes fea(room, 0);
     memcpy(fea.data(), &room, 4);
     EAOP2 op = {reinterpret_cast<PGEA2LIST>(gea.data()), reinterpret_cast<PFEA2LIST>(fea.data()), 0};
-    APIRET rc = DosQueryPathInfo(path, FIL_QUERYEASFROMLIST, &op, sizeof(op));
+    APIRET rc = path ? DosQueryPathInfo(path, FIL_QUERYEASFROMLIST, &op, sizeof(op))
+                     : DosQueryFileInfo(h, FIL_QUERYEASFROMLIST, &op, sizeof(op));
     if (rc == NO_ERROR)
         *out = parseFea(fea.data());
     return rc;
