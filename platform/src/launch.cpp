@@ -229,17 +229,18 @@ struct SpawnJob {
 // The child of spawnPrepared, on a stack of its own in the shared memory.
 // It has a copy of the signal handlers: the handled ones go back to the
 // default before the mask opens, so no handler of the parent runs here.
+// One call a signal sets the default and tells what was there; an ignored
+// signal gets its SIG_IGN back (every signal is blocked meanwhile).
 int spawnedChild(void *arg)
 {
     auto *job = static_cast<SpawnJob *>(arg);
+    struct sigaction dfl;
+    memset(&dfl, 0, sizeof(dfl));
+    dfl.sa_handler = SIG_DFL;
     for (int sig = 1; sig < NSIG; ++sig) {
-        struct sigaction sa;
-        if (sig != SIGKILL && sig != SIGSTOP && sigaction(sig, nullptr, &sa) == 0 && sa.sa_handler != SIG_DFL &&
-            sa.sa_handler != SIG_IGN) {
-            sa.sa_handler = SIG_DFL;
-            sa.sa_flags = 0;
-            sigaction(sig, &sa, nullptr);
-        }
+        struct sigaction old;
+        if (sig != SIGKILL && sig != SIGSTOP && sigaction(sig, &dfl, &old) == 0 && old.sa_handler == SIG_IGN)
+            sigaction(sig, &old, nullptr);
     }
     job->err = execPrepared(job->imageFd, job->startFd, job->cmd);
     _exit(127);

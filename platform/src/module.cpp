@@ -7,6 +7,7 @@
 #include <os2/errors.h>
 #include <os2/module.h>
 #include <pthread.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -166,7 +167,55 @@ bool segmentHolding(const struct dl_phdr_info *info, uintptr_t address, ULONG *o
     return false;
 }
 
-int visitObject(struct dl_phdr_info *info, size_t, void *data)
+// The host paths of loaded objects resolved lately. An object's name and
+// load address stand for its file as long as the loader removed nothing
+// since (its count of removals), so a start's module queries resolve each
+// object once.
+struct ResolvedObject {
+    uintptr_t          addr;
+    unsigned long long subs;
+    char               name[PATH_MAX];  // as the loader has it
+    char               real[PATH_MAX];
+};
+constexpr int kResolvedObjects = 4;
+ResolvedObject gResolved[kResolvedObjects];
+int gResolvedCount, gResolvedNext;
+pthread_mutex_t gResolvedLock = PTHREAD_MUTEX_INITIALIZER;
+
+// realpath of a loaded object's name, into real (PATH_MAX bytes).
+bool objectRealPath(const struct dl_phdr_info *info, size_t cbInfo, char *real)
+{
+    bool counted = cbInfo >= offsetof(struct dl_phdr_info, dlpi_subs) + sizeof(info->dlpi_subs);
+    if (!counted || strlen(info->dlpi_name) >= PATH_MAX)
+        return realpath(info->dlpi_name, real) != nullptr;
+    uintptr_t addr = info->dlpi_addr;
+    unsigned long long subs = info->dlpi_subs;
+    pthread_mutex_lock(&gResolvedLock);
+    for (int i = 0; i < gResolvedCount; ++i) {
+        const ResolvedObject &r = gResolved[i];
+        if (r.addr == addr && r.subs == subs && strcmp(r.name, info->dlpi_name) == 0) {
+            strcpy(real, r.real);
+            pthread_mutex_unlock(&gResolvedLock);
+            return true;
+        }
+    }
+    pthread_mutex_unlock(&gResolvedLock);
+    if (!realpath(info->dlpi_name, real))
+        return false;
+    pthread_mutex_lock(&gResolvedLock);
+    ResolvedObject &r = gResolved[gResolvedNext];
+    gResolvedNext = (gResolvedNext + 1) % kResolvedObjects;
+    if (gResolvedCount < kResolvedObjects)
+        ++gResolvedCount;
+    r.addr = addr;
+    r.subs = subs;
+    strcpy(r.name, info->dlpi_name);
+    strcpy(r.real, real);
+    pthread_mutex_unlock(&gResolvedLock);
+    return true;
+}
+
+int visitObject(struct dl_phdr_info *info, size_t cbInfo, void *data)
 {
     auto *q = static_cast<ObjectQuery *>(data);
     // By address, only the object holding it needs its path resolved.
@@ -176,7 +225,7 @@ int visitObject(struct dl_phdr_info *info, size_t, void *data)
     bool main = !info->dlpi_name || !*info->dlpi_name;
     char real[PATH_MAX];
     const char *name = main ? gProcess.exeHostPath : info->dlpi_name;
-    if (!main && !realpath(info->dlpi_name, real))
+    if (!main && !objectRealPath(info, cbInfo, real))
         return 0;  // the kernel's own page, or a file gone since
     if (!main)
         name = real;
@@ -467,14 +516,14 @@ OS2API APIRET APIENTRY DosQueryModuleHandle(PCSZ pszName, PHMODULE phmod)
         ObjectQuery q;
     } match{want, {}};
     dl_iterate_phdr(
-        [](struct dl_phdr_info *info, size_t, void *data) {
+        [](struct dl_phdr_info *info, size_t cbInfo, void *data) {
             auto *m = static_cast<Match *>(data);
             bool main = !info->dlpi_name || !*info->dlpi_name;
             const char *path = main ? gProcess.exeHostPath : info->dlpi_name;
             char shortName[CCHMAXPATH];
             if (!moduleShortName(path, shortName, sizeof(shortName)) || strcmp(shortName, m->want) != 0)
                 return 0;
-            if (!main && !realpath(path, m->q.name))
+            if (!main && !objectRealPath(info, cbInfo, m->q.name))
                 return 0;
             if (main)
                 snprintf(m->q.name, sizeof(m->q.name), "%s", path);

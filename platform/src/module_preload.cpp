@@ -6,11 +6,14 @@
 #include "module_preload.h"
 
 #include <elf.h>
+#include <fcntl.h>
 #include <link.h>
+#include <pthread.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/auxv.h>
+#include <sys/stat.h>
 #include <unistd.h>
-#include <fcntl.h>
 
 namespace os2 {
 
@@ -149,9 +152,7 @@ bool findInLibraryPath(const char *libraryPath, const char *name, char *out, siz
     return false;
 }
 
-}  // namespace
-
-bool resolvePreloads(int imageFd, const char *libraryPath, char *out, size_t cbOut)
+bool resolveFresh(int imageFd, const char *libraryPath, char *out, size_t cbOut)
 {
     NeededList queue;
     if (!readNeeded(imageFd, &queue))
@@ -194,6 +195,143 @@ bool resolvePreloads(int imageFd, const char *libraryPath, char *out, size_t cbO
             close(fd);
         if (!read)
             return false;
+    }
+    return true;
+}
+
+// The last resolution, with what it rests on: the image (its memory file
+// stands for one program file), the library path, every folder the search
+// could look into (a name that comes or goes there changes the folder's
+// time) and every module file it read. A start that finds them all as they
+// were takes the same list with a few status queries instead of the search.
+struct Stamp {
+    bool     present;
+    dev_t    dev;
+    ino_t    ino;
+    off_t    size;
+    timespec mtime;
+    timespec ctime;
+};
+
+Stamp stampOf(int rc, const struct stat &st)
+{
+    if (rc != 0)
+        return Stamp{};
+    return Stamp{true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+Stamp pathStamp(const char *path)
+{
+    struct stat st;
+    return stampOf(stat(path, &st), st);
+}
+
+bool sameStamp(const Stamp &a, const Stamp &b)
+{
+    if (a.present != b.present)
+        return false;
+    return !a.present || (a.dev == b.dev && a.ino == b.ino && a.size == b.size &&
+                          a.mtime.tv_sec == b.mtime.tv_sec && a.mtime.tv_nsec == b.mtime.tv_nsec &&
+                          a.ctime.tv_sec == b.ctime.tv_sec && a.ctime.tv_nsec == b.ctime.tv_nsec);
+}
+
+constexpr int kMaxStamped = 2 * kMaxModules;
+
+struct KeptResolution {
+    bool  valid;
+    Stamp image;
+    char *libraryPath;          // malloc'd
+    char *preloads;             // malloc'd
+    int   count;
+    char *paths[kMaxStamped];   // malloc'd: the folders and module files
+    Stamp stamps[kMaxStamped];
+};
+KeptResolution gKept;
+pthread_mutex_t gKeptLock = PTHREAD_MUTEX_INITIALIZER;
+
+void dropKept()
+{
+    free(gKept.libraryPath);
+    free(gKept.preloads);
+    for (int i = 0; i < gKept.count; ++i)
+        free(gKept.paths[i]);
+    gKept = KeptResolution{};
+}
+
+bool keepPath(const char *path, size_t n)
+{
+    for (int i = 0; i < gKept.count; ++i)
+        if (strncmp(gKept.paths[i], path, n) == 0 && !gKept.paths[i][n])
+            return true;
+    if (gKept.count == kMaxStamped)
+        return false;
+    char *copy = strndup(path, n);
+    if (!copy)
+        return false;
+    gKept.paths[gKept.count] = copy;
+    gKept.stamps[gKept.count++] = pathStamp(copy);
+    return true;
+}
+
+// Each ':'-separated entry of list, and with folders the folder of each.
+bool keepEntries(const char *list, bool folders)
+{
+    for (const char *p = list; *p;) {
+        const char *end = strchr(p, ':');
+        size_t n = end ? size_t(end - p) : strlen(p);
+        if (n && !keepPath(p, n))
+            return false;
+        const char *slash = static_cast<const char *>(memrchr(p, '/', n));
+        if (folders && slash && slash > p && !keepPath(p, size_t(slash - p)))
+            return false;
+        p += n + (end ? 1 : 0);
+    }
+    return true;
+}
+
+void keepResolution(const Stamp &image, const char *libraryPath, const char *preloads)
+{
+    dropKept();
+    gKept.libraryPath = strdup(libraryPath);
+    gKept.preloads = strdup(preloads);
+    if (!gKept.libraryPath || !gKept.preloads || !keepEntries(libraryPath, false) || !keepEntries(preloads, true)) {
+        dropKept();
+        return;
+    }
+    gKept.image = image;
+    gKept.valid = true;
+}
+
+bool keptStillHolds(const Stamp &image, const char *libraryPath, size_t cbOut)
+{
+    if (!gKept.valid || !sameStamp(gKept.image, image) || strcmp(gKept.libraryPath, libraryPath) != 0 ||
+        strlen(gKept.preloads) >= cbOut)
+        return false;
+    for (int i = 0; i < gKept.count; ++i)
+        if (!sameStamp(gKept.stamps[i], pathStamp(gKept.paths[i])))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool resolvePreloads(int imageFd, const char *libraryPath, char *out, size_t cbOut)
+{
+    struct stat st;
+    Stamp image = stampOf(fstat(imageFd, &st), st);
+    pthread_mutex_lock(&gKeptLock);
+    bool kept = image.present && keptStillHolds(image, libraryPath, cbOut);
+    if (kept)
+        strcpy(out, gKept.preloads);
+    pthread_mutex_unlock(&gKeptLock);
+    if (kept)
+        return true;
+    if (!resolveFresh(imageFd, libraryPath, out, cbOut))
+        return false;
+    if (image.present) {
+        pthread_mutex_lock(&gKeptLock);
+        keepResolution(image, libraryPath, out);
+        pthread_mutex_unlock(&gKeptLock);
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -144,5 +145,42 @@ TEST(ModulePreload, AModuleFoundNowhereGivesNothing)
     EXPECT_FALSE(resolvePreloads(fd, OS2_TEST_MODULE_DIR, list, sizeof(list)));
     ASSERT_TRUE(resolvePreloads(fd, OS2_TEST_MODULE_DIR ":" OS2_TEST_MISSING_DIR, list, sizeof(list)));
     EXPECT_EQ(splitPaths(list)[0], OS2_TEST_MISSING_DIR "/modgone.dll") << list;
+    close(fd);
+}
+
+// A start after another takes the list it found only while the folders and
+// files it rests on are as they were: a module put into an earlier folder
+// of the path is the one given next, and once it goes the later one again.
+TEST(ModulePreload, AModulePutIntoAnEarlierFolderIsTakenNext)
+{
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof(cwd)));
+    const std::string early = std::string(cwd) + "/early";
+    ASSERT_EQ(mkdir(early.c_str(), 0755), 0);
+    const std::string libraryPath = early + ":" OS2_TEST_MISSING_DIR;
+    int fd = open(OS2_TEST_MODULE_DIR "/modneeds.dll", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    auto first = [&] {
+        char list[8192] = "";
+        EXPECT_TRUE(resolvePreloads(fd, libraryPath.c_str(), list, sizeof(list)));
+        return splitPaths(list).at(0);
+    };
+    EXPECT_EQ(first(), OS2_TEST_MISSING_DIR "/modgone.dll");
+    EXPECT_EQ(first(), OS2_TEST_MISSING_DIR "/modgone.dll");
+
+    const std::string copy = early + "/modgone.dll";
+    int in = open(OS2_TEST_MISSING_DIR "/modgone.dll", O_RDONLY | O_CLOEXEC);
+    int out = open(copy.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0755);
+    ASSERT_GE(in, 0);
+    ASSERT_GE(out, 0);
+    char buf[65536];
+    for (ssize_t n; (n = read(in, buf, sizeof(buf))) > 0;)
+        ASSERT_EQ(write(out, buf, size_t(n)), n);
+    close(in);
+    close(out);
+    EXPECT_EQ(first(), copy);
+
+    ASSERT_EQ(unlink(copy.c_str()), 0);
+    EXPECT_EQ(first(), OS2_TEST_MISSING_DIR "/modgone.dll");
     close(fd);
 }
