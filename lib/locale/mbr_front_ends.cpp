@@ -39,16 +39,15 @@ size_t mbrlen(const char *__restrict s, size_t n, mbstate_t *__restrict ps)
 // into the codec: they replace a null state argument in the caller's
 // argument area and jump on with the caller's frame as it is. (The
 // compiler copies every argument of such a tail call through registers.)
-__asm__(".text\n"
-        "mbr_front_end_pc:\n\t"
-        "movl (%esp), %ecx\n\t"
-        "ret");
-#define PC_THUNK "mbr_front_end_pc"
-#define PER_CHARACTER_FRONT_END(psOffset, pfnMember, ownState)                               \
-    __asm__("call " PC_THUNK "\n\t"                                                               \
-            "addl $_GLOBAL_OFFSET_TABLE_, %%ecx\n\t"                                               \
+// The program counter comes from a call to the next instruction, which
+// processors pair with no return (a shared thunk's load of its return
+// address was a tenth of the time).
+#define PER_CHARACTER_FRONT_END(psOffset, pfnMember, ownState)                                     \
+    __asm__("call 3f\n"                                                                            \
+            "3:\tpopl %%ecx\n\t"                                                                   \
+            "addl $_GLOBAL_OFFSET_TABLE_+(.-3b), %%ecx\n\t"                                        \
             "cmpl $0, %c0(%%esp)\n\t"                                                              \
-            "je 1f\n"                                                                               \
+            "je 1f\n"                                                                              \
             "2:\tjmp *__libc_GLocaleCtype@GOTOFF+%c1(%%ecx)\n"                                     \
             "1:\tleal " ownState "@GOTOFF(%%ecx), %%eax\n\t"                                       \
             "movl %%eax, %c0(%%esp)\n\t"                                                           \
