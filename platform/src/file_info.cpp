@@ -103,7 +103,7 @@ APIRET factsOf(FileRef f, FileFacts *out)
     struct stat64 st{};
     st.st_mode = stx.stx_mode;
     FileStamp stamp = {(stx.stx_mask & STATX_CTIME) != 0, out->dev, out->ino, stx.stx_ctime.tv_sec,
-                       stx.stx_ctime.tv_nsec};
+                       stx.stx_ctime.tv_nsec, realTimeNs()};
     readMeta(f, st, stamp, &out->meta);
     return NO_ERROR;
 }

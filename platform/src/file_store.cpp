@@ -57,12 +57,16 @@ struct StoredHead {           // one record of the stored list, then name and va
 // ---- what was read of files whose change time is well past ----
 //
 // Every change of a host attribute sets the file's change time. A file
-// whose change time lay more than kSettledSeconds back when its record was
-// read gets a later change time with its next change, so while its status
-// shows the same device, inode and change time, the record (and a short
-// list) read then still holds, whichever process changes the file. Files
-// changed more recently are read every time.
+// whose change time lay far enough back when its status was read, before
+// its record, gets a later change time with its next change, so while its
+// status shows the same device, inode and change time, the record (and a
+// short list) read then still holds, whichever process changes the file.
+// Files changed more recently are read every time. Far enough: more than
+// kSettledSeconds for a change time of whole seconds (a file system that
+// may keep no more); for one with a fraction, kSettledFineNs, well above
+// the host clock's tick that change times are taken with.
 constexpr int64_t kSettledSeconds = 2;
+constexpr int64_t kSettledFineNs = 100 * 1000 * 1000;
 constexpr uint32_t kRecordSlots = 4096;     // a folder of a few thousand entries
 constexpr uint32_t kListSlots = 1024;
 constexpr size_t kCachedListMax = 240;
@@ -97,8 +101,12 @@ uint32_t hashOf(const FileStamp &st)
 
 bool settled(const FileStamp &st)
 {
-    struct timespec now;
-    return st.known && clock_gettime(CLOCK_REALTIME, &now) == 0 && now.tv_sec - st.ctimeSec > kSettledSeconds;
+    if (!st.known)
+        return false;
+    int64_t seen = st.seenNs ? st.seenNs : realTimeNs();
+    if (st.ctimeNsec == 0)
+        return seen / 1000000000 - st.ctimeSec > kSettledSeconds;
+    return seen - (st.ctimeSec * 1000000000 + st.ctimeNsec) > kSettledFineNs;
 }
 
 }  // namespace

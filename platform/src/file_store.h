@@ -49,6 +49,7 @@ struct FileStamp {
     uint64_t dev, ino;
     int64_t  ctimeSec;
     uint32_t ctimeNsec;
+    int64_t  seenNs = 0;    // the time of day (ns) once the status was read; 0: unknown
 };
 
 struct FileMeta {

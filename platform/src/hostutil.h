@@ -39,6 +39,9 @@ __attribute__((always_inline)) inline void enterHostHandler()
 // Milliseconds of a monotonic clock.
 uint64_t monotonicMs();
 
+// Nanoseconds of the host's real-time clock since 1970.
+int64_t realTimeNs();
+
 // The seconds of the host's real-time clock as clock_gettime reads them,
 // the clock of every reading of the time of day: time() may still give
 // the second before for a tick after a second begins.
