@@ -404,7 +404,58 @@ ULONG flagProcess(PID pid, USHORT arg)
     return os2CallFar16(block, PTR16(uintptr_t(pfn)));
 }
 
+PTR16 dosEntry16(ULONG ordinal)
+{
+    HMODULE h = 0;
+    PFN pfn = nullptr;
+    EXPECT_EQ(DosLoadModule(nullptr, 0, "DOSCALLS", &h), NO_ERROR);
+    EXPECT_EQ(DosQueryProcAddr(h, ordinal, nullptr, &pfn), NO_ERROR);
+    return PTR16(uintptr_t(pfn));
+}
+
+ULONG setFlagHandler(PTR16 handler, USHORT action)
+{
+    struct __attribute__((packed)) {
+        ULONG cb;
+        USHORT sigNum, action;
+        PTR16 pfAction, ppfnPrev, pfnHandler;
+    } b = {16, SIG_PFLG_A, action, 0, 0, handler};
+    return os2CallFar16(&b, dosEntry16(ORD_DOSCALLS_DosSetSigHandler));
+}
+
+// What a flag handler's own wait gave.
+std::atomic<ULONG> gFlagWait{~0UL};
+
+ULONG APIENTRY waitInFlagHandler(const void *, ULONG)
+{
+    HEV hev = 0;
+    DosCreateEventSem(nullptr, &hev, 0, FALSE);
+    gFlagWait = DosWaitEventSem(hev, 30);
+    DosCloseEventSem(hev);
+    setFlagHandler(0, SIGA_ACKNOWLEDGE);
+    return 0;
+}
+
 }  // namespace
+
+// A flag to the own process arrives while its DosFlagProcess runs, which
+// does not wait: the flag is dispatched as the call ends, and the mark its
+// arrival left for the call is not the handler's: the handler's wait runs
+// to its time-out. The thread's next wait ends at once: no wake-up is lost.
+TEST(Threads, AFlagHandlerWaitsAlthoughTheFlagArrivedInACallThatDidNotWait)
+{
+    PTR16 handler = 0;
+    ASSERT_EQ(os2MakeEntry16(waitInFlagHandler, &handler), NO_ERROR);
+    ASSERT_EQ(setFlagHandler(handler, SIGA_ACCEPT), NO_ERROR);
+    PPIB pib;
+    PTIB tib;
+    DosGetInfoBlocks(&tib, &pib);
+    ASSERT_EQ(tib->tib_ptib2->tib2_ultid, 1u);
+    EXPECT_EQ(flagProcess(pib->pib_ulpid, 3), NO_ERROR);
+    EXPECT_EQ(gFlagWait.load(), ULONG(ERROR_TIMEOUT));
+    EXPECT_EQ(DosSleep(10000), ULONG(ERROR_INTERRUPT));
+    setFlagHandler(0, SIGA_IGNORE);
+}
 
 TEST(Threads, AProcessFlagWaitsForTheEndOfAMustCompleteSection)
 {
