@@ -260,16 +260,26 @@ TEST(FsLocks, AThreadKilledInACallLeavesTheCallsWorking)
     static std::string home;
     home = cwd();
     ASSERT_EQ(openPath("kdir\\k.dat", kOpen, kRW, &h), NO_ERROR);
+    // The lists are made beforehand: a round calls nothing but the file
+    // services, as a kill outside them (in the host's heap, say) may leave
+    // what it interrupted half done.
+    static Bytes fea, gea, found;
+    fea = feaList({{"K", std::string(100, 'k')}});
+    gea = geaList({"K"});
+    found.assign(4096, 0);
     expectCallsWorkAfterKills(
         [](void *) -> APIRET {
             if (APIRET rc = DosSetCurrentDir("kdir"))
                 return rc;
             if (APIRET rc = DosSetCurrentDir(".."))
                 return rc;
-            if (APIRET rc = setEas("kdir\\k.dat", {{"K", std::string(100, 'k')}}))
+            EAOP2 set = {nullptr, reinterpret_cast<PFEA2LIST>(fea.data()), 0};
+            if (APIRET rc = DosSetPathInfo("kdir\\k.dat", FIL_QUERYEASIZE, &set, sizeof(set), 0))
                 return rc;
-            std::vector<Ea> got;
-            if (APIRET rc = queryEas("kdir\\k.dat", {"K"}, &got))
+            ULONG room = ULONG(found.size());
+            memcpy(found.data(), &room, 4);
+            EAOP2 query = {reinterpret_cast<PGEA2LIST>(gea.data()), reinterpret_cast<PFEA2LIST>(found.data()), 0};
+            if (APIRET rc = DosQueryPathInfo("kdir\\k.dat", FIL_QUERYEASFROMLIST, &query, sizeof(query)))
                 return rc;
             alignas(4) char buf[256];
             HDIR hdir = HDIR_CREATE;
