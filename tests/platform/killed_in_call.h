@@ -8,20 +8,25 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+
 namespace os2test {
 
 // One round of the calls under test. It may note in *subject what it holds
 // between its calls (and clear the note once it has given it back), so
-// that what a kill leaves behind can be given back.
+// that what a kill leaves behind can be given back. It calls nothing else
+// that takes a lock, the host's heap included: a kill that lands outside
+// the calls under test ends the thread where it is.
 using KillRound = APIRET (*)(void *subject);
 
 // A looping thread's work and the result of one round after a kill. The
 // waiting side polls the flag with DosSleep, so that it needs none of the
-// services under test.
+// services under test; the flag is set after the result, with release
+// order, so that whoever sees it set sees the result too.
 struct KillJob {
     KillRound round;
     void *subject;
-    volatile bool done;
+    std::atomic<bool> done;
     APIRET rc;
 };
 
@@ -36,7 +41,7 @@ inline void APIENTRY oneRound(ULONG arg)
 {
     auto *job = reinterpret_cast<KillJob *>(arg);
     job->rc = job->round(job->subject);
-    job->done = true;
+    job->done.store(true, std::memory_order_release);
 }
 
 // Ends the test process when the test outlives its time: a lock that a
@@ -81,9 +86,9 @@ inline void expectCallsWorkAfterKills(KillRound round, void *subject, void (*aft
 
         KillJob check{round, subject, false, ~APIRET(0)};
         ASSERT_EQ(DosCreateThread(&tid, oneRound, ULONG(&check), 0, 0x10000), NO_ERROR);
-        for (int ms = 0; ms < 5000 && !check.done; ++ms)
+        for (int ms = 0; ms < 5000 && !check.done.load(std::memory_order_acquire); ++ms)
             DosSleep(1);
-        ASSERT_TRUE(check.done) << "the calls hang";
+        ASSERT_TRUE(check.done.load(std::memory_order_acquire)) << "the calls hang";
         EXPECT_EQ(check.rc, NO_ERROR);
         wait = tid;
         DosWaitThread(&wait, DCWW_WAIT);
