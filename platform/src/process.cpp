@@ -522,7 +522,9 @@ OS2API APIRET APIENTRY DosVerifyPidTid(PID pid, TID tid)
     os2::PlatformCall call;
     InstanceLock lock;
     ProcessSlot *s = slotByPid(pid);
-    if (!s || s->state != SlotState::Running || !slotAlive(*s))
+    // A child whose start has not yet taken its record over lives too: its
+    // parent has its id from DosExecPgm.
+    if (!s || (s->state != SlotState::Running && s->state != SlotState::Starting) || !slotAlive(*s))
         return ERROR_INVALID_PROCID;
     if (tid == 0 || tid > kMaxThreads)
         return ERROR_INVALID_THREADID;

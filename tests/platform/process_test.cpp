@@ -168,6 +168,7 @@ TEST(Processes, KilledChildReportsKill)
     StdinHold hold;
     StdoutCapture cap;
     PID child = startAsync(program("waitforever"), "w\0\0", nullptr, cap);
+    EXPECT_EQ(DosVerifyPidTid(child, 1), NO_ERROR) << "a child that is still starting lives";
     ASSERT_NE(cap.readUntil("ready").find("ready"), std::string::npos);
     RESULTCODES res{};
     PID ended = 0;
