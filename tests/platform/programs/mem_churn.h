@@ -15,11 +15,14 @@ struct ChurnHeld {
     PVOID anon;
 };
 
-// The mailbox the kill test holds: each worker's pid and a count of the
-// calls it made.
+// The mailbox the kill test holds: each worker's pid, a count of the
+// calls it made, and the unnamed object it gave the other last, until the
+// other freed it (a worker gives again only then, so that what a worker
+// holds of the other's stays one object however long it lives).
 struct ChurnMailbox {
     volatile ULONG pid[2];
     volatile ULONG steps[2];
+    PVOID volatile gift[2];
 };
 #define CHURN_MAILBOX "\\SHAREMEM\\CHURN\\MAILBOX"
 
@@ -34,8 +37,9 @@ inline void churnName(int k, char *name)
 }
 
 // giveTo: a process that gets each unnamed object as well (0 for none);
-// steps counts the calls made, when given.
-inline APIRET churnRound(ChurnHeld *held, PID giveTo, volatile ULONG *steps)
+// steps counts the calls made, and gift is where an object given is noted
+// once the process has it, when given.
+inline APIRET churnRound(ChurnHeld *held, PID giveTo, volatile ULONG *steps, PVOID volatile *gift = nullptr)
 {
     ULONG ignored = 0;
     volatile ULONG &count = steps ? *steps : ignored;
@@ -68,6 +72,8 @@ inline APIRET churnRound(ChurnHeld *held, PID giveTo, volatile ULONG *steps)
     if (rc == NO_ERROR && giveTo) {
         APIRET given = DosGiveSharedMem(held->anon, giveTo, PAG_READ);
         ++count;
+        if (given == NO_ERROR && gift)
+            *gift = held->anon;
         if (given != NO_ERROR && given != ERROR_INVALID_PROCID)
             rc = given;
     }

@@ -12,8 +12,8 @@
 //                 straight away
 //   churn N       runs rounds of shared-memory calls until it is killed, as
 //                 worker N (0 or 1) of the kill test's mailbox, giving its
-//                 unnamed objects to the other worker; says "ready" after
-//                 its first round
+//                 unnamed objects to the other worker (the next once the
+//                 other freed the last); says "ready" after its first round
 //   churn         the same without a mailbox, giving nothing
 //   bigcommit     allocates and commits 32 MiB of shared memory in ways
 //                 that a small instance folder refuses, then one page
@@ -37,7 +37,16 @@ static int churn(const char *worker)
     }
     ChurnHeld held = {};
     for (bool first = true;; first = false) {
-        APIRET rc = churnRound(&held, box ? box->pid[1 - me] : 0, box ? &box->steps[me] : nullptr);
+        // What the other worker gave is freed before it gives again.
+        PID giveTo = 0;
+        if (box) {
+            if (PVOID given = box->gift[1 - me]) {
+                DosFreeMem(given);
+                box->gift[1 - me] = nullptr;
+            }
+            giveTo = box->gift[me] ? 0 : box->pid[1 - me];
+        }
+        APIRET rc = churnRound(&held, giveTo, box ? &box->steps[me] : nullptr, box ? &box->gift[me] : nullptr);
         if (rc != NO_ERROR) {
             out("failed=");
             outHex(rc);
