@@ -20,7 +20,7 @@ namespace os2 {
 namespace {
 
 constexpr uint32_t kMagic = 0x3253494F;        // "OIS2"
-constexpr uint32_t kVersion = 3;
+constexpr uint32_t kVersion = 4;
 constexpr uint32_t kInstanceSize = 64u << 20;  // sparse; pages appear as they are used
 // Host space reserved when the instance is created: the header and the
 // sections the services carve, so that a full host folder is reported then
@@ -118,11 +118,12 @@ bool zeroInstanceFile(int fd, uint32_t cb)
     return true;
 }
 
-void initialiseInstance(InstanceHeader *h, uint32_t reserved)
+void initialiseInstance(InstanceHeader *h, uint32_t reserved, uint32_t backingFiles)
 {
     memset(h, 0, sizeof(*h));
     h->version = kVersion;
     h->reserved = reserved;
+    h->backingFiles = backingFiles;
     h->size = kInstanceSize;
     h->used = (sizeof(InstanceHeader) + 4095) & ~4095u;
     initRobustMutex(&h->lock);
@@ -191,6 +192,9 @@ bool attachInstance(char *why, size_t cbWhy)
     if (fstat(fd, &st) != 0 || (st.st_size < off_t(kInstanceSize) && ftruncate(fd, kInstanceSize) != 0))
         return failAttach(fd, why, cbWhy, "size", name, errno);
     uint32_t reserved = 0;
+    // What an earlier life says of its shared-memory files is carried over:
+    // the first process need not look through the folder when there are none.
+    uint32_t backingFiles = kBackingFilesUnknown;
     if (alone) {
         // A file of an earlier life keeps its reserved space: only what that
         // life used is zeroed. Any other file starts empty.
@@ -200,6 +204,7 @@ bool attachInstance(char *why, size_t cbWhy)
                        st.st_size == off_t(kInstanceSize);
         if (earlier) {
             reserved = old.reserved;
+            backingFiles = old.backingFiles;
             if (!zeroInstanceFile(fd, old.used))
                 return failAttach(fd, why, cbWhy, "reset", name, errno);
         } else if (ftruncate(fd, 0) != 0 || ftruncate(fd, kInstanceSize) != 0) {
@@ -216,7 +221,7 @@ bool attachInstance(char *why, size_t cbWhy)
         return failAttach(fd, why, cbWhy, "map", name, errno);
     auto *h = static_cast<InstanceHeader *>(p);
     if (alone)
-        initialiseInstance(h, reserved);
+        initialiseInstance(h, reserved, backingFiles);
     while (flock(fd, LOCK_SH) != 0 && errno == EINTR) {
     }
     // A launcher that became this process (os2run) kept its hold across the

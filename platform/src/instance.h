@@ -50,6 +50,8 @@ struct SectionEntry {
 };
 constexpr uint32_t kMaxSections = 32;
 
+constexpr uint32_t kBackingFilesUnknown = 0xFFFFFFFF;
+
 struct InstanceHeader {
     uint32_t         magic;
     uint32_t         version;
@@ -62,6 +64,8 @@ struct InstanceHeader {
     uint32_t         nextSession;
     SectionEntry     sections[kMaxSections];
     ProcessSlot      procs[kMaxProcesses];
+    uint32_t         backingFiles;  // at least the shared-memory files of the instance on the host;
+                                    // kBackingFilesUnknown after a life it cannot tell of
 };
 
 InstanceHeader &instance();

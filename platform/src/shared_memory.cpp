@@ -123,18 +123,34 @@ void backingName(uint32_t index, const SharedObjectRecord &r, char *out, size_t 
     instanceFilePath(suffix, out, n);
 }
 
+// The instance counts the files before one is made and after one is gone,
+// under the instance lock: a kill between leaves the count too high, never
+// too low, so a count of 0 means there is no file.
+void countBackingFiles(int delta)
+{
+    uint32_t &n = instance().backingFiles;
+    if (n != kBackingFilesUnknown)
+        __atomic_store_n(&n, n + uint32_t(delta), __ATOMIC_RELEASE);
+}
+
 int openBacking(uint32_t index, int flags)
 {
     char name[4096];
     backingName(index, directory().objects[index], name, sizeof(name));
-    return open(name, flags | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (flags & O_CREAT)
+        countBackingFiles(1);
+    int fd = open(name, flags | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 && (flags & O_CREAT))
+        countBackingFiles(-1);
+    return fd;
 }
 
 void removeBacking(uint32_t index)
 {
     char name[4096];
     backingName(index, directory().objects[index], name, sizeof(name));
-    unlink(name);
+    if (unlink(name) == 0)
+        countBackingFiles(-1);
 }
 
 bool isMine(const SharedHolder &h)
@@ -220,9 +236,12 @@ void repairDirectoryLocked()
 }
 
 // An instance that starts afresh forgets the objects of its earlier life;
-// their backing files go too.
+// their backing files go too. A life that says it left none is spared the
+// look through the folder, which other instances' files may fill.
 void removeStaleBackingFiles()
 {
+    if (instance().backingFiles == 0)
+        return;
     char prefix[256];
     int n = snprintf(prefix, sizeof(prefix), "os2-%u-%s-mem", unsigned(getuid()), instanceKey());
     DIR *dir = opendir(instanceFolder());
@@ -237,6 +256,7 @@ void removeStaleBackingFiles()
         }
     }
     closedir(dir);
+    __atomic_store_n(&instance().backingFiles, 0u, __ATOMIC_RELEASE);
 }
 
 // Adds one reference of a process; false when the holder table is full.

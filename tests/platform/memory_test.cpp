@@ -3,6 +3,7 @@
 // objects between processes and their release, and thread-local memory.
 #include <asm/ldt.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <os2.h>
 #include <os2/hostbridge.h>
@@ -10,6 +11,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -548,6 +550,63 @@ TEST(SharedMemory, AFreshInstanceRemovesWhatAnEarlierLifeLeft)
     EXPECT_NE(access(stale.c_str(), F_OK), 0);
     EXPECT_EQ(access(other.c_str(), F_OK), 0);  // another instance's
     unlink(other.c_str());
+}
+
+// An instance whose last process was killed holding an object keeps the
+// object's file until the instance's next life starts, which removes it;
+// that life, ended cleanly, leaves no file either.
+TEST(SharedMemory, TheNextLifeRemovesTheFilesOfAKilledLastHolder)
+{
+    const std::string folder = std::string(getcwd(nullptr, 0)) + "/instances";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    auto objectFiles = [&] {
+        int n = 0;
+        if (DIR *d = opendir(folder.c_str())) {
+            while (dirent *e = readdir(d))
+                n += strstr(e->d_name, "-lives-mem") != nullptr;
+            closedir(d);
+        }
+        return n;
+    };
+    auto inFolder = [&] {
+        setenv("OS2_INSTANCE_DIR", folder.c_str(), 1);
+        setenv("OS2_INSTANCE", "lives", 1);
+    };
+
+    // The holder holds its object until its input ends: that end stays open.
+    int fds[2], input[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+    const std::string exe = program("mem_shared");
+    pid_t holder = fork();
+    if (holder == 0) {
+        inFolder();
+        dup2(fds[1], 1);
+        dup2(input[0], 0);
+        execl(OS2_BIN_DIR "/os2run", "os2run", exe.c_str(), "create", "\\SHAREMEM\\LIVES", (char *)nullptr);
+        _exit(126);
+    }
+    close(fds[1]);
+    std::string said;
+    char buf[256];
+    for (ssize_t n; said.find("ready") == std::string::npos && (n = read(fds[0], buf, sizeof(buf))) > 0;)
+        said.append(buf, size_t(n));
+    ASSERT_NE(said.find("ready"), std::string::npos) << said;
+    kill(holder, SIGKILL);
+    int status;
+    waitpid(holder, &status, 0);
+    close(fds[0]);
+    close(input[0]);
+    close(input[1]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_GE(objectFiles(), 1);
+
+    HostRun next = runHostCommand({OS2_BIN_DIR "/os2run", program("mem_shared"), "check"}, [&] {
+        inFolder();
+        return std::string();
+    });
+    EXPECT_TRUE(WIFEXITED(next.status) && WEXITSTATUS(next.status) == 0) << next.out;
+    EXPECT_EQ(objectFiles(), 0);
 }
 
 TEST(SharedMemory, CommitsTheHostHasNoRoomForAreRefused)
