@@ -38,7 +38,7 @@ public:
 
     bool take()
     {
-        if (unsigned rc = _fmutex_request(&__libc_gmtxExec, 0)) {
+        if (unsigned rc = _fmutex_request(&__libc_gmtxExec, _FMR_IGNINT)) {
             errno = __libc_native2errno(rc);
             return false;
         }

@@ -176,7 +176,7 @@ int request(const int *paiName, unsigned cName, sysctl_req *req)
     int rc;
     do {
         req->oldidx = req->newidx = 0;
-        _fmutex_request(&g_mtxSysctl, 0);
+        _fmutex_request(&g_mtxSysctl, _FMR_IGNINT);
         rc = walk(paiName, cName, req);
         _fmutex_release(&g_mtxSysctl);
     } while (rc == EAGAIN);

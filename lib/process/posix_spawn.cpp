@@ -196,7 +196,7 @@ int __spawni(pid_t *ppid, const char *pszPath, const posix_spawn_file_actions_t 
         return 0;
     }
 
-    if (unsigned rc = _fmutex_request(&__libc_gmtxExec, 0))
+    if (unsigned rc = _fmutex_request(&__libc_gmtxExec, _FMR_IGNINT))
         return __libc_native2errno(rc);
     int rc = 0;
     for (int i = 0; i < pActions->__used && !rc; ++i) {

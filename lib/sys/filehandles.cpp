@@ -71,7 +71,7 @@ int gfForkCleanupDone;
 // Takes the table's mutex: 0 or a negated errno.
 int lock()
 {
-    unsigned rc = _fmutex_request(&gmtx, 0);
+    unsigned rc = _fmutex_request(&gmtx, _FMR_IGNINT);
     return rc ? -__libc_native2errno(rc) : 0;
 }
 

@@ -401,7 +401,7 @@ extern "C" int __libc_Back_processFork(void)
 {
     FpuState fpu;
     fpu.save();
-    unsigned rcMutex = _fmutex_request(&__libc_gmtxExec, 0);
+    unsigned rcMutex = _fmutex_request(&__libc_gmtxExec, _FMR_IGNINT);
     if (rcMutex)
         return -__libc_native2errno(rcMutex);
     g_pForkHandle = nullptr;

@@ -94,7 +94,7 @@ void refreshLocked(__LIBC_FSINFO *pFsInfo, char chDrv)
 __LIBC_FSINFO *byDrive(char chDrv)
 {
     __LIBC_FSINFO *pFsInfo = &gaVolumes[chDrv - 'A'];
-    if (_fmutex_request(&gmtxVolumes, 0) != 0)
+    if (_fmutex_request(&gmtxVolumes, _FMR_IGNINT) != 0)
         return nullptr;
     int cRefs = __atomic_add_fetch(&pFsInfo->cRefs, 1, __ATOMIC_ACQ_REL);
     if (cRefs <= 0) {

@@ -350,7 +350,7 @@ int __libc_back_fsInit(void)
 
 int __libc_back_fsMutexRequest(void)
 {
-    unsigned rc = _fmutex_request(&__libc_gmtxFS, 0);
+    unsigned rc = _fmutex_request(&__libc_gmtxFS, _FMR_IGNINT);
     return rc ? -__libc_native2errno(rc) : 0;
 }
 

@@ -254,7 +254,7 @@ int spawn(_new_proc *pNP, bool fExecHeld)
         return fail(-rc);
 
     if (!fExecHeld) {
-        if (unsigned rc = _fmutex_request(&__libc_gmtxExec, 0)) {
+        if (unsigned rc = _fmutex_request(&__libc_gmtxExec, _FMR_IGNINT)) {
             free(line.pch);
             return fail(__libc_native2errno(rc));
         }

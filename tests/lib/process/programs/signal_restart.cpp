@@ -1,10 +1,11 @@
 // Blocking calls that a handled signal interrupts, in a program of the
 // runtime. The command tail is "CALL [restart]", CALL one of read, write,
-// fcntl, flock, waitpid, semop. Another thread makes the call; the main
+// fcntl, flock, waitpid, semop, fork. Another thread makes the call; the main
 // thread raises SIGUSR1, which only that thread takes, waits for its
 // handler (installed with SA_RESTART after "restart"), then ends what the
 // call waits for. The rounds go on until one is cut (at most 20; 5 under
-// SA_RESTART, where only semop may be cut). Results are "key=hex" lines:
+// SA_RESTART, where only semop may be cut; fork waits for the exec lock
+// the main thread holds, which no signal may cut). Results are "key=hex" lines:
 //   cut        rounds whose call failed with EINTR
 //   completed  rounds whose call ended as the release let it
 //   rounds_ok  every round ended one of those ways, with the handler on
@@ -20,6 +21,7 @@
 #include <sys/sem.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <PellanLIBC/initterm.h>
 #include <PellanLIBC/thread.h>
 
 #include "../../../platform/programs/out.h"
@@ -299,6 +301,30 @@ void tidySemaphore(bool)
 
 void noTidy(bool) {}
 
+// The exec lock, held by the main thread while the calling thread forks.
+void holdExecLock()
+{
+    gfTidyOk &= _fmutex_request(&__libc_gmtxExec, _FMR_IGNINT) == 0;
+}
+
+void dropExecLock()
+{
+    _fmutex_release(&__libc_gmtxExec);
+}
+
+int forkAndReap()
+{
+    int pid = fork();
+    if (pid == 0)
+        _exit(7);
+    if (pid < 0)
+        return pid;
+    int iStatus = 0;
+    while (waitpid(pid, &iStatus, 0) == -1 && errno == EINTR) {
+    }
+    return WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 7 ? 0 : 1;
+}
+
 struct BlockingCall {
     const char *pszName;
     void (*pfnSetUp)();            // once
@@ -320,6 +346,7 @@ const BlockingCall gaCalls[] = {
     {"flock", openLockFile, holdLock, flockWait, dropLock, noTidy},
     {"waitpid", nothing, forkChild, waitChild, releaseChild, tidyChild},
     {"semop", createSet, zeroSemaphore, semTake, semGive, tidySemaphore},
+    {"fork", nothing, holdExecLock, forkAndReap, dropExecLock, noTidy},
 };
 
 void cutCall(const BlockingCall &c, bool fRestart)
