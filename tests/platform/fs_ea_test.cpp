@@ -11,8 +11,10 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -335,14 +337,20 @@ TEST(FsEas, SettledFilesShowEveryLaterChange)
     makeFile("tagged.txt", "x");
     ASSERT_EQ(setEas("tagged.txt", {{"TAG", "old"}}), NO_ERROR);
     makeFile("bare.txt", "x");
-    // Until the host's change times of both lie more than two seconds back.
+    // Until the host's change times of both lie far enough back to be
+    // kept: a fifth of a second where they have fractions, else three.
+    auto nsOf = [](const struct timespec &ts) { return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec; };
     for (;;) {
         struct stat a, b;
         ASSERT_EQ(stat("tagged.txt", &a), 0);
         ASSERT_EQ(stat("bare.txt", &b), 0);
-        if (time(nullptr) - (a.st_ctime > b.st_ctime ? a.st_ctime : b.st_ctime) > 3)
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        bool fine = a.st_ctim.tv_nsec && b.st_ctim.tv_nsec;
+        int64_t latest = std::max(nsOf(a.st_ctim), nsOf(b.st_ctim));
+        if (nsOf(now) - latest > (fine ? 200000000 : int64_t(3000000000)))
             break;
-        usleep(100000);
+        usleep(20000);
     }
     auto tagOf = [](const char *path) {
         std::vector<Ea> got;
