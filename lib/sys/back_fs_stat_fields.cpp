@@ -4,6 +4,7 @@
 #include <PellanLIBC/logging.h>
 
 #include "sys/back_fs_stat_internal.h"
+#include "sys/logging_internal.h"
 
 namespace {
 
@@ -38,6 +39,10 @@ time_t localSecondsOf(FDATE fdate, FTIME ftime)
 
 void logStat(unsigned uTS, const char *pszFunction, const struct stat *p)
 {
+    // Eighteen reports: asked once whether any line is written.
+    const corvx0::log::Instance *pInst = corvx0::log::defaultInstance();
+    if (!pInst || !corvx0::log::groupEnabled(pInst, kGroup))
+        return;
 #define LOG_FIELD(field, fmt, value) \
     __libc_LogMsg(uTS, nullptr, kGroup, pszFunction, "%02x - " fmt "\n", unsigned(offsetof(struct stat, field)), value)
     LOG_FIELD(st_dev, "st_dev:       %#x", p->st_dev);

@@ -176,9 +176,10 @@ void fillStatus(ULONG level, const FileFacts &facts, void *out)
 APIRET easFromListSize(const EaList &list, const GEA2LIST *names, ULONG *cb, ULONG *oError)
 {
     size_t total = 4, last = 0;
+    EaList::Cursor at;
     bool ok = forEachName(names, oError, [&](const char *name, uint8_t cbName) {
         EaList::Entry e;
-        size_t rec = 8 + cbName + 1 + (list.lookup(name, cbName, &e) ? e.cbValue : 0);
+        size_t rec = 8 + cbName + 1 + (list.lookup(name, cbName, &e, &at) ? e.cbValue : 0);
         total = align4(total) + rec;
         last = rec;
     });
@@ -198,6 +199,7 @@ APIRET fillEasFromList(const EaList &list, const GEA2LIST *names, FEA2LIST *out,
         return ERROR_BUFFER_OVERFLOW;
     auto *base = reinterpret_cast<uint8_t *>(out);
     size_t off = 4, prev = 0;
+    EaList::Cursor at;
     forEachName(names, oError, [&](const char *name, uint8_t cbName) {
         off = align4(off);
         if (prev) {
@@ -205,7 +207,7 @@ APIRET fillEasFromList(const EaList &list, const GEA2LIST *names, FEA2LIST *out,
             memcpy(base + prev, &next, 4);
         }
         EaList::Entry e{};
-        bool found = list.lookup(name, cbName, &e);
+        bool found = list.lookup(name, cbName, &e, &at);
         uint32_t zero = 0;
         memcpy(base + off, &zero, 4);
         base[off + 4] = found ? e.fEA : 0;

@@ -507,13 +507,27 @@ EaList::Entry EaList::entry(uint32_t i) const
     return e;
 }
 
+namespace {
+
+// Two names of cb bytes, blind to the case of ASCII letters (a list a
+// host tool wrote may hold lower case).
+bool sameNameBlind(const char *stored, const char *name, size_t cb)
+{
+    for (size_t i = 0; i < cb; ++i)
+        if (upperAscii(stored[i]) != upperAscii(name[i]))
+            return false;
+    return true;
+}
+
+}  // namespace
+
 int EaList::locate(const char *name, size_t cbName, size_t *pOff) const
 {
     size_t off = 0;
     for (uint32_t i = 0; i < count_; ++i) {
         StoredHead h;
         memcpy(&h, data_ + off, sizeof(h));
-        if (h.cbName == cbName && strncasecmp(reinterpret_cast<const char *>(data_ + off + sizeof(h)), name, cbName) == 0) {
+        if (h.cbName == cbName && sameNameBlind(reinterpret_cast<const char *>(data_ + off + sizeof(h)), name, cbName)) {
             *pOff = off;
             return int(i);
         }
@@ -526,6 +540,26 @@ int EaList::find(const char *name, size_t cbName) const
 {
     size_t off;
     return locate(name, cbName, &off);
+}
+
+bool EaList::lookup(const char *name, size_t cbName, Entry *out, Cursor *at) const
+{
+    if (at->index >= count_)
+        *at = Cursor{};
+    Cursor c = *at;
+    for (uint32_t n = 0; n < count_; ++n) {
+        StoredHead h;
+        memcpy(&h, data_ + c.off, sizeof(h));
+        const char *stored = reinterpret_cast<const char *>(data_ + c.off + sizeof(h));
+        size_t next = c.off + sizeof(h) + h.cbName + h.cbValue;
+        if (h.cbName == cbName && sameNameBlind(stored, name, cbName)) {
+            *out = Entry{h.fEA, h.cbName, h.cbValue, stored, data_ + c.off + sizeof(h) + h.cbName};
+            *at = ++c.index < count_ ? Cursor{c.index, next} : Cursor{};
+            return true;
+        }
+        c = ++c.index < count_ ? Cursor{c.index, next} : Cursor{};
+    }
+    return false;
 }
 
 bool EaList::lookup(const char *name, size_t cbName, Entry *out) const

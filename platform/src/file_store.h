@@ -100,6 +100,15 @@ public:
     int find(const char *name, size_t cbName) const;
     // The entry of a name itself; false when there is none.
     bool lookup(const char *name, size_t cbName, Entry *out) const;
+    // Where a walk over the list stands: names asked in the list's own
+    // order are each found at the next entry.
+    struct Cursor {
+        uint32_t index = 0;
+        size_t   off = 0;
+    };
+    // As lookup, the search starting at the cursor and going round; a
+    // found entry moves the cursor past it.
+    bool lookup(const char *name, size_t cbName, Entry *out, Cursor *at) const;
     // OS/2's size of the list: 4 + the sum of 5 + name + value.
     uint32_t listSize() const;
     // Sets (cbValue 0: removes) an attribute; a new one goes to the end.
