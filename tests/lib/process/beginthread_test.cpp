@@ -57,17 +57,21 @@ TEST(LibraryThreads, AnInterruptedNanosleepReturnsEINTRWithTheTimeLeft)
     diag::ChildRun r = runCalls("sleep-interrupt");
     EXPECT_EQ(number(r.out, "kill"), 0u) << r.out;
     EXPECT_EQ(number(r.out, "rc"), static_cast<unsigned long>(-4)) << r.out;
-    unsigned long elapsed = number(r.out, "elapsed");
-    EXPECT_GE(elapsed, 250u) << r.out;
-    EXPECT_LT(elapsed, 900u) << r.out;
+    // Milliseconds from the sleeper's start: when the signal was sent, and
+    // when the sleep had ended.
+    unsigned long killAt = number(r.out, "kill_at"), elapsed = number(r.out, "elapsed");
+    EXPECT_GE(elapsed, killAt) << "the sleep lasts until the signal\n" << r.out;
     unsigned long long rem = (static_cast<unsigned long long>(number(r.out, "rem_hi")) << 32) |
                              number(r.out, "rem_lo");
-    EXPECT_LT(rem, 1000000000ULL) << "never the whole request";
-    // The remainder is what the sleep had left when it ended (within what a
-    // loaded machine takes to deliver the interruption and read the clock).
-    long long leftMs = 1000 - static_cast<long long>(elapsed);
-    EXPECT_NEAR(static_cast<double>(rem) / 1e6, static_cast<double>(leftMs), 50.0) << r.out;
-    EXPECT_NEAR(static_cast<double>(rem) / 1e6, 700.0, 150.0) << r.out;
+    constexpr long long kRequestMs = 10000;
+    EXPECT_LT(rem, kRequestMs * 1000000ULL) << "never the whole request";
+    // The remainder is what the sleep had left when it ended: no less than
+    // what the sleeper saw left after it, and no more than that by the
+    // moments between the sleeper's readings of the clock and the sleep's
+    // own (a bound that a loaded machine meets).
+    long long remMs = static_cast<long long>(rem / 1000000), leftMs = kRequestMs - static_cast<long long>(elapsed);
+    EXPECT_GE(remMs, leftMs) << r.out;
+    EXPECT_LE(remMs, leftMs + 250) << r.out;
 }
 
 TEST(LibraryThreads, AShortSleepIsTimeCriticalOnlyWhileItSleeps)

@@ -2,7 +2,7 @@
 // command tail; every result is a "key=hex" line.
 //   stacks          the stacks of _beginthread with 0 and 65536 and of an
 //                   internal thread with 16384 (their size in the TIB)
-//   sleep-interrupt a 1 s nanosleep that a signal interrupts after 300 ms
+//   sleep-interrupt a 10 s nanosleep that a signal interrupts after 300 ms
 //                   (DosKillThread, with the poke mark a signal leaves)
 //   sleep-priority  the priority of a sleeper before, during and after a
 //                   60 ms and a 100 ms sleep, and of a time-critical one
@@ -55,15 +55,17 @@ ULONG APIENTRY signalLikeHandler(PEXCEPTIONREPORTRECORD rep, PEXCEPTIONREGISTRAT
 }
 
 volatile int gReady;
+volatile ULONG gSleepStart;
 
 void interruptedSleeper(void *)
 {
     EXCEPTIONREGISTRATIONRECORD reg{nullptr, signalLikeHandler};
     DosSetExceptionHandler(&reg);
     unsigned long long rem = ~0ULL;
-    gReady = 1;
     ULONG start = os2MsCount();
-    int rc = __libc_Back_threadSleep(1000000000ULL, &rem);
+    gSleepStart = start;
+    gReady = 1;
+    int rc = __libc_Back_threadSleep(10000000000ULL, &rem);
     ULONG elapsed = os2MsCount() - start;
     DosUnsetExceptionHandler(&reg);
     outKey("rc", ULONG(rc));
@@ -78,6 +80,7 @@ void sleepInterrupt()
     while (!gReady)
         DosSleep(1);
     DosSleep(300);
+    outKey("kill_at", os2MsCount() - gSleepStart);
     outKey("kill", DosKillThread(TID(tid)));
     waitFor(tid);
 }
