@@ -172,7 +172,7 @@ int makeStartBlock(uint16_t pid, uint16_t ppid, const char *exeOs2Path,
     return fd;
 }
 
-void buildHostCommand(HostCommand *cmd, const char *exeHostPath, const char *envBlock, int imageFd)
+void buildHostCommand(HostCommand *cmd, const char *exeHostPath, const char *envBlock, int imageFd, bool keep)
 {
     snprintf(cmd->path, sizeof(cmd->path), "%s", exeHostPath);
     snprintf(cmd->instance, sizeof(cmd->instance), "OS2_INSTANCE=%s", instanceKey());
@@ -198,7 +198,7 @@ void buildHostCommand(HostCommand *cmd, const char *exeHostPath, const char *env
     static const char preload[] = "LD_PRELOAD=";
     memcpy(cmd->preload, preload, sizeof(preload));
     if (resolvePreloads(imageFd, cmd->libraryPath + sizeof(prefix) - 1, cmd->preload + sizeof(preload) - 1,
-                        sizeof(cmd->preload) - (sizeof(preload) - 1)) &&
+                        sizeof(cmd->preload) - (sizeof(preload) - 1), keep) &&
         cmd->preload[sizeof(preload) - 1])
         cmd->envp[n++] = cmd->preload;
     cmd->envp[n] = nullptr;

@@ -55,8 +55,9 @@ struct HostCommand {
     char *argv[2];
     char *envp[5];
 };
-// imageFd holds the program's ELF image.
-void buildHostCommand(HostCommand *cmd, const char *exeHostPath, const char *envBlock, int imageFd);
+// imageFd holds the program's ELF image; keep: this process starts programs
+// again (see resolvePreloads).
+void buildHostCommand(HostCommand *cmd, const char *exeHostPath, const char *envBlock, int imageFd, bool keep);
 
 // Moves the two memory files to their fixed descriptors and replaces the
 // process image. Only async-signal-safe calls: it runs between fork and

@@ -174,8 +174,8 @@ bool segmentHolding(const struct dl_phdr_info *info, uintptr_t address, ULONG *o
 struct ResolvedObject {
     uintptr_t          addr;
     unsigned long long subs;
-    char               name[PATH_MAX];  // as the loader has it
-    char               real[PATH_MAX];
+    char               name[240];  // as the loader has it; longer paths are resolved each time
+    char               real[240];
 };
 constexpr int kResolvedObjects = 4;
 ResolvedObject gResolved[kResolvedObjects];
@@ -186,7 +186,7 @@ pthread_mutex_t gResolvedLock = PTHREAD_MUTEX_INITIALIZER;
 bool objectRealPath(const struct dl_phdr_info *info, size_t cbInfo, char *real)
 {
     bool counted = cbInfo >= offsetof(struct dl_phdr_info, dlpi_subs) + sizeof(info->dlpi_subs);
-    if (!counted || strlen(info->dlpi_name) >= PATH_MAX)
+    if (!counted || strlen(info->dlpi_name) >= sizeof(ResolvedObject::name))
         return realpath(info->dlpi_name, real) != nullptr;
     uintptr_t addr = info->dlpi_addr;
     unsigned long long subs = info->dlpi_subs;
@@ -202,6 +202,8 @@ bool objectRealPath(const struct dl_phdr_info *info, size_t cbInfo, char *real)
     pthread_mutex_unlock(&gResolvedLock);
     if (!realpath(info->dlpi_name, real))
         return false;
+    if (strlen(real) >= sizeof(ResolvedObject::real))
+        return true;
     pthread_mutex_lock(&gResolvedLock);
     ResolvedObject &r = gResolved[gResolvedNext];
     gResolvedNext = (gResolvedNext + 1) % kResolvedObjects;

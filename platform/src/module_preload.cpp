@@ -315,8 +315,10 @@ bool keptStillHolds(const Stamp &image, const char *libraryPath, size_t cbOut)
 
 }  // namespace
 
-bool resolvePreloads(int imageFd, const char *libraryPath, char *out, size_t cbOut)
+bool resolvePreloads(int imageFd, const char *libraryPath, char *out, size_t cbOut, bool keep)
 {
+    if (!keep)
+        return resolveFresh(imageFd, libraryPath, out, cbOut);
     struct stat st;
     Stamp image = stampOf(fstat(imageFd, &st), st);
     pthread_mutex_lock(&gKeptLock);

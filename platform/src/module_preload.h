@@ -12,6 +12,8 @@ namespace os2 {
 // find them with the folders of libraryPath (separated by ':') and then its
 // own defaults. False, with nothing written, when some module cannot be
 // resolved that way or out is too small: the loader then searches as usual.
-bool resolvePreloads(int imageFd, const char *libraryPath, char *out, size_t cbOut);
+// With keep, a process that starts programs again keeps the list with what
+// it rests on and gives it again while all of that is unchanged.
+bool resolvePreloads(int imageFd, const char *libraryPath, char *out, size_t cbOut, bool keep = true);
 
 }  // namespace os2

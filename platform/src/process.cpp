@@ -441,7 +441,7 @@ OS2API APIRET APIENTRY DosExecPgm(PCHAR pObjname, LONG cbObjname, ULONG execFlag
         dropSlot();
         return ERROR_NOT_ENOUGH_MEMORY;
     }
-    buildHostCommand(cmd, hostPath, env, prog.imageFd);
+    buildHostCommand(cmd, hostPath, env, prog.imageFd, true);
 
     int execErr = 0;
     pid_t child = spawnPrepared(prog.imageFd, startFd, cmd, &execErr);

@@ -119,7 +119,8 @@ int main(int argc, char **argv)
     keepInstanceAcrossExec();
     int startFd = makeStartBlock(pid, ppid, os2Path, args.data(), args.size(), env.data(), env.size());
     static HostCommand cmd;
-    buildHostCommand(&cmd, hostPath, env.data(), prog.imageFd);
+    // One start: no module list to keep for a next one.
+    buildHostCommand(&cmd, hostPath, env.data(), prog.imageFd, false);
     int err = startFd >= 0 ? execPrepared(prog.imageFd, startFd, &cmd) : ENOMEM;
     {
         InstanceLock lock;
