@@ -113,6 +113,16 @@ os2FastSyscallInterrupted:
     movl    $-4, %eax
     ret
     .size   os2InterruptibleFastSyscall, .-os2InterruptibleFastSyscall
+
+    // The return from a host handler (rt_sigreturn) by the fast entry; the
+    // kernel takes every register from the frame, so nothing is pushed.
+    .p2align 4
+    HIDDEN  os2FastRtSigreturn
+    .type   os2FastRtSigreturn, @function
+os2FastRtSigreturn:
+    movl    $173, %eax
+    syscall
+    .size   os2FastRtSigreturn, .-os2FastRtSigreturn
     .purgem HIDDEN
     .purgem SYSCALL_ARGUMENTS
     .purgem SYSCALL_RETURN
@@ -124,11 +134,15 @@ long os2InterruptibleFastSyscall(const volatile uint32_t *flag, long nr, long a1
 extern char os2SyscallWindowStart[], os2SyscallWindowEnd[], os2SyscallInterrupted[];
 extern char os2FastSyscallWindowStart[], os2FastSyscallWindowEnd[], os2FastSyscallInterrupted[];
 extern char os2FastSyscallReturn[];
+void os2FastRtSigreturn();
 }
 
 namespace {
 
 using SyscallEntry = long (*)(const volatile uint32_t *, long, long, long, long, long);
+
+// The kernel's flag for a handler record that names its own return.
+constexpr unsigned long kHostSaRestorer = 0x04000000;
 
 // Where the kernel restarts a fast entry (the page's int $0x80).
 uintptr_t gFastSyscallRestart;
@@ -362,12 +376,26 @@ void onProcessFlagSignal(int, siginfo_t *, void *ucv)
 
 void installAsyncHandler(int sig, void (*fn)(int, siginfo_t *, void *))
 {
+    // No deferral and an empty mask: a handler that leaves by longjmp
+    // leaves the thread's host signal mask as it was.
+    constexpr unsigned long kFlags = SA_SIGINFO | SA_NODEFER | SA_RESTART;
+    if (gSyscallEntry == os2InterruptibleFastSyscall) {
+        // These handlers run for every event of a thread: they return by
+        // the fast entry too (the host library's return from a handler
+        // enters the kernel by int $0x80). The kernel's own record.
+        struct {
+            void (*handler)(int, siginfo_t *, void *);
+            unsigned long flags;
+            void (*restorer)();
+            uint32_t mask[2];
+        } ksa = {fn, kFlags | kHostSaRestorer, os2FastRtSigreturn, {0, 0}};
+        if (syscall(SYS_rt_sigaction, sig, &ksa, nullptr, sizeof(ksa.mask)) == 0)
+            return;
+    }
     struct sigaction sa;
     memset(&sa, 0, sizeof(sa));
     sa.sa_sigaction = fn;
-    // No deferral and an empty mask: a handler that leaves by longjmp
-    // leaves the thread's host signal mask as it was.
-    sa.sa_flags = SA_SIGINFO | SA_NODEFER | SA_RESTART;
+    sa.sa_flags = kFlags;
     sigemptyset(&sa.sa_mask);
     sigaction(sig, &sa, nullptr);
 }
