@@ -225,6 +225,17 @@ inline RESULTCODES waitFor(PID pid)
     return rc;
 }
 
+// In a forked child: runs argv[0] with these arguments, else ends with 126.
+[[noreturn]] inline void execArguments(const std::vector<std::string> &argv)
+{
+    std::vector<char *> a;
+    for (auto &s : argv)
+        a.push_back(const_cast<char *>(s.c_str()));
+    a.push_back(nullptr);
+    execv(a[0], a.data());
+    _exit(126);
+}
+
 // A host command run to its end, both outputs in one text.
 struct HostRun {
     int status = -1;
@@ -252,12 +263,7 @@ inline HostRun runHostCommand(const std::vector<std::string> &argv,
             (void)ignored;
             _exit(77);
         }
-        std::vector<char *> a;
-        for (auto &s : argv)
-            a.push_back(const_cast<char *>(s.c_str()));
-        a.push_back(nullptr);
-        execv(a[0], a.data());
-        _exit(126);
+        execArguments(argv);
     }
     close(fds[1]);
     char buf[4096];

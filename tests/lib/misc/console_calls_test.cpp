@@ -62,14 +62,8 @@ public:
         argv.insert(argv.end(), args.begin(), args.end());
         fflush(stdout);
         pid_ = forkpty(&master_, nullptr, &t, nullptr);
-        if (pid_ == 0) {
-            std::vector<char *> a;
-            for (auto &s : argv)
-                a.push_back(const_cast<char *>(s.c_str()));
-            a.push_back(nullptr);
-            execv(a[0], a.data());
-            _exit(126);
-        }
+        if (pid_ == 0)
+            os2test::execArguments(argv);
         EXPECT_GT(pid_, 0);
     }
     ~TerminalRun()
