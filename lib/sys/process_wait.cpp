@@ -133,9 +133,8 @@ WAITINFO *takeSpareEntry()
     return nullptr;
 }
 
-// Appends a filled entry at the tail and wakes the waiters. Under the
-// mutex; the post's result.
-APIRET queueEntry(WAITINFO *p)
+// Appends a filled entry at the tail. Under the mutex.
+void appendEntry(WAITINFO *p)
 {
     p->pNext = nullptr;
     p->pPrev = gpWaitTail;
@@ -144,6 +143,13 @@ APIRET queueEntry(WAITINFO *p)
     else
         gpWaitHead = p;
     gpWaitTail = p;
+}
+
+// Appends a filled entry at the tail and wakes the waiters. Under the
+// mutex; the post's result.
+APIRET queueEntry(WAITINFO *p)
+{
+    appendEntry(p);
     return DosPostEventSem(ghevWait);
 }
 
@@ -325,16 +331,18 @@ bool recordEnd(PID pid, const RESULTCODES &res)
         }
         if (p) {
             *p = info;
-            queueEntry(p);
+            appendEntry(p);
         }
     }
     __atomic_add_fetch(&gcDeaths, 1, __ATOMIC_SEQ_CST);
     forgetChild(int(pid));
-    bool fGoOn = true;
-    if (DosPostEventSem(ghevWait) == ERROR_INVALID_HANDLE)
-        fGoOn = false;
     if (fLocked)
         unlockWait();
+    // One wake-up, after the mutex is free, so that the waiter it wakes
+    // does not block on the mutex at once. A waiter that has looked at the
+    // queue before the entry came sleeps until this post; one that resets
+    // the event in between rescans after its reset and finds the entry.
+    bool fGoOn = DosPostEventSem(ghevWait) != ERROR_INVALID_HANDLE;
 
     siginfo_t si = {};
     si.si_signo = __LIBC_SIGCHLD;
