@@ -83,9 +83,12 @@ struct ListSlot {
     uint8_t   list[kCachedListMax];
 };
 
+// Constant-initialised, so the tables stay untouched zero pages until a
+// slot is used: a dynamic initialiser would write every slot at every
+// program start (about 600 KB, 150 page faults).
 pthread_mutex_t gCacheLock = PTHREAD_MUTEX_INITIALIZER;
-RecordSlot gRecords[kRecordSlots];
-ListSlot gLists[kListSlots];
+constinit RecordSlot gRecords[kRecordSlots] = {};
+constinit ListSlot gLists[kListSlots] = {};
 
 bool sameStamp(const FileStamp &a, const FileStamp &b)
 {
