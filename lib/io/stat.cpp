@@ -18,10 +18,17 @@ int finish(int rc, struct stat *pStat)
     }
     if (!__atomic_load_n(&_tzset_flag, __ATOMIC_ACQUIRE))
         tzset();
-    _loc2gmt(&pStat->st_atimespec.tv_sec, -1);
+    // The times mostly repeat the write time (OS/2 keeps no change time and
+    // often no other): each distinct one is converted once.
+    const time_t tWrite = pStat->st_mtimespec.tv_sec;
     _loc2gmt(&pStat->st_mtimespec.tv_sec, -1);
-    _loc2gmt(&pStat->st_ctimespec.tv_sec, -1);
-    _loc2gmt(&pStat->st_birthtimespec.tv_sec, -1);
+    time_t *const apt[] = {&pStat->st_atimespec.tv_sec, &pStat->st_ctimespec.tv_sec, &pStat->st_birthtimespec.tv_sec};
+    for (time_t *pt : apt) {
+        if (*pt == tWrite)
+            *pt = pStat->st_mtimespec.tv_sec;
+        else
+            _loc2gmt(pt, -1);
+    }
     return 0;
 }
 

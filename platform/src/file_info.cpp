@@ -197,10 +197,17 @@ APIRET fillEasFromList(const EaList &list, const GEA2LIST *names, FEA2LIST *out,
         return rc;
     if (need > out->cbList)
         return ERROR_BUFFER_OVERFLOW;
+    writeEasFromList(list, names, out);
+    return NO_ERROR;
+}
+
+void writeEasFromList(const EaList &list, const GEA2LIST *names, FEA2LIST *out)
+{
+    ULONG oError;
     auto *base = reinterpret_cast<uint8_t *>(out);
     size_t off = 4, prev = 0;
     EaList::Cursor at;
-    forEachName(names, oError, [&](const char *name, uint8_t cbName) {
+    forEachName(names, &oError, [&](const char *name, uint8_t cbName) {
         off = align4(off);
         if (prev) {
             uint32_t next = uint32_t(off - prev);
@@ -224,7 +231,6 @@ APIRET fillEasFromList(const EaList &list, const GEA2LIST *names, FEA2LIST *out,
         off += 9 + cbName + cbValue;
     });
     out->cbList = ULONG(off);
-    return NO_ERROR;
 }
 
 bool driveKeepsEas(FileRef f)

@@ -37,6 +37,9 @@ void fillStatus(ULONG level, const FileFacts &facts, void *out);
 // size used on output. ERROR_BUFFER_OVERFLOW when they do not fit,
 // ERROR_EA_LIST_INCONSISTENT (oError the bad record) for a bad GEA2LIST.
 APIRET fillEasFromList(const EaList &list, const GEA2LIST *names, FEA2LIST *out, ULONG *oError);
+// As fillEasFromList, for names easFromListSize has just sized at most
+// out->cbList.
+void writeEasFromList(const EaList &list, const GEA2LIST *names, FEA2LIST *out);
 // The room an FEA2LIST for those names takes.
 APIRET easFromListSize(const EaList &list, const GEA2LIST *names, ULONG *cb, ULONG *oError);
 

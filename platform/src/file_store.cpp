@@ -67,8 +67,10 @@ struct StoredHead {           // one record of the stored list, then name and va
 // the host clock's tick that change times are taken with.
 constexpr int64_t kSettledSeconds = 2;
 constexpr int64_t kSettledFineNs = 100 * 1000 * 1000;
-constexpr uint32_t kRecordSlots = 4096;     // a folder of a few thousand entries
-constexpr uint32_t kListSlots = 1024;
+constexpr unsigned kRecordSlotBits = 12;    // 4096: a folder of a few thousand entries
+constexpr unsigned kListSlotBits = 10;
+constexpr uint32_t kRecordSlots = 1u << kRecordSlotBits;
+constexpr uint32_t kListSlots = 1u << kListSlotBits;
 constexpr size_t kCachedListMax = 240;
 
 struct RecordSlot {
@@ -96,10 +98,14 @@ bool sameStamp(const FileStamp &a, const FileStamp &b)
            a.ctimeNsec == b.ctimeNsec;
 }
 
-uint32_t hashOf(const FileStamp &st)
+// The slot of a file in a table of 1 << bits: the top bits of the
+// multiplicative hash, which spread the near-consecutive inodes of a folder's
+// entries over the table instead of letting some share a slot.
+template <unsigned bits>
+uint32_t slotOf(const FileStamp &st)
 {
-    uint64_t h = (st.ino * 0x9E3779B97F4A7C15ull) ^ st.dev;
-    return uint32_t(h >> 32);
+    uint64_t h = (st.ino ^ (st.dev << 32 | st.dev >> 32)) * 0x9E3779B97F4A7C15ull;
+    return uint32_t(h >> (64 - bits));
 }
 
 bool settled(const FileStamp &st)
@@ -131,7 +137,7 @@ int cachedRecord(const FileStamp &st, MetaRecord *m)
     if (!st.known)
         return -1;
     CacheLocked lock;
-    const RecordSlot &c = gRecords[hashOf(st) % kRecordSlots];
+    const RecordSlot &c = gRecords[slotOf<kRecordSlotBits>(st)];
     if (!sameStamp(c.stamp, st))
         return -1;
     *m = c.record;
@@ -143,7 +149,7 @@ void cacheRecord(const FileStamp &st, bool recorded, const MetaRecord &m)
     if (!settled(st))
         return;
     CacheLocked lock;
-    RecordSlot &c = gRecords[hashOf(st) % kRecordSlots];
+    RecordSlot &c = gRecords[slotOf<kRecordSlotBits>(st)];
     c.stamp = st;
     c.recorded = recorded;
     c.record = m;
@@ -154,7 +160,7 @@ bool cachedList(const FileStamp &st, EaList *out)
     if (!st.known)
         return false;
     CacheLocked lock;
-    const ListSlot &c = gLists[hashOf(st) % kListSlots];
+    const ListSlot &c = gLists[slotOf<kListSlotBits>(st)];
     return sameStamp(c.stamp, st) && out->adopt(c.list, c.cbList);
 }
 
@@ -164,7 +170,7 @@ void cacheList(const FileStamp &st, const void *list, size_t cb)
     if (cb > kCachedListMax || !settled(st))
         return;
     CacheLocked lock;
-    ListSlot &c = gLists[hashOf(st) % kListSlots];
+    ListSlot &c = gLists[slotOf<kListSlotBits>(st)];
     c.stamp = st;
     memcpy(c.list, list, cb);
     c.cbList = uint16_t(cb);

@@ -186,7 +186,10 @@ bool nextName(Search &s, char *name)
             continue;
         if (s.exactTried && strcmp(e->d_name, s.pattern) == 0)
             continue;
-        snprintf(name, CCHMAXPATHCOMP, "%s", e->d_name);
+        size_t cch = strlen(e->d_name);
+        if (cch >= CCHMAXPATHCOMP)
+            continue;   // longer than OS/2 can spell
+        memcpy(name, e->d_name, cch + 1);
         return true;
     }
     return false;
@@ -253,7 +256,7 @@ APIRET fill(Search &s, uint8_t *buf, ULONG cbBuf, size_t start, ULONG want, ULON
             auto *fea = reinterpret_cast<FEA2LIST *>(tail);
             fea->cbList = cbFea;
             if (names)
-                fillEasFromList(list, names, fea, &oError);
+                writeEasFromList(list, names, fea);
             tail += cbFea;
         }
         tail[0] = uint8_t(cchName);
