@@ -68,7 +68,7 @@ struct StoredHead {           // one record of the stored list, then name and va
 constexpr int64_t kSettledSeconds = 2;
 constexpr int64_t kSettledFineNs = 100 * 1000 * 1000;
 constexpr unsigned kRecordSlotBits = 12;    // 4096: a folder of a few thousand entries
-constexpr unsigned kListSlotBits = 10;
+constexpr unsigned kListSlotBits = 11;      // 2048: as many files with attributes
 constexpr uint32_t kRecordSlots = 1u << kRecordSlotBits;
 constexpr uint32_t kListSlots = 1u << kListSlotBits;
 constexpr size_t kCachedListMax = 240;
@@ -98,14 +98,37 @@ bool sameStamp(const FileStamp &a, const FileStamp &b)
            a.ctimeNsec == b.ctimeNsec;
 }
 
-// The slot of a file in a table of 1 << bits: the top bits of the
-// multiplicative hash, which spread the near-consecutive inodes of a folder's
-// entries over the table instead of letting some share a slot.
+// The pair of slots a file may take in a table of 1 << bits: the top bits
+// of a multiplicative hash. Two ways, so that the entries of a folder that
+// share a pair still both stay.
 template <unsigned bits>
-uint32_t slotOf(const FileStamp &st)
+uint32_t pairOf(const FileStamp &st)
 {
     uint64_t h = (st.ino ^ (st.dev << 32 | st.dev >> 32)) * 0x9E3779B97F4A7C15ull;
-    return uint32_t(h >> (64 - bits));
+    return uint32_t(h >> (64 - bits)) & ~1u;
+}
+
+// The slot holding the stamp, or null.
+template <unsigned bits, class Slot>
+Slot *slotHolding(Slot *table, const FileStamp &st)
+{
+    Slot *pair = table + pairOf<bits>(st);
+    return sameStamp(pair[0].stamp, st) ? &pair[0] : sameStamp(pair[1].stamp, st) ? &pair[1] : nullptr;
+}
+
+// The slot to keep the stamp in: the file's own (an older status of it),
+// else a free one, else the one filled longer ago.
+template <unsigned bits, class Slot>
+Slot &slotFor(Slot *table, const FileStamp &st)
+{
+    Slot *pair = table + pairOf<bits>(st);
+    for (int i = 0; i < 2; ++i)
+        if (pair[i].stamp.known && pair[i].stamp.dev == st.dev && pair[i].stamp.ino == st.ino)
+            return pair[i];
+    for (int i = 0; i < 2; ++i)
+        if (!pair[i].stamp.known)
+            return pair[i];
+    return pair[0].stamp.seenNs <= pair[1].stamp.seenNs ? pair[0] : pair[1];
 }
 
 bool settled(const FileStamp &st)
@@ -137,11 +160,11 @@ int cachedRecord(const FileStamp &st, MetaRecord *m)
     if (!st.known)
         return -1;
     CacheLocked lock;
-    const RecordSlot &c = gRecords[slotOf<kRecordSlotBits>(st)];
-    if (!sameStamp(c.stamp, st))
+    const RecordSlot *c = slotHolding<kRecordSlotBits>(gRecords, st);
+    if (!c)
         return -1;
-    *m = c.record;
-    return c.recorded ? 1 : 0;
+    *m = c->record;
+    return c->recorded ? 1 : 0;
 }
 
 void cacheRecord(const FileStamp &st, bool recorded, const MetaRecord &m)
@@ -149,7 +172,7 @@ void cacheRecord(const FileStamp &st, bool recorded, const MetaRecord &m)
     if (!settled(st))
         return;
     CacheLocked lock;
-    RecordSlot &c = gRecords[slotOf<kRecordSlotBits>(st)];
+    RecordSlot &c = slotFor<kRecordSlotBits>(gRecords, st);
     c.stamp = st;
     c.recorded = recorded;
     c.record = m;
@@ -160,8 +183,8 @@ bool cachedList(const FileStamp &st, EaList *out)
     if (!st.known)
         return false;
     CacheLocked lock;
-    const ListSlot &c = gLists[slotOf<kListSlotBits>(st)];
-    return sameStamp(c.stamp, st) && out->adopt(c.list, c.cbList);
+    const ListSlot *c = slotHolding<kListSlotBits>(gLists, st);
+    return c && out->adopt(c->list, c->cbList);
 }
 
 // The list read with the record of the same stamp.
@@ -170,7 +193,7 @@ void cacheList(const FileStamp &st, const void *list, size_t cb)
     if (cb > kCachedListMax || !settled(st))
         return;
     CacheLocked lock;
-    ListSlot &c = gLists[slotOf<kListSlotBits>(st)];
+    ListSlot &c = slotFor<kListSlotBits>(gLists, st);
     c.stamp = st;
     memcpy(c.list, list, cb);
     c.cbList = uint16_t(cb);
