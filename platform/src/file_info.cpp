@@ -173,39 +173,33 @@ void fillStatus(ULONG level, const FileFacts &facts, void *out)
     }
 }
 
-APIRET easFromListSize(const EaList &list, const GEA2LIST *names, ULONG *cb, ULONG *oError)
+namespace {
+
+APIRET sizeAnswer(const EaList &list, const GEA2LIST *names, ULONG *cb, ULONG *oError, FoundNames *kept)
 {
-    size_t total = 4, last = 0;
+    size_t total = 4;
     EaList::Cursor at;
     bool ok = forEachName(names, oError, [&](const char *name, uint8_t cbName) {
-        EaList::Entry e;
-        size_t rec = 8 + cbName + 1 + (list.lookup(name, cbName, &e, &at) ? e.cbValue : 0);
-        total = align4(total) + rec;
-        last = rec;
+        EaList::Entry e{};
+        bool found = list.lookup(name, cbName, &e, &at);
+        if (kept && kept->count < FoundNames::kKept) {
+            kept->found[kept->count] = found;
+            kept->entries[kept->count++] = e;
+        }
+        total = align4(total) + 8 + cbName + 1 + (found ? e.cbValue : 0);
     });
     if (!ok)
         return ERROR_EA_LIST_INCONSISTENT;
-    (void)last;
     *cb = ULONG(total);
     return NO_ERROR;
 }
 
-APIRET fillEasFromList(const EaList &list, const GEA2LIST *names, FEA2LIST *out, ULONG *oError)
-{
-    ULONG need;
-    if (APIRET rc = easFromListSize(list, names, &need, oError); rc != NO_ERROR)
-        return rc;
-    if (need > out->cbList)
-        return ERROR_BUFFER_OVERFLOW;
-    writeEasFromList(list, names, out);
-    return NO_ERROR;
-}
-
-void writeEasFromList(const EaList &list, const GEA2LIST *names, FEA2LIST *out)
+void writeAnswer(const EaList &list, const GEA2LIST *names, FEA2LIST *out, const FoundNames *kept)
 {
     ULONG oError;
     auto *base = reinterpret_cast<uint8_t *>(out);
     size_t off = 4, prev = 0;
+    unsigned index = 0;
     EaList::Cursor at;
     forEachName(names, &oError, [&](const char *name, uint8_t cbName) {
         off = align4(off);
@@ -214,7 +208,14 @@ void writeEasFromList(const EaList &list, const GEA2LIST *names, FEA2LIST *out)
             memcpy(base + prev, &next, 4);
         }
         EaList::Entry e{};
-        bool found = list.lookup(name, cbName, &e, &at);
+        bool found;
+        if (kept && index < kept->count) {
+            found = kept->found[index];
+            e = kept->entries[index];
+        } else {
+            found = list.lookup(name, cbName, &e, &at);
+        }
+        ++index;
         uint32_t zero = 0;
         memcpy(base + off, &zero, 4);
         base[off + 4] = found ? e.fEA : 0;
@@ -231,6 +232,30 @@ void writeEasFromList(const EaList &list, const GEA2LIST *names, FEA2LIST *out)
         off += 9 + cbName + cbValue;
     });
     out->cbList = ULONG(off);
+}
+
+}  // namespace
+
+APIRET easFromListSize(const EaList &list, const GEA2LIST *names, ULONG *cb, ULONG *oError, FoundNames *kept)
+{
+    return sizeAnswer(list, names, cb, oError, kept);
+}
+
+APIRET fillEasFromList(const EaList &list, const GEA2LIST *names, FEA2LIST *out, ULONG *oError)
+{
+    ULONG need;
+    FoundNames kept;
+    if (APIRET rc = sizeAnswer(list, names, &need, oError, &kept); rc != NO_ERROR)
+        return rc;
+    if (need > out->cbList)
+        return ERROR_BUFFER_OVERFLOW;
+    writeAnswer(list, names, out, &kept);
+    return NO_ERROR;
+}
+
+void writeEasFromList(const EaList &list, const GEA2LIST *names, FEA2LIST *out, const FoundNames *kept)
+{
+    writeAnswer(list, names, out, kept);
 }
 
 bool driveKeepsEas(FileRef f)

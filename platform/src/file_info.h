@@ -37,11 +37,21 @@ void fillStatus(ULONG level, const FileFacts &facts, void *out);
 // size used on output. ERROR_BUFFER_OVERFLOW when they do not fit,
 // ERROR_EA_LIST_INCONSISTENT (oError the bad record) for a bad GEA2LIST.
 APIRET fillEasFromList(const EaList &list, const GEA2LIST *names, FEA2LIST *out, ULONG *oError);
+// What sizing found for the first names of a list, kept for writing the
+// answer, so that each is looked up once.
+struct FoundNames {
+    static constexpr unsigned kKept = 16;
+    unsigned count = 0;
+    bool found[kKept];
+    EaList::Entry entries[kKept];
+};
+// The room an FEA2LIST for those names takes (kept: null, or what the
+// names found).
+APIRET easFromListSize(const EaList &list, const GEA2LIST *names, ULONG *cb, ULONG *oError,
+                       FoundNames *kept = nullptr);
 // As fillEasFromList, for names easFromListSize has just sized at most
-// out->cbList.
-void writeEasFromList(const EaList &list, const GEA2LIST *names, FEA2LIST *out);
-// The room an FEA2LIST for those names takes.
-APIRET easFromListSize(const EaList &list, const GEA2LIST *names, ULONG *cb, ULONG *oError);
+// out->cbList (kept: what that found, or null).
+void writeEasFromList(const EaList &list, const GEA2LIST *names, FEA2LIST *out, const FoundNames *kept);
 
 // Whether the drive that holds a host path (or descriptor) keeps extended
 // attributes.

@@ -230,11 +230,12 @@ APIRET fill(Search &s, uint8_t *buf, ULONG cbBuf, size_t start, ULONG want, ULON
         if (!attributesPass(attributesOf(facts), s.attr))
             continue;
         EaList list;
+        FoundNames kept;
         ULONG cbFea = 0, oError = 0;
         if (names) {
             if (s.eas)
                 loadEaList(FileRef{-1, path, s.dir ? dirfd(s.dir) : -1, name}, &list, &facts.meta);
-            if (easFromListSize(list, names, &cbFea, &oError) != NO_ERROR)
+            if (easFromListSize(list, names, &cbFea, &oError, &kept) != NO_ERROR)
                 return ERROR_EA_LIST_INCONSISTENT;
         } else if (s.level == FIL_QUERYEASFROMLIST) {
             cbFea = 4;
@@ -256,7 +257,7 @@ APIRET fill(Search &s, uint8_t *buf, ULONG cbBuf, size_t start, ULONG want, ULON
             auto *fea = reinterpret_cast<FEA2LIST *>(tail);
             fea->cbList = cbFea;
             if (names)
-                writeEasFromList(list, names, fea);
+                writeEasFromList(list, names, fea, &kept);
             tail += cbFea;
         }
         tail[0] = uint8_t(cchName);
