@@ -87,7 +87,7 @@ struct ListSlot {
 
 // Constant-initialised, so the tables stay untouched zero pages until a
 // slot is used: a dynamic initialiser would write every slot at every
-// program start (about 600 KB, 150 page faults).
+// program start (about 900 KB, 220 page faults).
 pthread_mutex_t gCacheLock = PTHREAD_MUTEX_INITIALIZER;
 constinit RecordSlot gRecords[kRecordSlots] = {};
 constinit ListSlot gLists[kListSlots] = {};
