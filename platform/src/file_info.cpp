@@ -120,22 +120,29 @@ ULONG attributesOf(const FileFacts &facts)
 
 void fillTimes(const FileFacts &facts, USHORT out[6])
 {
+    // The write time first: the others often equal it, and each distinct
+    // one is turned into local time once.
     FDATE d;
     FTIME t;
-    if (facts.meta.hasCreation) {
-        d = facts.meta.creationDate;
-        t = facts.meta.creationTime;
-    } else {
-        fileDateTimeOf(time_t(facts.btime ? facts.btime : facts.mtime), &d, &t);
-    }
-    memcpy(&out[0], &d, 2);
-    memcpy(&out[1], &t, 2);
-    fileDateTimeOf(time_t(facts.atime), &d, &t);
-    memcpy(&out[2], &d, 2);
-    memcpy(&out[3], &t, 2);
     fileDateTimeOf(time_t(facts.mtime), &d, &t);
     memcpy(&out[4], &d, 2);
     memcpy(&out[5], &t, 2);
+    auto put = [&](time_t moment, USHORT *pair) {
+        if (moment == time_t(facts.mtime)) {
+            memcpy(pair, &out[4], 4);
+            return;
+        }
+        fileDateTimeOf(moment, &d, &t);
+        memcpy(&pair[0], &d, 2);
+        memcpy(&pair[1], &t, 2);
+    };
+    if (facts.meta.hasCreation) {
+        memcpy(&out[0], &facts.meta.creationDate, 2);
+        memcpy(&out[1], &facts.meta.creationTime, 2);
+    } else {
+        put(time_t(facts.btime ? facts.btime : facts.mtime), &out[0]);
+    }
+    put(time_t(facts.atime), &out[2]);
 }
 
 size_t statusSize(ULONG level)
