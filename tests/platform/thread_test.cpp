@@ -389,21 +389,6 @@ TEST(Threads, AnEventHeldByMustCompleteArrivesWhenTheSectionEnds)
 
 namespace {
 
-// DosFlagProcess through its 16-bit entry: the words pushed first to last.
-ULONG flagProcess(PID pid, USHORT arg)
-{
-    HMODULE h = 0;
-    PFN pfn = nullptr;
-    EXPECT_EQ(DosLoadModule(nullptr, 0, "DOSCALLS", &h), NO_ERROR);
-    EXPECT_EQ(DosQueryProcAddr(h, 15, nullptr, &pfn), NO_ERROR);
-    USHORT words[4] = {arg, PFLG_A, FLGP_PID, USHORT(pid)};  // from the lowest address up
-    unsigned char block[4 + sizeof(words)];
-    ULONG cb = sizeof(words);
-    memcpy(block, &cb, 4);
-    memcpy(block + 4, words, sizeof(words));
-    return os2CallFar16(block, PTR16(uintptr_t(pfn)));
-}
-
 PTR16 dosEntry16(ULONG ordinal)
 {
     HMODULE h = 0;
@@ -411,6 +396,17 @@ PTR16 dosEntry16(ULONG ordinal)
     EXPECT_EQ(DosLoadModule(nullptr, 0, "DOSCALLS", &h), NO_ERROR);
     EXPECT_EQ(DosQueryProcAddr(h, ordinal, nullptr, &pfn), NO_ERROR);
     return PTR16(uintptr_t(pfn));
+}
+
+// DosFlagProcess through its 16-bit entry: the words pushed first to last.
+ULONG flagProcess(PID pid, USHORT arg)
+{
+    USHORT words[4] = {arg, PFLG_A, FLGP_PID, USHORT(pid)};  // from the lowest address up
+    unsigned char block[4 + sizeof(words)];
+    ULONG cb = sizeof(words);
+    memcpy(block, &cb, 4);
+    memcpy(block + 4, words, sizeof(words));
+    return os2CallFar16(block, dosEntry16(15));
 }
 
 ULONG setFlagHandler(PTR16 handler, USHORT action)
