@@ -95,17 +95,11 @@ constexpr SideBySideCase<bool> kCases[] = {
     {"rename_over_existing", renameOver, false},
 };
 
-void print(const RunTimes &times)
-{
-    printSideBySideRatios(times, kCases);
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    registerSideBySide(kCases, true, false);
-    int rc = runAndPrint(argc, argv, print);
+    int rc = runSideBySide(argc, argv, kCases);
     if (!gHost.empty())
         std::system(("rm -rf '" + gHost + "'").c_str());
     return rc;
