@@ -266,9 +266,9 @@ bool driveKeepsEasByNumber(int drive)
 {
     if (drive < 1 || drive > kDriveCount)
         return false;
-    DriveTable &t = table();
-    InstanceLock lock;
-    return t.slots[drive - 1].eas;
+    // One byte, read without the instance lock: a drive changed at the
+    // same moment answers as before or after either way.
+    return __atomic_load_n(&table().slots[drive - 1].eas, __ATOMIC_RELAXED) != 0;
 }
 
 bool driveOfHostPathKeepsEas(const char *hostPath)
