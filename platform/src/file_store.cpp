@@ -92,12 +92,6 @@ pthread_mutex_t gCacheLock = PTHREAD_MUTEX_INITIALIZER;
 constinit RecordSlot gRecords[kRecordSlots] = {};
 constinit ListSlot gLists[kListSlots] = {};
 
-bool sameStamp(const FileStamp &a, const FileStamp &b)
-{
-    return a.known && b.known && a.dev == b.dev && a.ino == b.ino && a.ctimeSec == b.ctimeSec &&
-           a.ctimeNsec == b.ctimeNsec;
-}
-
 // The pair of slots a file may take in a table of 1 << bits: the top bits
 // of a multiplicative hash. Two ways, so that the entries of a folder that
 // share a pair still both stay.
@@ -144,6 +138,24 @@ bool settled(const FileStamp &st)
 }  // namespace
 
 bool stampSettled(const FileStamp &stamp) { return settled(stamp); }
+
+int64_t statusSeenNs()
+{
+    // The coarse clock where its tick is well below the settling time: the
+    // host takes change times from it or from a finer clock that is never
+    // behind it, so a change after the reading still gets a later change
+    // time; and it costs a quarter of the precise clock.
+    static int coarse = -1;
+    int use = __atomic_load_n(&coarse, __ATOMIC_RELAXED);
+    if (use < 0) {
+        struct timespec res;
+        use = clock_getres(CLOCK_REALTIME_COARSE, &res) == 0 && res.tv_sec == 0 && res.tv_nsec <= kSettledFineNs / 10;
+        __atomic_store_n(&coarse, use, __ATOMIC_RELAXED);
+    }
+    struct timespec ts;
+    clock_gettime(use ? CLOCK_REALTIME_COARSE : CLOCK_REALTIME, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 
 namespace {
 

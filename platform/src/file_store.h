@@ -64,9 +64,19 @@ struct FileMeta {
     uint64_t overflowId;
 };
 
+// Two statuses of one file with no change between them.
+inline bool sameStamp(const FileStamp &a, const FileStamp &b)
+{
+    return a.known && b.known && a.dev == b.dev && a.ino == b.ino && a.ctimeSec == b.ctimeSec &&
+           a.ctimeNsec == b.ctimeNsec;
+}
+
 // Whether what is read of a file with this stamp may be kept for later
 // reads: its change time lies far enough back that its next change shows.
 bool stampSettled(const FileStamp &stamp);
+// The time of day (ns) to stamp a status with, read after the status and
+// before the record.
+int64_t statusSeenNs();
 
 // The info record; a file without one reads as archived when it is a plain
 // file, with no creation time and no attributes.
