@@ -81,9 +81,22 @@ struct LastHandleStatus {
 };
 thread_local LastHandleStatus tLastHandleStatus;
 
+// The last answer this thread made for the attributes of a settled file
+// with a list of its own attribute: while a fresh status shows the same
+// stamp, the list is the one the answer came from, so the same names get
+// the same answer (fstat asks the same names every time).
+struct LastEaAnswer {
+    static constexpr size_t kNamesRoom = 128, kAnswerRoom = 384;
+    FileStamp stamp{};
+    uint32_t  cbNames = 0, cbAnswer = 0;
+    alignas(4) uint8_t names[kNamesRoom];
+    alignas(4) uint8_t answer[kAnswerRoom];
+};
+thread_local LastEaAnswer tLastEaAnswer;
+
 }  // namespace
 
-APIRET factsOf(FileRef f, FileFacts *out)
+APIRET statusOf(FileRef f, FileFacts *out)
 {
     struct statx stx;
     constexpr unsigned kWant = STATX_BASIC_STATS | STATX_BTIME;
@@ -100,11 +113,24 @@ APIRET factsOf(FileRef f, FileFacts *out)
     out->atime = stx.stx_atime.tv_sec;
     out->mtime = stx.stx_mtime.tv_sec;
     out->btime = (stx.stx_mask & STATX_BTIME) ? stx.stx_btime.tv_sec : 0;
+    out->meta.stamp = {(stx.stx_mask & STATX_CTIME) != 0, out->dev, out->ino, stx.stx_ctime.tv_sec,
+                       stx.stx_ctime.tv_nsec, statusSeenNs()};
+    return NO_ERROR;
+}
+
+void recordOf(FileRef f, FileFacts *facts)
+{
     struct stat64 st{};
-    st.st_mode = stx.stx_mode;
-    FileStamp stamp = {(stx.stx_mask & STATX_CTIME) != 0, out->dev, out->ino, stx.stx_ctime.tv_sec,
-                       stx.stx_ctime.tv_nsec, realTimeNs()};
-    readMeta(f, st, stamp, &out->meta);
+    st.st_mode = facts->mode;
+    FileStamp stamp = facts->meta.stamp;
+    readMeta(f, st, stamp, &facts->meta);
+}
+
+APIRET factsOf(FileRef f, FileFacts *out)
+{
+    if (APIRET rc = statusOf(f, out); rc != NO_ERROR)
+        return rc;
+    recordOf(f, out);
     return NO_ERROR;
 }
 
@@ -304,15 +330,56 @@ APIRET queryEas(FileRef f, bool eas, PVOID pInfo, ULONG cbInfo, const FileMeta *
         return rc;
     if (APIRET rc = checkLowBuffer(op->fpFEA2List, sizeof(ULONG)); rc != NO_ERROR)
         return rc;
-    EaList list;
+    const GEA2LIST *names = op->fpGEA2List;
+    FEA2LIST *out = op->fpFEA2List;
     FileFacts facts;
+    const FileStamp *stamp = known ? &known->stamp : nullptr;
     if (eas && !known && f.fd >= 0 && tLastHandleStatus.fd == f.fd && stampSettled(tLastHandleStatus.stamp) &&
-        factsOf(f, &facts) == NO_ERROR)
+        statusOf(f, &facts) == NO_ERROR)
+        stamp = &facts.meta.stamp;
+    LastEaAnswer &last = tLastEaAnswer;
+    // Only names the memory can hold are compared; a list of names of
+    // another size never matches.
+    size_t cbNames = names->cbList;
+    if (eas && stamp && sameStamp(*stamp, last.stamp) && cbNames == last.cbNames &&
+        memcmp(names, last.names, cbNames) == 0) {
+        if (last.cbAnswer > out->cbList)
+            return ERROR_BUFFER_OVERFLOW;
+        memcpy(out, last.answer, last.cbAnswer);
+        return NO_ERROR;
+    }
+    if (stamp == &facts.meta.stamp) {
+        recordOf(f, &facts);
         known = &facts.meta;
+    }
+    EaList list;
     if (eas)
         if (APIRET rc = loadEaList(f, &list, known); rc != NO_ERROR)
             return rc;
-    return fillEasFromList(list, op->fpGEA2List, op->fpFEA2List, &op->oError);
+    ULONG need;
+    FoundNames kept;
+    if (APIRET rc = easFromListSize(list, names, &need, &op->oError, &kept); rc != NO_ERROR)
+        return rc;
+    if (need > out->cbList)
+        return ERROR_BUFFER_OVERFLOW;
+    bool keep = eas && known && known->recorded && !known->inOverflow && stampSettled(known->stamp) &&
+                cbNames <= LastEaAnswer::kNamesRoom && need <= LastEaAnswer::kAnswerRoom;
+    if (!keep) {
+        writeEasFromList(list, names, out, &kept);
+        return NO_ERROR;
+    }
+    // Made in the memory, padding cleared, then handed out.
+    last.stamp = {};
+    memset(last.answer, 0, need);
+    auto *made = reinterpret_cast<FEA2LIST *>(last.answer);
+    made->cbList = need;
+    writeEasFromList(list, names, made, &kept);
+    memcpy(last.names, names, cbNames);
+    last.cbNames = uint32_t(cbNames);
+    last.cbAnswer = made->cbList;
+    last.stamp = known->stamp;
+    memcpy(out, last.answer, last.cbAnswer);
+    return NO_ERROR;
 }
 
 // A level's answer from the facts of the file (facts: null to read them).

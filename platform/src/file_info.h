@@ -21,6 +21,10 @@ struct FileFacts {
 
 // Reads the facts of a file (one status call and one host attribute).
 APIRET factsOf(FileRef f, FileFacts *out);
+// The two halves of factsOf: the host's status alone (meta.stamp set, the
+// rest of meta not), then the info record for that status.
+APIRET statusOf(FileRef f, FileFacts *out);
+void recordOf(FileRef f, FileFacts *facts);
 // The OS/2 attribute bits: read-only from the host's owner-write bit,
 // directory from the host, the rest from the record.
 ULONG attributesOf(const FileFacts &facts);

@@ -374,11 +374,17 @@ TEST(FsEas, SettledFilesShowEveryLaterChange)
     HFILE h;
     ASSERT_EQ(openPath("tagged.txt", kOpen, OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE, &h), NO_ERROR);
     FILESTATUS4L st{};
+    // The same names by handle before the change as after it: the answer
+    // made now is not the one given then.
+    ASSERT_EQ(DosQueryFileInfo(h, FIL_QUERYEASIZEL, &st, sizeof(st)), NO_ERROR);
+    std::vector<Ea> byHandle;
+    ASSERT_EQ(queryEas(nullptr, {"TAG", "NEW00"}, &byHandle, 70000, h), NO_ERROR);
+    ASSERT_EQ(byHandle.size(), 2u);
+    EXPECT_EQ(byHandle[0].value + "/" + byHandle[1].value, "old/");
     ASSERT_EQ(DosQueryFileInfo(h, FIL_QUERYEASIZEL, &st, sizeof(st)), NO_ERROR);
 
     ChildRun r = runChild("fs_agent", "addeas," + cwd() + "/tagged.txt,NEW,1 addeas," + cwd() + "/bare.txt,NEW,1");
     ASSERT_EQ(field(r.out, "failed"), "00000000") << r.out << r.err;
-    std::vector<Ea> byHandle;
     ASSERT_EQ(queryEas(nullptr, {"TAG", "NEW00"}, &byHandle, 70000, h), NO_ERROR);
     ASSERT_EQ(byHandle.size(), 2u);
     EXPECT_EQ(byHandle[1].value, "v") << "the attributes by handle after its status";
