@@ -14,15 +14,22 @@ constexpr unsigned kStatBlockSize = 49152;
 time_t localSecondsOf(FDATE fdate, FTIME ftime);
 
 // Times, sizes and attributes from one status record of any level; a
-// stamp OS/2 reports as zero (access, creation) takes the write time.
+// stamp OS/2 reports as zero (access, creation) takes the write time, and
+// so does one equal to it (mostly they are), without converting it again.
 template <class Status>
 void fillFromStatus(struct stat *pStat, const Status &st)
 {
     time_t tWrite = localSecondsOf(st.fdateLastWrite, st.ftimeLastWrite);
-    auto orWrite = [tWrite](FDATE d, FTIME t) {
-        return *reinterpret_cast<const USHORT *>(&d) == 0 && *reinterpret_cast<const USHORT *>(&t) == 0
-                   ? tWrite
-                   : localSecondsOf(d, t);
+    auto wordsOf = [](FDATE d, FTIME t) {
+        USHORT usDate, usTime;
+        __builtin_memcpy(&usDate, &d, 2);
+        __builtin_memcpy(&usTime, &t, 2);
+        return unsigned(usDate) << 16 | usTime;
+    };
+    const unsigned uWrite = wordsOf(st.fdateLastWrite, st.ftimeLastWrite);
+    auto orWrite = [&](FDATE d, FTIME t) {
+        unsigned u = wordsOf(d, t);
+        return u == 0 || u == uWrite ? tWrite : localSecondsOf(d, t);
     };
     pStat->st_mtimespec.tv_sec = tWrite;
     pStat->st_ctimespec.tv_sec = tWrite;

@@ -88,9 +88,15 @@ int failure(const char *pszFunction, APIRET rc, ULONG oError)
     return -__libc_native2errno(rc);
 }
 
+// The names are a few bytes long: compared in place rather than by a call.
 bool nameIs(const FEA2 *pFea, const char *pszName, unsigned cchName)
 {
-    return pFea->cbName == cchName && memcmp(pFea->szName, pszName, cchName) == 0;
+    if (pFea->cbName != cchName)
+        return false;
+    for (unsigned i = 0; i < cchName; ++i)
+        if (pFea->szName[i] != pszName[i])
+            return false;
+    return true;
 }
 
 bool validMode(unsigned uMode)
