@@ -54,13 +54,14 @@ void ensureZone() { pthread_once(&gZoneOnce, applyZone); }
 
 // The last moments each thread converted: a file's three times are often
 // one, and the same files are asked about again and again. The zone never
-// changes once the process took the instance's.
+// changes once the process took the instance's. (Initial-exec, as the
+// platform is loaded with the program: no look-up on every conversion.)
 struct RecentTimes {
     time_t   moment[4];
     struct tm local[4];
     unsigned count, next;
 };
-thread_local RecentTimes tRecent;
+thread_local RecentTimes tRecent __attribute__((tls_model("initial-exec")));
 
 void localTimeOf(time_t t, struct tm *out)
 {
