@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -70,16 +71,17 @@ constexpr size_t align4(size_t n) { return (n + 3) & ~size_t(3); }
 
 int hostFdOf(HFILE h) { return int(h); }
 
-// The host descriptor and stamp of the status this thread last read by
-// handle. A program that asks a handle's status and then its attributes
-// (as fstat does) gets the attributes of a settled file from what is kept
-// for it, once a fresh status shows the same stamp; any other file has its
-// record and list read again.
+// What this thread last read of a file's status by handle: its host
+// descriptor and the facts. A program that asks a handle's status again,
+// or then its attributes (as fstat does), gets what is kept for a settled
+// file once a fresh status shows the same stamp; any other file has its
+// record and list read again. (Initial-exec: the platform is loaded with
+// the program, and these are read on every query.)
 struct LastHandleStatus {
     int       fd = -1;
-    FileStamp stamp{};
+    FileFacts facts{};
 };
-thread_local LastHandleStatus tLastHandleStatus;
+thread_local LastHandleStatus tLastHandleStatus __attribute__((tls_model("initial-exec")));
 
 // The last answer this thread made for the attributes of a settled file
 // with a list of its own attribute: while a fresh status shows the same
@@ -92,7 +94,7 @@ struct LastEaAnswer {
     alignas(4) uint8_t names[kNamesRoom];
     alignas(4) uint8_t answer[kAnswerRoom];
 };
-thread_local LastEaAnswer tLastEaAnswer;
+thread_local LastEaAnswer tLastEaAnswer __attribute__((tls_model("initial-exec")));
 
 }  // namespace
 
@@ -117,6 +119,66 @@ APIRET statusOf(FileRef f, FileFacts *out)
                        stx.stx_ctime.tv_nsec, statusSeenNs()};
     return NO_ERROR;
 }
+
+namespace {
+
+// The host's older status record of 32-bit programs (its fstat64 call):
+// written field by field, without the larger record statx fills, which
+// makes it the cheaper call where only the identity, mode and change time
+// are wanted. Its seconds are 32 bits wide, unsigned.
+struct HostStat64 {
+    uint64_t dev;
+    uint32_t pad0, ino32, mode, nlink, uid, gid;
+    uint64_t rdev;
+    uint32_t pad1;
+    int64_t  size;
+    uint32_t blksize;
+    uint64_t blocks;
+    uint32_t atime, atimeNsec, mtime, mtimeNsec, ctime, ctimeNsec;
+    uint64_t ino;
+};
+static_assert(sizeof(HostStat64) == 96 && offsetof(HostStat64, ctime) == 80 && offsetof(HostStat64, ino) == 88);
+
+// A descriptor's status by that call: all facts but the birth time (0)
+// and the info record (meta but its stamp unset).
+APIRET quickStatusOf(int fd, FileFacts *out)
+{
+    int64_t seen = statusSeenNs();
+    HostStat64 st;
+    // Until 2106 the times lie within the 32-bit seconds; past that, or on
+    // a host without the call, statx.
+    if (seen / 1000000000 >= int64_t(0xFFFFFFFFu) - 86400 || syscall(SYS_fstat64, fd, &st) != 0)
+        return statusOf(FileRef{fd, nullptr}, out);
+    out->dev = makedev(major(st.dev), minor(st.dev));
+    out->ino = st.ino;
+    out->mode = st.mode;
+    out->size = uint64_t(st.size);
+    out->allocated = st.blocks * 512;
+    out->atime = st.atime;
+    out->mtime = st.mtime;
+    out->btime = 0;
+    out->meta.stamp = {true, out->dev, out->ino, int64_t(st.ctime), st.ctimeNsec, seen};
+    return NO_ERROR;
+}
+
+// The status of a descriptor this thread read last, of a settled file
+// whose fresh status shows the same stamp: the birth time and the record
+// as kept (neither changed without a change of the stamp), the rest fresh.
+// False for any other file.
+bool repeatedStatusOf(int fd, FileFacts *out)
+{
+    const LastHandleStatus &last = tLastHandleStatus;
+    if (last.fd != fd || !stampSettled(last.facts.meta.stamp) || quickStatusOf(fd, out) != NO_ERROR ||
+        !sameStamp(out->meta.stamp, last.facts.meta.stamp))
+        return false;
+    FileStamp stamp = out->meta.stamp;
+    out->btime = last.facts.btime;
+    out->meta = last.facts.meta;
+    out->meta.stamp = stamp;
+    return true;
+}
+
+}  // namespace
 
 void recordOf(FileRef f, FileFacts *facts)
 {
@@ -334,8 +396,9 @@ APIRET queryEas(FileRef f, bool eas, PVOID pInfo, ULONG cbInfo, const FileMeta *
     FEA2LIST *out = op->fpFEA2List;
     FileFacts facts;
     const FileStamp *stamp = known ? &known->stamp : nullptr;
-    if (eas && !known && f.fd >= 0 && tLastHandleStatus.fd == f.fd && stampSettled(tLastHandleStatus.stamp) &&
-        statusOf(f, &facts) == NO_ERROR)
+    const LastHandleStatus &lastStatus = tLastHandleStatus;
+    if (eas && !known && f.fd >= 0 && lastStatus.fd == f.fd && stampSettled(lastStatus.facts.meta.stamp) &&
+        quickStatusOf(f.fd, &facts) == NO_ERROR)
         stamp = &facts.meta.stamp;
     LastEaAnswer &last = tLastEaAnswer;
     // Only names the memory can hold are compared; a list of names of
@@ -555,9 +618,10 @@ OS2API APIRET APIENTRY DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo
     bool eas = driveKeepsEas(f);
     if (statusSize(ulInfoLevel) != 0) {
         FileFacts facts;
-        if (APIRET rc = factsOf(f, &facts); rc != NO_ERROR)
-            return rc;
-        tLastHandleStatus = {f.fd, facts.meta.stamp};
+        if (!repeatedStatusOf(f.fd, &facts))
+            if (APIRET rc = factsOf(f, &facts); rc != NO_ERROR)
+                return rc;
+        tLastHandleStatus = {f.fd, facts};
         return queryInfo(f, eas, ulInfoLevel, pInfo, cbInfoBuf, &facts);
     }
     if ((ulInfoLevel != FIL_QUERYEASFROMLIST || !eas) && !handleOpen(hf))
