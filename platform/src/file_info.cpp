@@ -618,10 +618,13 @@ OS2API APIRET APIENTRY DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo
     bool eas = driveKeepsEas(f);
     if (statusSize(ulInfoLevel) != 0) {
         FileFacts facts;
-        if (!repeatedStatusOf(f.fd, &facts))
+        if (!repeatedStatusOf(f.fd, &facts)) {
             if (APIRET rc = factsOf(f, &facts); rc != NO_ERROR)
                 return rc;
-        tLastHandleStatus = {f.fd, facts};
+            LastHandleStatus &last = tLastHandleStatus;
+            last.fd = f.fd;
+            last.facts = facts;
+        }
         return queryInfo(f, eas, ulInfoLevel, pInfo, cbInfoBuf, &facts);
     }
     if ((ulInfoLevel != FIL_QUERYEASFROMLIST || !eas) && !handleOpen(hf))
