@@ -424,9 +424,9 @@ void captureContext(PCONTEXTRECORD c, void *returnAddress, void *frame)
 
 namespace {
 
-// Touches every page of the range, and its last byte. An atomic or with 0
-// needs write access and changes nothing, also under another thread's
-// concurrent stores.
+// Touches every page of the range, and its last byte where that lies on a
+// page of its own. An atomic or with 0 needs write access and changes
+// nothing, also under another thread's concurrent stores.
 __attribute__((noinline)) void touchRange(uintptr_t a, size_t n, bool write)
 {
     for (uintptr_t at = a; at - a < n; at = (at | 0xFFF) + 1) {
@@ -435,6 +435,8 @@ __attribute__((noinline)) void touchRange(uintptr_t a, size_t n, bool write)
         else
             (void)*reinterpret_cast<const volatile char *>(at);
     }
+    if (((a + n - 1) & ~uintptr_t(0xFFF)) == (a & ~uintptr_t(0xFFF)))
+        return;  // the page the loop touched first
     if (write)
         __atomic_fetch_or(reinterpret_cast<unsigned char *>(a + n - 1), 0, __ATOMIC_RELAXED);
     else
