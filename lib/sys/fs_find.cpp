@@ -87,8 +87,11 @@ int find_conv(find_data &fd, struct _find *fp)
         if (cchDir + cchName < 260) {
             memcpy(szPath, fd.szNativePath, cchDir);
             memcpy(szPath + cchDir, fp->szName, cchName + 1);
+            // Only the type and the number are wanted: a device other than
+            // 0 spares the reader working one out of the path.
             struct stat st;
             memset(&st, 0, sizeof(st));
+            st.st_dev = 1;
             if (__libc_back_fsUnixAttribsGet(-1, szPath, &st) == 0) {
                 if (S_ISLNK(st.st_mode))
                     fp->attr |= _FIND_SYMLINK;

@@ -30,12 +30,14 @@ constexpr ULONG kMayHave = FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY;
 struct Search {
     DIR  *dir;                // opened at the first name the directory must give
     char  hostDir[PATH_MAX];
+    size_t cchHostDir;
     char  pattern[CCHMAXPATHCOMP];
     ULONG attr;
     ULONG level;
     int   dotsLeft;           // "." and ".." still to come (2, 1, 0)
     bool  eas;                // the drive keeps extended attributes
     bool  hasPending;
+    bool  ended;              // the directory gave its last entry: it is not asked again
     char  pending[CCHMAXPATHCOMP];
     // A pattern without wildcards is tried as it is spelt before the
     // directory is read, and the directory then skips that name: the exact
@@ -112,13 +114,28 @@ bool nameMatches(const char *pattern, const char *name)
     return false;
 }
 
-// Host names OS/2 cannot spell are left out.
-bool spellable(const char *name)
+// The characters no OS/2 name holds: the controls and <>|":*?\.
+struct CharSet {
+    bool has[256];
+};
+constexpr CharSet unspellableChars()
 {
-    if (strlen(name) >= CCHMAXPATHCOMP)
+    CharSet set{};
+    for (int c = 0; c < 0x20; ++c)
+        set.has[c] = true;
+    for (const char *p = "<>|\":*?\\"; *p; ++p)
+        set.has[static_cast<unsigned char>(*p)] = true;
+    return set;
+}
+constexpr CharSet kUnspellable = unspellableChars();
+
+// Host names OS/2 cannot spell are left out (cch: the name's length).
+bool spellable(const char *name, size_t cch)
+{
+    if (cch >= CCHMAXPATHCOMP)
         return false;
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p; ++p)
-        if (*p < 0x20 || strchr("<>|\":*?\\", *p))
+        if (kUnspellable.has[*p])
             return false;
     return true;
 }
@@ -129,28 +146,34 @@ bool attributesPass(ULONG attr, ULONG mask)
     return (attr & kMayHave & ~mask) == 0 && (attr & mustHave) == mustHave;
 }
 
+size_t copyName(char *name, const char *from)
+{
+    size_t cch = strlen(from);
+    memcpy(name, from, cch + 1);
+    return cch;
+}
+
 // The next candidate name: the one left over, "." and "..", then the
-// directory's entries.
-bool nextName(Search &s, char *name)
+// directory's entries. Its length, or 0 when there is none.
+size_t nextName(Search &s, char *name)
 {
     if (s.hasPending) {
-        strcpy(name, s.pending);
         s.hasPending = false;
-        return true;
+        return copyName(name, s.pending);
     }
     if (s.dotsLeft) {
-        strcpy(name, s.dotsLeft == 2 ? "." : "..");
         --s.dotsLeft;
-        return true;
+        return copyName(name, s.dotsLeft ? "." : "..");
     }
     if (s.exactLeft) {
         s.exactLeft = false;
         if (strcmp(s.pattern, ".") != 0 && strcmp(s.pattern, "..") != 0) {
             s.exactTried = true;
-            strcpy(name, s.pattern);
-            return true;
+            return copyName(name, s.pattern);
         }
     }
+    if (s.ended)
+        return 0;
     if (!s.dir) {
         // The folder as spelt, when it is there, is the one the exact name
         // was tried in.
@@ -166,33 +189,38 @@ bool nextName(Search &s, char *name)
                 rc = ERROR_PATH_NOT_FOUND;
             if (rc != NO_ERROR) {
                 s.dirRc = rc == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : rc;
-                return false;
+                return 0;
             }
             size_t n = strlen(resolved);
             if (n && resolved[n - 1] == '/')
                 resolved[--n] = 0;
             if (strcmp(resolved, s.hostDir) != 0) {
-                strcpy(s.hostDir, resolved);
+                memcpy(s.hostDir, resolved, n + 1);
+                s.cchHostDir = n;
                 s.exactTried = false;   // it was tried in a folder that is not there
             }
         }
         if (!s.dir && !(s.dir = opendir(*s.hostDir ? s.hostDir : "/"))) {
             s.dirRc = ERROR_PATH_NOT_FOUND;
-            return false;
+            return 0;
         }
     }
     while (struct dirent *e = readdir(s.dir)) {
-        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
+        const char *d = e->d_name;
+        if (d[0] == '.' && (d[1] == 0 || (d[1] == '.' && d[2] == 0)))
             continue;
-        if (s.exactTried && strcmp(e->d_name, s.pattern) == 0)
+        if (s.exactTried && strcmp(d, s.pattern) == 0)
             continue;
-        size_t cch = strlen(e->d_name);
+        size_t cch = strlen(d);
         if (cch >= CCHMAXPATHCOMP)
             continue;   // longer than OS/2 can spell
-        memcpy(name, e->d_name, cch + 1);
-        return true;
+        memcpy(name, d, cch + 1);
+        return cch;
     }
-    return false;
+    // As on OS/2, a search at its end stays there; a name made meanwhile
+    // is for the next search.
+    s.ended = true;
+    return 0;
 }
 
 size_t align4(size_t n) { return (n + 3) & ~size_t(3); }
@@ -213,10 +241,11 @@ APIRET fill(Search &s, uint8_t *buf, ULONG cbBuf, size_t start, ULONG want, ULON
     ULONG n = 0;
     char name[CCHMAXPATHCOMP];
     char path[PATH_MAX];
-    while (n < want && nextName(s, name)) {
-        if (!spellable(name) || !nameMatches(s.pattern, name))
+    size_t cchName;
+    while (n < want && (cchName = nextName(s, name)) != 0) {
+        if (!spellable(name, cchName) || !nameMatches(s.pattern, name))
             continue;
-        size_t cchDir = strlen(s.hostDir), cchName = strlen(name);
+        size_t cchDir = s.cchHostDir;
         if (cchDir + 1 + cchName + 1 > sizeof(path))
             continue;
         memcpy(path, s.hostDir, cchDir);
@@ -328,9 +357,10 @@ OS2API APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttri
         return ERROR_NOT_ENOUGH_MEMORY;
     s->dir = nullptr;
     s->hostDir[0] = s->pattern[0] = s->pending[0] = s->os2Dir[0] = 0;
+    s->cchHostDir = 0;
     s->attr = s->level = 0;
     s->dotsLeft = 0;
-    s->eas = s->hasPending = s->exactLeft = s->exactTried = s->dirUnverified = false;
+    s->eas = s->hasPending = s->ended = s->exactLeft = s->exactTried = s->dirUnverified = false;
     s->dirRc = NO_ERROR;
     int drive;
     size_t rootLen;
@@ -352,6 +382,7 @@ OS2API APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttri
     size_t n = strlen(s->hostDir);
     if (n && s->hostDir[n - 1] == '/')
         s->hostDir[--n] = 0;  // the host's root
+    s->cchHostDir = n;
     memcpy(s->pattern, last, strlen(last) + 1);     // shorter than CCHMAXPATHCOMP, checked above
     s->attr = flAttribute;
     s->level = ulInfoLevel;

@@ -197,6 +197,26 @@ TEST_F(FsFind, RecordsOfEachLevel)
     EXPECT_EQ(DosFindClose(sys), NO_ERROR);
 }
 
+// A search that reached the end stays there: a name made afterwards is
+// for the next search.
+TEST_F(FsFind, AnEndedSearchStaysEnded)
+{
+    alignas(4) uint8_t buf[4096];
+    HDIR h = HDIR_CREATE;
+    ULONG count = 100;
+    ASSERT_EQ(DosFindFirst("tree\\*", &h, 0, buf, sizeof(buf), &count, FIL_STANDARD), NO_ERROR);
+    APIRET rc;
+    do {
+        count = 100;
+    } while ((rc = DosFindNext(h, buf, sizeof(buf), &count)) == NO_ERROR);
+    ASSERT_EQ(rc, ULONG(ERROR_NO_MORE_FILES));
+    makeFile("tree\\late.txt", "l");
+    count = 100;
+    EXPECT_EQ(DosFindNext(h, buf, sizeof(buf), &count), ULONG(ERROR_NO_MORE_FILES));
+    EXPECT_EQ(DosFindClose(h), NO_ERROR);
+    EXPECT_EQ(findAll("tree\\l*", 0), (std::set<std::string>{"late.txt"}));
+}
+
 // A drive's root has no "." and "..".
 TEST_F(FsFind, NoDotsAtADrivesRoot)
 {
