@@ -159,6 +159,37 @@ int64_t statusSeenNs()
 
 namespace {
 
+template <unsigned bits>
+uint32_t pairOfFile(uint64_t dev, uint64_t ino)
+{
+    FileStamp st{};
+    st.dev = dev;
+    st.ino = ino;
+    return pairOf<bits>(st);
+}
+
+}  // namespace
+
+void prefetchKept(uint64_t dev, uint64_t ino)
+{
+    const RecordSlot *records = gRecords + pairOfFile<kRecordSlotBits>(dev, ino);
+    const ListSlot *lists = gLists + pairOfFile<kListSlotBits>(dev, ino);
+    for (int i = 0; i < 2; ++i) {
+        __builtin_prefetch(&records[i].stamp);
+        __builtin_prefetch(&lists[i].stamp);
+    }
+}
+
+void prefetchKeptList(uint64_t dev, uint64_t ino)
+{
+    const ListSlot *lists = gLists + pairOfFile<kListSlotBits>(dev, ino);
+    for (int i = 0; i < 2; ++i)
+        for (size_t at = 0; at < sizeof(lists[i].list); at += 64)
+            __builtin_prefetch(lists[i].list + at);
+}
+
+namespace {
+
 class CacheLocked {
 public:
     CacheLocked() { pthread_mutex_lock(&gCacheLock); }

@@ -77,6 +77,11 @@ bool stampSettled(const FileStamp &stamp);
 // The time of day (ns) to stamp a status with, read after the status and
 // before the record.
 int64_t statusSeenNs();
+// Start loading what is kept for the file of this device and inode: the
+// stamps, for a status about to be read (a search knows the inode from the
+// folder), and the list itself, for a query of the attributes to come.
+void prefetchKept(uint64_t dev, uint64_t ino);
+void prefetchKeptList(uint64_t dev, uint64_t ino);
 
 // The info record; a file without one reads as archived when it is a plain
 // file, with no creation time and no attributes.

@@ -48,6 +48,8 @@ struct Search {
     // shows it exists; a scan resolves it first (the folder's OS/2 path).
     bool  dirUnverified;
     APIRET dirRc;             // why the folder could not be read
+    uint64_t dev;             // of the last entry read, most likely the next one's too
+    uint64_t nextIno;         // the host's inode of the name nextName gave, 0: unknown
     char  os2Dir[CCHMAXPATH + 2];
 };
 
@@ -157,6 +159,7 @@ size_t copyName(char *name, const char *from)
 // directory's entries. Its length, or 0 when there is none.
 size_t nextName(Search &s, char *name)
 {
+    s.nextIno = 0;
     if (s.hasPending) {
         s.hasPending = false;
         return copyName(name, s.pending);
@@ -205,7 +208,7 @@ size_t nextName(Search &s, char *name)
             return 0;
         }
     }
-    while (struct dirent *e = readdir(s.dir)) {
+    while (struct dirent64 *e = readdir64(s.dir)) {
         const char *d = e->d_name;
         if (d[0] == '.' && (d[1] == 0 || (d[1] == '.' && d[2] == 0)))
             continue;
@@ -215,6 +218,7 @@ size_t nextName(Search &s, char *name)
         if (cch >= CCHMAXPATHCOMP)
             continue;   // longer than OS/2 can spell
         memcpy(name, d, cch + 1);
+        s.nextIno = e->d_ino;
         return cch;
     }
     // As on OS/2, a search at its end stays there; a name made meanwhile
@@ -251,11 +255,16 @@ APIRET fill(Search &s, uint8_t *buf, ULONG cbBuf, size_t start, ULONG want, ULON
         memcpy(path, s.hostDir, cchDir);
         path[cchDir] = '/';
         memcpy(path + cchDir + 1, name, cchName + 1);
+        if (s.nextIno && s.dev)
+            prefetchKept(s.dev, s.nextIno);   // loads while the host reads the status
         FileFacts facts;
         if (factsOf(FileRef{-1, path, s.dir ? dirfd(s.dir) : -1, name}, &facts) != NO_ERROR)
             continue;  // gone meanwhile, or a link to nothing
+        s.dev = facts.dev;
         if (!s.eas)
             facts.meta.cbList = kEmptyListSize;
+        else if (facts.meta.cbList > kEmptyListSize && !facts.meta.inOverflow)
+            prefetchKeptList(facts.dev, facts.ino);   // for a query of its attributes that may follow
         if (!attributesPass(attributesOf(facts), s.attr))
             continue;
         EaList list;
@@ -362,6 +371,7 @@ OS2API APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttri
     s->dotsLeft = 0;
     s->eas = s->hasPending = s->ended = s->exactLeft = s->exactTried = s->dirUnverified = false;
     s->dirRc = NO_ERROR;
+    s->dev = s->nextIno = 0;
     int drive;
     size_t rootLen;
     APIRET rc = NO_ERROR;
