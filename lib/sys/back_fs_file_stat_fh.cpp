@@ -88,7 +88,7 @@ extern "C" int __libc_Back_fsFileStatFH(int fh, struct stat *pStat)
     bool fUnixEAs = !__libc_gfNoUnix && pFH->pFsInfo && pFH->pFsInfo->fUnixEAs;
     unsigned fFlags = pFH->fFlags;
     auto fillHandle = [&] {
-        memset(pStat, 0, sizeof(*pStat));
+        __builtin_memset(pStat, 0, sizeof(*pStat));
         pStat->st_dev = pFH->Dev;
         pStat->st_ino = pFH->Inode;
         pStat->st_nlink = 1;

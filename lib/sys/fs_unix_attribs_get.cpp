@@ -109,10 +109,12 @@ bool validMode(unsigned uMode)
     }
 }
 
+// The values are read in place (the builtin, not a call of the library's
+// own memcpy).
 unsigned u32At(const unsigned char *pb)
 {
     unsigned u;
-    memcpy(&u, pb, sizeof(u));
+    __builtin_memcpy(&u, pb, sizeof(u));
     return u;
 }
 
@@ -158,7 +160,7 @@ void apply(const FEA2 *pFea, struct stat *pStat)
                           cchName, pFea->szName, cchName, u, int(u));
     } else if (cbData == 8) {
         unsigned long long u64;
-        memcpy(&u64, pbData, sizeof(u64));
+        __builtin_memcpy(&u64, pbData, sizeof(u64));
         if (nameIs(pFea, __libc_gszInoEA, 3))
             pStat->st_ino = u64;
         else

@@ -140,15 +140,13 @@ struct HostStat64 {
 static_assert(sizeof(HostStat64) == 96 && offsetof(HostStat64, ctime) == 80 && offsetof(HostStat64, ino) == 88);
 
 // A descriptor's status by that call: all facts but the birth time (0)
-// and the info record (meta but its stamp unset).
+// and the info record (meta but its stamp unset). The stamp's seenNs is 0:
+// a stamp that anything is kept under gets it from noteSeen.
 APIRET quickStatusOf(int fd, FileFacts *out)
 {
-    int64_t seen = statusSeenNs();
     HostStat64 st;
-    // Until 2106 the times lie within the 32-bit seconds; past that, or on
-    // a host without the call, statx.
-    if (seen / 1000000000 >= int64_t(0xFFFFFFFFu) - 86400 || syscall(SYS_fstat64, fd, &st) != 0)
-        return statusOf(FileRef{fd, nullptr}, out);
+    if (syscall(SYS_fstat64, fd, &st) != 0)
+        return statusOf(FileRef{fd, nullptr}, out);  // a host without the call, or a closed handle
     out->dev = makedev(major(st.dev), minor(st.dev));
     out->ino = st.ino;
     out->mode = st.mode;
@@ -157,8 +155,17 @@ APIRET quickStatusOf(int fd, FileFacts *out)
     out->atime = st.atime;
     out->mtime = st.mtime;
     out->btime = 0;
-    out->meta.stamp = {true, out->dev, out->ino, int64_t(st.ctime), st.ctimeNsec, seen};
+    out->meta.stamp = {true, out->dev, out->ino, int64_t(st.ctime), st.ctimeNsec, 0};
     return NO_ERROR;
+}
+
+// Gives a quick status's stamp the time of day, before its record is read;
+// false from 2106 on, where its 32-bit seconds no longer hold the change
+// time (the status is to be read by statx).
+bool noteSeen(FileStamp *stamp)
+{
+    stamp->seenNs = statusSeenNs();
+    return stamp->seenNs / 1000000000 < int64_t(0xFFFFFFFFu) - 86400;
 }
 
 // The status of a descriptor this thread read last, of a settled file
@@ -171,10 +178,9 @@ bool repeatedStatusOf(int fd, FileFacts *out)
     if (last.fd != fd || !stampSettled(last.facts.meta.stamp) || quickStatusOf(fd, out) != NO_ERROR ||
         !sameStamp(out->meta.stamp, last.facts.meta.stamp))
         return false;
-    FileStamp stamp = out->meta.stamp;
+    // The file had this stamp from when the kept status was seen on.
     out->btime = last.facts.btime;
     out->meta = last.facts.meta;
-    out->meta.stamp = stamp;
     return true;
 }
 
@@ -412,6 +418,9 @@ APIRET queryEas(FileRef f, bool eas, PVOID pInfo, ULONG cbInfo, const FileMeta *
         return NO_ERROR;
     }
     if (stamp == &facts.meta.stamp) {
+        if (!noteSeen(&facts.meta.stamp))
+            if (APIRET rc = statusOf(f, &facts); rc != NO_ERROR)
+                return rc;
         recordOf(f, &facts);
         known = &facts.meta;
     }
