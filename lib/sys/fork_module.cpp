@@ -14,6 +14,7 @@
 #include <PellanLIBC/sharedpm.h>
 
 #include "sys/fork_internal.h"
+#include "sys/logging_internal.h"
 
 namespace {
 
@@ -64,8 +65,11 @@ private:
     bool fSet_ = true;
 };
 
+// The module's name is looked up only for a line the log writes.
 void logModule(__LIBC_PFORKMODULE pModule, int fExecutable)
 {
+    if (!corvx0::log::reportWritten(nullptr, kForkGroup))
+        return;
     HMODULE hmod = 0;
     ULONG iObj = 0, offObj = 0;
     char szName[260] = "";

@@ -69,6 +69,13 @@ inline Instance *resolveInstance(void *pvInstance)
 }
 // Whether the instance writes lines of the group.
 bool groupEnabled(const Instance *pInst, unsigned fGroupAndFlags);
+// Whether a report to the instance (NULL: the default one) would write a
+// line at all, for a caller that would gather costly details for it.
+inline bool reportWritten(void *pvInstance, unsigned fGroupAndFlags)
+{
+    Instance *pInst = resolveInstance(pvInstance);
+    return pInst && groupEnabled(pInst, fGroupAndFlags);
+}
 // Opens an instance in caller-provided memory: the file created or
 // replaced, its handle moved to 10 or above, the header written.
 Instance *openInstance(Instance *pInst, __libc_PLOGGROUPS pGroups, const char *pszFilename);

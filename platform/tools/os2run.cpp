@@ -52,7 +52,7 @@ static void findInstalledModules()
     if (!slash)
         return;
     std::string folder = std::string(self, size_t(slash - self)) + "/../" OS2_INSTALL_MODULE_DIR;
-    if (realpath(folder.c_str(), modules) && access((std::string(modules) + "/corvx0.dll").c_str(), F_OK) == 0)
+    if (access((folder + "/corvx0.dll").c_str(), F_OK) == 0 && realpath(folder.c_str(), modules))
         setSystemLibraryFolder(modules, strlen(modules));
 }
 
