@@ -47,11 +47,11 @@ uint32_t gFocusCount;       // this process's requests
 
 uint32_t ownSession() { return gProcess.slot ? gProcess.slot->sessionId : 0; }
 
+// By the process table, without reading host files: a start looks at the
+// entries of every other process of the instance.
 bool entryAlive(const FocusEntry &e)
 {
-    char state = 0;
-    uint64_t start = hostStartTime(e.hostPid, &state);
-    return start != 0 && state != 'Z' && state != 'X' && start == e.hostStart;
+    return processAliveByPid(uint16_t(e.pid), e.hostPid, e.hostStart);
 }
 
 // Does another live process of this session hold the focus? Read without

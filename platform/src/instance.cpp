@@ -394,13 +394,16 @@ uint64_t hostStartTime(pid_t hostPid, char *state)
     return strtoull(p, nullptr, 10);
 }
 
+namespace {
+uint64_t gOwnHostStart;
+}
+
 uint64_t ownHostStartTime()
 {
-    static uint64_t start;
-    uint64_t known = __atomic_load_n(&start, __ATOMIC_RELAXED);
+    uint64_t known = __atomic_load_n(&gOwnHostStart, __ATOMIC_RELAXED);
     if (!known) {
         known = hostStartTime(getpid());
-        __atomic_store_n(&start, known, __ATOMIC_RELAXED);
+        __atomic_store_n(&gOwnHostStart, known, __ATOMIC_RELAXED);
     }
     return known;
 }
@@ -430,6 +433,10 @@ bool inTable(const ProcessSlot &slot)
 void takeSlotOver(ProcessSlot &slot)
 {
     gSelfHostPid = getpid();
+    // The parent that started this process read its start time into the
+    // record already: the same reading, not made again.
+    if (slot.hostPid == gSelfHostPid && slot.hostStart)
+        __atomic_store_n(&gOwnHostStart, slot.hostStart, __ATOMIC_RELAXED);
     slot.hostPid = gSelfHostPid;
     slot.hostStart = ownHostStartTime();
     struct flock fl;
@@ -451,6 +458,15 @@ bool processAlive(uint16_t slot, uint16_t pid, pid_t hostPid, uint64_t hostStart
     if (s.state == SlotState::Free || s.pid != pid || s.hostPid != hostPid || s.hostStart != hostStart)
         return false;
     return slotAlive(s);
+}
+
+bool processAliveByPid(uint16_t pid, pid_t hostPid, uint64_t hostStart)
+{
+    const InstanceHeader &h = instance();
+    for (uint16_t i = 0; i < kMaxProcesses; ++i)
+        if (h.procs[i].pid == pid && h.procs[i].state != SlotState::Free)
+            return processAlive(i, pid, hostPid, hostStart);
+    return false;
 }
 
 bool slotAlive(const ProcessSlot &slot)

@@ -124,6 +124,9 @@ void takeSlotOver(ProcessSlot &slot);
 // and host start time still alive? Needs no lock: the record of a live
 // process does not change.
 bool processAlive(uint16_t slot, uint16_t pid, pid_t hostPid, uint64_t hostStart);
+// The same for a process recorded without its slot: its record is found by
+// its OS/2 pid.
+bool processAliveByPid(uint16_t pid, pid_t hostPid, uint64_t hostStart);
 
 // Marks processes that died without ending properly as ended, frees ended
 // records nobody will collect, and tells the services that hold per-process

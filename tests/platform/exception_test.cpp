@@ -712,6 +712,26 @@ TEST(Exceptions, ConsoleSignalsGoToTheProcessOfTheSessionWithTheFocus)
     EXPECT_EQ(text, "ready\nsignal 00000004\nwoke 0000005f\n");
 }
 
+// The holder's liveness comes from the process table: once the holder is
+// killed, the console's signals reach the other process of the session.
+TEST(Exceptions, AKilledHolderOfTheFocusHoldsItNoLonger)
+{
+    StdinHold hold;
+    StdoutCapture cap;
+    PID pid = startProgram("xcpt_signal", "0", cap);
+    ASSERT_NE(cap.readUntil("ready\n").find("ready\n"), std::string::npos);
+    StdoutCapture holderOut;
+    PID holder = startProgram("xcpt_signal", "2", holderOut);
+    ASSERT_NE(holderOut.readUntil("focus\n").find("focus\n"), std::string::npos);
+    ASSERT_EQ(kill(os2QueryHostPid(holder), SIGKILL), 0);
+    EXPECT_EQ(waitFor(holder).codeTerminate, ULONG(TC_KILLPROCESS));
+    ASSERT_EQ(kill(os2QueryHostPid(pid), SIGINT), 0);
+    std::string text = cap.readUntil("woke 0000005f\n");
+    ASSERT_EQ(DosKillProcess(DKP_PROCESS, pid), NO_ERROR);
+    waitFor(pid);
+    EXPECT_EQ(text, "ready\nsignal 00000001\nwoke 0000005f\n");
+}
+
 TEST(Exceptions, AKillDuringAMustCompleteSectionArrivesWhenItEnds)
 {
     StdoutCapture cap;

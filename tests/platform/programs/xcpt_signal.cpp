@@ -2,7 +2,8 @@
 // acknowledges it, continues after an interrupt or break, and lets a kill
 // end the process.
 //   0: sleeps, reporting every sleep an event ends;
-//   1: runs a must-complete section of 300 ms, then ends.
+//   1: runs a must-complete section of 300 ms, then ends;
+//   2: holds the signal focus of its session and sleeps.
 #include "out.h"
 
 static ULONG APIENTRY onSignal(PEXCEPTIONREPORTRECORD rep, PEXCEPTIONREGISTRATIONRECORD, PCONTEXTRECORD, PVOID)
@@ -22,7 +23,15 @@ int main()
     platformAlone();
     EXCEPTIONREGISTRATIONRECORD reg = {nullptr, onSignal};
     DosSetExceptionHandler(&reg);
-    if (parseNumber(commandTail()) == 1) {
+    ULONG mode = parseNumber(commandTail());
+    if (mode == 2) {
+        ULONG cTimes;
+        DosSetSignalExceptionFocus(SIG_SETFOCUS, &cTimes);
+        out("focus\n");
+        for (;;)
+            DosSleep(SEM_INDEFINITE_WAIT);
+    }
+    if (mode == 1) {
         ULONG n;
         DosEnterMustComplete(&n);
         out("in\n");
