@@ -300,13 +300,19 @@ APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, LONGLONG cbFile,
     if (namedPipeName(pszFileName))
         return namedPipeOpen(pszFileName, phf, pulAction, fsOpenMode);
 
+    // Where an existing file is opened anyway, the exact spelling is tried
+    // first: the open is its look-up. The drive is known from the name.
     char host[PATH_MAX];
-    bool exists;
+    bool exists = false;
     int drive;
     size_t rootLen;
-    APIRET rc = resolveHostPathForCreateOnDrive(pszFileName, host, sizeof(host), &exists, &drive, &rootLen);
-    if (rc != NO_ERROR)
-        return rc;
+    bool exact = ifExists != OPEN_ACTION_FAIL_IF_EXISTS &&
+                 exactHostPathOnDrive(pszFileName, host, sizeof(host), &drive, &rootLen);
+    if (!exact) {
+        if (APIRET rc = resolveHostPathForCreateOnDrive(pszFileName, host, sizeof(host), &exists, &drive, &rootLen);
+            rc != NO_ERROR)
+            return rc;
+    }
     // A list to set with the file: checked before anything changes.
     const FEA2LIST *eas = peaop2 ? peaop2->fpFEA2List : nullptr;
     if (eas) {
@@ -322,6 +328,16 @@ APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, LONGLONG cbFile,
     // beyond 2 GB open as any other.
     int flags = hostAccess(access) | O_LARGEFILE | O_NOCTTY | O_NONBLOCK |
                 ((fsOpenMode & OPEN_FLAGS_NOINHERIT) ? O_CLOEXEC : 0);
+    int opened = -1;   // by the exact spelling
+    if (exact) {
+        opened = open(host, flags);
+        exists = opened >= 0;
+        if (!exists)
+            if (APIRET rc = resolveHostPathForCreateOnDrive(pszFileName, host, sizeof(host), &exists, &drive, &rootLen);
+                rc != NO_ERROR)
+                return rc;
+    }
+    APIRET rc = NO_ERROR;
     int fd = -1;
     ULONG action = 0;
     bool regular = false;   // reads and writes of a plain file never wait anyway
@@ -330,7 +346,8 @@ APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, LONGLONG cbFile,
         if (exists) {
             if (ifExists == OPEN_ACTION_FAIL_IF_EXISTS)
                 return hostIsDirectory(host) ? ERROR_ACCESS_DENIED : ERROR_OPEN_FAILED;
-            fd = open(host, flags);
+            fd = opened >= 0 ? opened : open(host, flags);
+            opened = -1;
             action = ifExists == OPEN_ACTION_REPLACE_IF_EXISTS ? FILE_TRUNCATED : FILE_EXISTED;
             if (fd < 0 && errno == ENOENT) {
                 exists = false;  // deleted meanwhile
