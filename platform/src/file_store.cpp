@@ -456,6 +456,7 @@ APIRET storeList(FileRef f, const EaList &list, const MetaRecord *fresh = nullpt
 {
     MetaRecord m;
     bool had = readRecord(f, &m);
+    const MetaRecord before = m;
     bool wasOverflow = had && (m.flags & kInOverflow);
     // The file's status only where it is needed: a new record's bits, an
     // overflow file's owner.
@@ -502,7 +503,10 @@ APIRET storeList(FileRef f, const EaList &list, const MetaRecord *fresh = nullpt
     if (!overflow)
         m.overflowId = m.ownerDev = m.ownerIno = 0;
     m.cbList = list.listSize();
-    if (setAttr(f, kInfoName, &m, sizeof(m)) != 0) {
+    // A record that stays as it was is not written again (a file replaced
+    // within the two seconds of its creation time keeps the same one).
+    bool same = had && memcmp(&before, &m, sizeof(m)) == 0;
+    if (!same && setAttr(f, kInfoName, &m, sizeof(m)) != 0) {
         APIRET rc = apiretOfAttrErrno(errno);
         if (overflow && m.overflowId != oldId)
             removeOverflow(m.overflowId);
