@@ -88,7 +88,7 @@ int applyDuplicate(__LIBC_PFORKPKGHDR pHdr)
         }
         char *pData = p + sizeof(*pChunk) + pChunk->offData;
         if (pChunk->cb)
-            forkCopyPages(reinterpret_cast<void *>(pChunk->pv), pData, pChunk->cb);
+            forkPlacePages(reinterpret_cast<void *>(pChunk->pv), pData, pChunk->cb);
         p = pData + pChunk->cb;
     }
     return 0;

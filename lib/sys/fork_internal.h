@@ -50,6 +50,10 @@ int forkCompletionCallback(__LIBC_PFORKHANDLE pForkHandle, __LIBC_PFNCOMPLETIONC
 
 // Copies whole pages (cb a multiple of 4096).
 void forkCopyPages(void *pvDst, const void *pvSrc, size_t cb);
+// Puts received pages in place: a page that is zero both in the packet and
+// here is not written, so memory this process never touched (fresh private
+// pages) stays unallocated.
+void forkPlacePages(void *pvDst, const void *pvSrc, size_t cb);
 
 // The handle's semaphores, read while the handle is still this side's.
 struct ForkHandleSems {

@@ -1,8 +1,9 @@
 // Sending memory to the other side of a fork: DUPLICATE packets of page
 // chunks, one chunk per run of pages with equal attributes, with data
 // only for committed runs, cut at page boundaries where the buffer runs
-// out; and the page copy routine, 64-byte MMX rounds where the processor
-// has them.
+// out; putting a chunk's pages in place on the receiving side; and the
+// page copy routine: string moves where the processor makes them fast,
+// else 64-byte MMX rounds where it has MMX, else 4-byte moves.
 #include <cpuid.h>
 #include <errno.h>
 #include <os2/errors.h>
@@ -18,6 +19,7 @@ constexpr unsigned kDataAlign = 64;
 // A packet header with its flags and one chunk header, with a little to spare.
 constexpr unsigned kMinRoom = 39;
 constexpr unsigned kCpuidMmx = 1u << 23;
+constexpr unsigned kCpuidErms = 1u << 9;  // leaf 7, EBX: enhanced rep movsb/stosb
 
 void copyPagesPlain(void *pvDst, const void *pvSrc, size_t cb)
 {
@@ -57,6 +59,14 @@ void copyPagesMmx(void *pvDst, const void *pvSrc, size_t cb)
                          : "memory", "mm0", "mm1", "mm2", "mm3", "mm4", "mm5", "mm6", "mm7");
 }
 
+// Whole pages by rep movsl, which processors with enhanced string moves
+// run in cache-line units.
+void copyPagesString(void *pvDst, const void *pvSrc, size_t cb)
+{
+    size_t cDwords = cb / 4;
+    __asm__ __volatile__("cld\n\trep movsl" : "+D"(pvDst), "+S"(pvSrc), "+c"(cDwords) : : "memory");
+}
+
 using CopyPages = void (*)(void *, const void *, size_t);
 CopyPages pfnForkBthCopyPages;
 
@@ -67,6 +77,8 @@ CopyPages chooseCopy()
     // __get_cpuid checks that the processor has CPUID (the ID flag toggles).
     if (__get_cpuid(1, &uEax, &uEbx, &uEcx, &uEdx) && (uEdx & kCpuidMmx))
         pfn = copyPagesMmx;
+    if (__get_cpuid_count(7, 0, &uEax, &uEbx, &uEcx, &uEdx) && (uEbx & kCpuidErms))
+        pfn = copyPagesString;
     return pfn;
 }
 
@@ -110,6 +122,27 @@ unsigned roomLeft(__LIBC_PFORKHANDLE h, const Packet &packet)
     return h->cbBufLeft - unsigned(packet.pWrite - static_cast<char *>(h->pBufCur));
 }
 
+// Pages about to be written whole get their memory in one request.
+void placeRun(char *pDst, const char *pSrc, size_t cb)
+{
+    if (cb > kForkPage)
+        os2PrepareWrite(pDst, ULONG(cb));
+    forkCopyPages(pDst, pSrc, cb);
+}
+
+bool pageIsZero(const void *pv)
+{
+    auto *pu = static_cast<const uint32_t *>(pv);
+    for (unsigned i = 0; i < kForkPage / 4; i += 16) {
+        uint32_t u = 0;
+        for (unsigned j = 0; j < 16; ++j)
+            u |= pu[i + j];
+        if (u)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void forkCopyPages(void *pvDst, const void *pvSrc, size_t cb)
@@ -117,6 +150,24 @@ void forkCopyPages(void *pvDst, const void *pvSrc, size_t cb)
     if (!pfnForkBthCopyPages)
         pfnForkBthCopyPages = chooseCopy();
     pfnForkBthCopyPages(pvDst, pvSrc, cb);
+}
+
+void forkPlacePages(void *pvDst, const void *pvSrc, size_t cb)
+{
+    auto *pDst = static_cast<char *>(pvDst);
+    auto *pSrc = static_cast<const char *>(pvSrc);
+    size_t cbRun = 0;
+    for (size_t off = 0; off < cb; off += kForkPage) {
+        if (!pageIsZero(pSrc + off) || !pageIsZero(pDst + off)) {
+            cbRun += kForkPage;
+            continue;
+        }
+        if (cbRun)
+            placeRun(pDst + off - cbRun, pSrc + off - cbRun, cbRun);
+        cbRun = 0;
+    }
+    if (cbRun)
+        placeRun(pDst + cb - cbRun, pSrc + cb - cbRun, cbRun);
 }
 
 int forkDuplicatePages(__LIBC_PFORKHANDLE h, void *pvStart, void *pvEnd, unsigned fFlags)

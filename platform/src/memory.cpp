@@ -5,6 +5,10 @@
 #include <string.h>
 #include <sys/mman.h>
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
 #include <optional>
 
 #include "arena.h"
@@ -167,6 +171,18 @@ OS2API APIRET APIENTRY DosSetMem(PVOID pb, ULONG cb, ULONG flag)
     if (commit && shared)
         setSharedPagesCommitted(a, size, true);
     memset(&pageState(a), state, size / kPageSize);
+    return NO_ERROR;
+}
+
+OS2API APIRET APIENTRY os2PrepareWrite(PVOID pb, ULONG cb)
+{
+    uintptr_t first = reinterpret_cast<uintptr_t>(pb);
+    if (first > 0xFFFFFFFFul - cb)
+        return ERROR_INVALID_ADDRESS;
+    uintptr_t a = first & ~(kPageSize - 1);
+    uintptr_t end = (first + cb + kPageSize - 1) & ~(kPageSize - 1);
+    if (end > a && madvise(reinterpret_cast<void *>(a), end - a, MADV_POPULATE_WRITE) != 0)
+        return ERROR_INVALID_ADDRESS;
     return NO_ERROR;
 }
 

@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -323,6 +324,29 @@ TEST(PrivateMemory, DecommittedPagesReadZeroWhenCommittedAgain)
         EXPECT_EQ(DosSetMem(p, 0x2000, PAG_DECOMMIT), ULONG(ERROR_ACCESS_DENIED));
         EXPECT_EQ(DosFreeMem(p), NO_ERROR);
     }
+}
+
+TEST(PrivateMemory, PreparingPagesForWritingGivesThemMemoryAndKeepsTheirState)
+{
+    char *p = allocate(0x4000, PAG_COMMIT | kRW);
+    strcpy(p + 0x1000, "kept");
+    ASSERT_EQ(os2PrepareWrite(p, 0x4000), NO_ERROR);
+    unsigned char resident[4] = {};
+    ASSERT_EQ(mincore(p, 0x4000, resident), 0);
+    for (unsigned char r : resident)
+        EXPECT_TRUE(r & 1);
+    EXPECT_STREQ(p + 0x1000, "kept");
+    EXPECT_EQ(p[0x3FFF], 0);
+
+    // Pages that may not be written stay as they are.
+    char *pReserved = allocate(0x2000, kRW);
+    EXPECT_EQ(os2PrepareWrite(pReserved, 0x2000), ULONG(ERROR_INVALID_ADDRESS));
+    EXPECT_EQ(query(pReserved).flags & PAG_COMMIT, 0u);
+    char *pReadOnly = allocate(0x1000, PAG_COMMIT | PAG_READ);
+    EXPECT_EQ(os2PrepareWrite(pReadOnly, 0x1000), ULONG(ERROR_INVALID_ADDRESS));
+    EXPECT_EQ(query(pReadOnly).flags, PAG_BASE | PAG_COMMIT | PAG_READ);
+    for (char *pFree : {p, pReserved, pReadOnly})
+        EXPECT_EQ(DosFreeMem(pFree), NO_ERROR);
 }
 
 TEST(PrivateMemory, QueryReportsRunsOfEqualAttributes)

@@ -48,6 +48,13 @@ OS2API APIRET APIENTRY DosGetNamedSharedMem(PPVOID ppb, PCSZ pszName, ULONG flag
 OS2API APIRET APIENTRY DosGetSharedMem(PVOID pb, ULONG flag);
 OS2API APIRET APIENTRY DosGiveSharedMem(PVOID pb, PID pid, ULONG flag);
 
+/* Not an OS/2 call: gives the pages of [pb, pb + cb) their memory at once,
+   for a caller about to write every one of them (one request instead of a
+   fault per page). The contents do not change. ERROR_INVALID_ADDRESS when
+   some page is not writable or the host has no such request; the pages
+   are then given their memory as they are written, as before. */
+OS2API APIRET APIENTRY os2PrepareWrite(PVOID pb, ULONG cb);
+
 /* Thread-local memory: cb words, the same address in every thread with
    contents of each thread's own. */
 OS2API APIRET APIENTRY DosAllocThreadLocalMemory(ULONG cb, PULONG *p);

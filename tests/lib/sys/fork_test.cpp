@@ -3,6 +3,9 @@
 
 using diag::number;
 
+// The memory checks' bits: everything the child found as the parent left it.
+constexpr unsigned kChildFoundAll = 0xFFF;
+
 TEST(Fork, ReturnsTwiceWithTheParentsMemory)
 {
     for (int i = 0; i < 3; ++i) {
@@ -15,8 +18,9 @@ TEST(Fork, ReturnsTwiceWithTheParentsMemory)
         EXPECT_EQ(number(r.out, "child_term"), 0u);
         // Data, bss, heap, a local, a 64 KiB array; its own pid, one thread
         // (the parent runs three), a sound heap, the environment, its
-        // record in the shared process manager.
-        EXPECT_EQ(number(r.out, "child_result"), 0x3FFu) << r.out;
+        // record in the shared process manager; pages the parent has zero,
+        // over filled ones of the child's image and fresh ones.
+        EXPECT_EQ(number(r.out, "child_result"), kChildFoundAll) << r.out;
         EXPECT_EQ(number(r.out, "data_kept"), 1u) << "the child's writes stay in the child";
         EXPECT_EQ(number(r.out, "check"), 0u);
         EXPECT_EQ(number(r.out, "embryos"), 0u);
@@ -142,7 +146,7 @@ TEST(Fork, AHandlerRegisteredBeforeForkCatchesAFaultInTheChild)
 TEST(Fork, WithTheLogOnEachSideWritesItsOwnLog)
 {
     diag::ChildRun r = diag::run("fork_e2e", "", {"LIBC_LOGGING=ALL"});
-    EXPECT_EQ(number(r.out, "child_result"), 0x3FFu) << r.out << r.err;
+    EXPECT_EQ(number(r.out, "child_result"), kChildFoundAll) << r.out << r.err;
     PID pidChild = PID(number(r.out, "pid"));
     std::string parentLog = diag::readFile(diag::logName(r.pid));
     std::string childLog = diag::readFile(diag::logName(pidChild));

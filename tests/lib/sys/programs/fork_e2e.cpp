@@ -48,6 +48,17 @@ siginfo_t reap(int pid)
 
 int gData = 0x1234;
 int gBss;
+// A page of the program's image that the parent clears before it forks:
+// the child's own image has it filled.
+alignas(4096) unsigned char gabFilled[4096] = {1, 2, 3};
+
+bool allZero(const unsigned char *pb, size_t cb)
+{
+    for (size_t i = 0; i < cb; ++i)
+        if (pb[i])
+            return false;
+    return true;
+}
 
 ULONG countEmbryos()
 {
@@ -327,6 +338,8 @@ int main()
     volatile int iLocal = 0x4242;
     static char achBig[65536];
     achBig[65535] = 'z';
+    memset(gabFilled, 0, sizeof(gabFilled));
+    auto *pbZero = static_cast<unsigned char *>(calloc(3, 4096));
     ULONG ulStart = os2MsCount();
     int pid = fork();
     if (pid == 0) {
@@ -348,6 +361,13 @@ int main()
         uResult |= pszEnv && !strcmp(pszEnv, "before") ? 256 : 0;
         __LIBC_PSPMPROCESS pSelf = __libc_spmSelf();
         uResult |= pSelf && pSelf->pid == int(pib->pib_ulpid) && pSelf->pidParent == int(pidParent) ? 512 : 0;
+        // Pages that are zero in the parent: cleared over the child's own
+        // contents, and fresh ones that take writes.
+        uResult |= allZero(gabFilled, sizeof(gabFilled)) ? 1024 : 0;
+        bool fZero = pbZero && allZero(pbZero, 3 * 4096);
+        if (pbZero)
+            pbZero[5000] = 9;
+        uResult |= fZero && pbZero[5000] == 9 ? 2048 : 0;
         gData = 1;
         if (commandIs("handler"))
             *reinterpret_cast<volatile int *>(0) = 1;
