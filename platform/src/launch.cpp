@@ -223,8 +223,26 @@ namespace {
 struct SpawnJob {
     int               imageFd, startFd;
     const HostCommand *cmd;
+    bool              sharedTable;  // started with this process's descriptor table
     int               err;
 };
+
+#ifndef CLOSE_RANGE_UNSHARE
+#define CLOSE_RANGE_UNSHARE (1U << 1)
+#endif
+
+// The child's own descriptor table, of the program's handles only: the
+// kernel copies the table up to the platform's range and no further (the
+// platform's descriptors all end at the exec anyway). A kernel without
+// that request copies the whole table.
+bool unshareProgramHandles()
+{
+#ifdef SYS_close_range
+    if (syscall(SYS_close_range, unsigned(kPlatformFdBase), ~0U, CLOSE_RANGE_UNSHARE) == 0)
+        return true;
+#endif
+    return unshare(CLONE_FILES) == 0;
+}
 
 // The child of spawnPrepared, on a stack of its own in the shared memory.
 // It has a copy of the signal handlers: the handled ones go back to the
@@ -234,6 +252,10 @@ struct SpawnJob {
 int spawnedChild(void *arg)
 {
     auto *job = static_cast<SpawnJob *>(arg);
+    if (job->sharedTable && !unshareProgramHandles()) {
+        job->err = errno;
+        _exit(127);
+    }
     struct sigaction dfl;
     memset(&dfl, 0, sizeof(dfl));
     dfl.sa_handler = SIG_DFL;
@@ -256,12 +278,18 @@ pid_t spawnPrepared(int imageFd, int startFd, const HostCommand *cmd, int *err)
         *err = errno;
         return -1;
     }
-    SpawnJob job{imageFd, startFd, cmd, 0};
+    // Copying a descriptor table that reaches into the platform's range
+    // costs the kernel a walk over all of it: the child starts on this
+    // table and makes its own of the program's handles. The two memory
+    // files it takes along must lie below that range.
+    bool shareTable = imageFd < kPlatformFdBase && startFd < kPlatformFdBase;
+    SpawnJob job{imageFd, startFd, cmd, shareTable, 0};
     // Nothing is delivered to the child before its handlers are reset.
     sigset_t all, saved;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &saved);
-    pid_t child = clone(spawnedChild, static_cast<char *>(stack) + kStackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &job);
+    int flags = CLONE_VM | CLONE_VFORK | SIGCHLD | (shareTable ? CLONE_FILES : 0);
+    pid_t child = clone(spawnedChild, static_cast<char *>(stack) + kStackSize, flags, &job);
     int cloneErr = errno;
     pthread_sigmask(SIG_SETMASK, &saved, nullptr);
     munmap(stack, kStackSize);

@@ -306,13 +306,21 @@ TEST(Files, ChildrenGetInheritableHandlesAtTheSameNumber)
     ASSERT_EQ(openFile("inherit.txt", kOpen, kRW | OPEN_FLAGS_NOINHERIT, &hide), NO_ERROR);
     ASSERT_EQ(openFile("inherit.txt", kOpen, kRW, &later), NO_ERROR);
     ASSERT_EQ(DosSetFHState(later, OPEN_FLAGS_NOINHERIT), NO_ERROR);
+    // The last handle a program can have.
+    ASSERT_EQ(DosSetMaxFH(10240), NO_ERROR);
+    HFILE top = 10239;
+    ASSERT_EQ(DosDupHandle(keep, &top), NO_ERROR);
     char args[64];
-    int n = snprintf(args, sizeof(args), "file_probe%c%lu %lu %lu%c", 0, keep, hide, later, 0);
+    int n = snprintf(args, sizeof(args), "file_probe%c%lu %lu %lu %lu%c", 0, keep, hide, later, top, 0);
     args[n] = 0;
     StdoutCapture cap;
     RESULTCODES rc{};
     ASSERT_EQ(DosExecPgm(nullptr, 0, EXEC_SYNC, args, nullptr, &rc, program("file_probe").c_str()), NO_ERROR);
     std::string text = cap.readAll();
+    // The child set up its own descriptors: the parent's stay as they were.
+    EXPECT_EQ(fcntl(10240, F_GETFD), -1);
+    EXPECT_EQ(fcntl(10241, F_GETFD), -1);
+    EXPECT_EQ(DosClose(top), NO_ERROR);
     auto key = [](HFILE h) {
         char k[16];
         snprintf(k, sizeof(k), "h%08lx", h);
@@ -321,6 +329,7 @@ TEST(Files, ChildrenGetInheritableHandlesAtTheSameNumber)
     EXPECT_EQ(field(text, key(keep)), "00000000") << text;
     EXPECT_EQ(field(text, key(hide)), "00000006") << text;
     EXPECT_EQ(field(text, key(later)), "00000006") << text;
+    EXPECT_EQ(field(text, key(top)), "00000000") << text;
 }
 
 TEST(Files, HandleStateAndType)
