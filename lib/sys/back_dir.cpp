@@ -155,8 +155,11 @@ int dirOpen(const char *pszNativePath, unsigned fLibc, int fh, __LIBC_PFHDIR *pp
 unsigned filenoOf(const char *pszPath, ULONG cbList)
 {
     if (cbList > 15) {
+        // A device other than 0 spares the reader working one out; the
+        // number it still derives from the path when the INO is missing.
         struct stat st;
         memset(&st, 0, sizeof(st));
+        st.st_dev = 1;
         if (__libc_back_fsUnixAttribsGet(-1, pszPath, &st) == 0)
             return unsigned(st.st_ino);
     }
