@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <os2/errors.h>
 #include <os2/memory.h>
+#include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
@@ -196,14 +197,61 @@ Run textRun(uintptr_t a, uint64_t limit)
     return {nextStart, PAG_FREE};
 }
 
+// The maps file a process keeps open for its queries, in the platform's
+// descriptor range. The kernel answers for the process that opened it, so
+// a host fork's child opens its own; one query at a time uses it, and a
+// caller that finds it busy opens one for itself.
+struct KeptMaps {
+    pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+    int             fd = -1;
+    pid_t           pid = 0;
+};
+KeptMaps gKeptMaps;
+
+int openMaps()
+{
+    return open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+}
+
+// The kept file, locked, or -1 (nothing locked).
+int takeKeptMaps()
+{
+    if (pthread_mutex_trylock(&gKeptMaps.lock) != 0)
+        return -1;
+    pid_t self = getpid();
+    if (gKeptMaps.fd >= 0 && gKeptMaps.pid != self) {
+        close(gKeptMaps.fd);
+        gKeptMaps.fd = -1;
+    }
+    if (gKeptMaps.fd < 0) {
+        int fd = openMaps();
+        int kept = fd >= 0 ? fcntl(fd, F_DUPFD_CLOEXEC, kPrivateFdFirst) : -1;
+        if (fd >= 0)
+            close(fd);
+        gKeptMaps.fd = kept;
+        gKeptMaps.pid = self;
+    }
+    if (gKeptMaps.fd < 0) {
+        pthread_mutex_unlock(&gKeptMaps.lock);
+        return -1;
+    }
+    return gKeptMaps.fd;
+}
+
 Run hostRun(uintptr_t a, uint64_t limit)
 {
-    int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    int fd = takeKeptMaps();
+    bool kept = fd >= 0;
+    if (!kept)
+        fd = openMaps();
     if (fd < 0)
         return {a + kPageSize, PAG_FREE};
     Run run;
     bool queried = queriedRun(fd, a, limit, &run);
-    close(fd);
+    if (kept)
+        pthread_mutex_unlock(&gKeptMaps.lock);
+    else
+        close(fd);
     return queried ? run : textRun(a, limit);
 }
 

@@ -406,6 +406,22 @@ TEST(PrivateMemory, QueryAnswersForTheProgramsOwnImageAndStack)
     EXPECT_EQ(query(&data).flags, PAG_COMMIT | kRW);
     EXPECT_EQ(query(&local).flags, PAG_COMMIT | kRW);
     EXPECT_EQ(data + local, 3u);
+
+    // Host mappings are seen as they are at the moment of the query: one
+    // that comes and goes, and one that only a host fork's child has.
+    void *pHost = mmap(nullptr, 0x3000, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pHost, MAP_FAILED);
+    EXPECT_EQ(query(pHost, 0x3000).flags, PAG_COMMIT | PAG_READ);
+    ASSERT_EQ(munmap(pHost, 0x3000), 0);
+    EXPECT_EQ(query(pHost, 0x1000).flags, PAG_FREE);
+    pid_t pid = fork();
+    if (pid == 0) {
+        void *pOwn = mmap(nullptr, 0x2000, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        _exit(pOwn != MAP_FAILED && query(pOwn, 0x2000).flags == (PAG_COMMIT | PAG_READ | PAG_EXECUTE) ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(PrivateMemory, BadArgumentsGiveErrorCodes)
