@@ -52,67 +52,37 @@ uint32_t settingFromEnv(const char *name, uint32_t fallback)
     return end != v ? static_cast<uint32_t>(n) : fallback;
 }
 
-// Zeroes [from, end) of the instance file through the file, so that this
-// process does not fault in every page of the range: what is read back is
-// cheap, and only the pages that are not zero already are written.
-bool zeroFileRange(int fd, uint32_t from, uint32_t end)
-{
-    constexpr size_t kChunk = 65536, kPage = 4096;
-    static const char kZeros[kChunk] = {};
-    static uint64_t chunk[kChunk / sizeof(uint64_t)];
-    for (uint32_t at = from; at < end;) {
-        size_t want = end - at < kChunk ? end - at : kChunk;
-        ssize_t got = pread(fd, chunk, want, off_t(at));
-        if (got <= 0) {
-            if (got < 0 && errno == EINTR)
-                continue;
-            return got == 0;  // the file ends: the rest reads zero
-        }
-        // Runs of pages with something in them.
-        size_t pages = (size_t(got) + kPage - 1) / kPage;
-        for (size_t p = 0; p < pages;) {
-            auto dirty = [&](size_t page) {
-                const uint64_t *w = chunk + page * kPage / sizeof(uint64_t);
-                size_t words = (page + 1) * kPage <= size_t(got) ? kPage / sizeof(uint64_t)
-                                                                 : (size_t(got) - page * kPage + 7) / sizeof(uint64_t);
-                for (size_t i = 0; i < words; ++i)
-                    if (w[i])
-                        return true;
-                return false;
-            };
-            if (!dirty(p)) {
-                ++p;
-                continue;
-            }
-            size_t q = p + 1;
-            while (q < pages && dirty(q))
-                ++q;
-            size_t first = p * kPage, last = q * kPage < size_t(got) ? q * kPage : size_t(got);
-            if (pwrite(fd, kZeros, last - first, off_t(at + first)) != ssize_t(last - first))
-                return false;
-            p = q;
-        }
-        at += uint32_t(got);
-    }
-    return true;
-}
-
-// Zeroes the first cb bytes of the instance file. Pages whose space was
-// reserved and that no process ever touched read as holes to the host, so
-// only the ranges some process touched are looked at.
-bool zeroInstanceFile(int fd, uint32_t cb)
+// Zeroes the first cb bytes of the instance, mapped at base. Only the
+// ranges the host holds data for are looked at (pages whose space was
+// reserved and that no process touched read as holes), and in them only
+// the pages with something in them are written: a later life costs what
+// its predecessor used. False when the host cannot tell data from holes.
+bool zeroUsedPages(int fd, char *base, uint32_t cb)
 {
     for (off_t at = 0; at < off_t(cb);) {
         off_t data = lseek(fd, at, SEEK_DATA);
         if (data < 0)
-            return errno == ENXIO || zeroFileRange(fd, uint32_t(at), cb);  // nothing more, or no such answers
+            return errno == ENXIO;  // nothing more, or no such answers
         if (data >= off_t(cb))
             return true;
         off_t hole = lseek(fd, data, SEEK_HOLE);
         if (hole < 0 || hole > off_t(cb))
             hole = off_t(cb);
-        if (!zeroFileRange(fd, uint32_t(data), uint32_t(hole)))
-            return false;
+        for (off_t page = data; page < hole; page += kPageSize) {
+            size_t n = hole - page < off_t(kPageSize) ? size_t(hole - page) : kPageSize;
+            const char *p = base + page;
+            bool dirty = false;
+            size_t i = 0;
+            for (; i + sizeof(uint64_t) <= n && !dirty; i += sizeof(uint64_t)) {
+                uint64_t w;
+                memcpy(&w, p + i, sizeof(w));
+                dirty = w != 0;
+            }
+            for (; i < n && !dirty; ++i)
+                dirty = p[i] != 0;
+            if (dirty)
+                memset(base + page, 0, n);
+        }
         at = hole;
     }
     return true;
@@ -191,37 +161,36 @@ bool attachInstance(char *why, size_t cbWhy)
     struct stat st;
     if (fstat(fd, &st) != 0 || (st.st_size < off_t(kInstanceSize) && ftruncate(fd, kInstanceSize) != 0))
         return failAttach(fd, why, cbWhy, "size", name, errno);
-    uint32_t reserved = 0;
-    // What an earlier life says of its shared-memory files is carried over:
-    // the first process need not look through the folder when there are none.
-    uint32_t backingFiles = kBackingFilesUnknown;
-    if (alone) {
-        // A file of an earlier life keeps its reserved space: only what that
-        // life used is zeroed. Any other file starts empty.
-        InstanceHeader old;
-        bool earlier = pread(fd, &old, sizeof(old), 0) == ssize_t(sizeof(old)) && old.magic == kMagic &&
-                       old.version == kVersion && old.size == kInstanceSize && old.used <= kInstanceSize &&
-                       st.st_size == off_t(kInstanceSize);
-        if (earlier) {
-            reserved = old.reserved;
-            backingFiles = old.backingFiles;
-            if (!zeroInstanceFile(fd, old.used))
-                return failAttach(fd, why, cbWhy, "reset", name, errno);
-        } else if (ftruncate(fd, 0) != 0 || ftruncate(fd, kInstanceSize) != 0) {
-            return failAttach(fd, why, cbWhy, "size", name, errno);
-        }
-        if (reserved < kReservedAtCreation) {
-            if (int err = reserveFileSpace(fd, 0, kReservedAtCreation))
-                return failAttach(fd, why, cbWhy, "reserve host space for", name, err);
-            reserved = kReservedAtCreation;
-        }
-    }
     void *p = mmap(nullptr, kInstanceSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (p == MAP_FAILED)
         return failAttach(fd, why, cbWhy, "map", name, errno);
     auto *h = static_cast<InstanceHeader *>(p);
-    if (alone)
+    if (alone) {
+        // A file of an earlier life keeps its reserved space: only what that
+        // life used is zeroed. Any other file starts empty. What an earlier
+        // life says of its shared-memory files is carried over: the first
+        // process need not look through the folder when there are none.
+        bool earlier = st.st_size == off_t(kInstanceSize) && h->magic == kMagic && h->version == kVersion &&
+                       h->size == kInstanceSize && h->used <= kInstanceSize;
+        uint32_t reserved = earlier ? h->reserved : 0;
+        uint32_t backingFiles = earlier ? h->backingFiles : kBackingFilesUnknown;
+        if (!earlier || !zeroUsedPages(fd, static_cast<char *>(p), h->used)) {
+            reserved = 0;
+            backingFiles = kBackingFilesUnknown;
+            if (ftruncate(fd, 0) != 0 || ftruncate(fd, kInstanceSize) != 0) {
+                munmap(p, kInstanceSize);
+                return failAttach(fd, why, cbWhy, "size", name, errno);
+            }
+        }
+        if (reserved < kReservedAtCreation) {
+            if (int err = reserveFileSpace(fd, 0, kReservedAtCreation)) {
+                munmap(p, kInstanceSize);
+                return failAttach(fd, why, cbWhy, "reserve host space for", name, err);
+            }
+            reserved = kReservedAtCreation;
+        }
         initialiseInstance(h, reserved, backingFiles);
+    }
     while (flock(fd, LOCK_SH) != 0 && errno == EINTR) {
     }
     // A launcher that became this process (os2run) kept its hold across the
@@ -350,7 +319,7 @@ void *instanceSection(const char *name, size_t size)
         return nullptr;
     if (h.used + rounded > h.reserved) {
         // Only what is not reserved yet: reserving a range again would mark
-        // its pages as written for the host (see zeroInstanceFile).
+        // its pages as written for the host (see zeroUsedPages).
         uint32_t from = h.used > h.reserved ? h.used : h.reserved;
         if (reserveFileSpace(gInstanceFd, from, off_t(h.used + rounded - from)) != 0)
             return nullptr;

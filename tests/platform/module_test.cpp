@@ -50,6 +50,25 @@ std::string runModLoad(std::vector<std::string> vars = {"LIBPATH=" + os2Path(kMo
 
 }  // namespace
 
+// Each os2run below is one whole life of an instance of its own: a later
+// life finds what the earlier one left zeroed, so the first module it
+// meets gets the first handle again, whichever module that is.
+TEST(Modules, ALaterLifeOfTheInstanceHandsOutHandlesAfresh)
+{
+    const std::string key = std::string(getenv("OS2_INSTANCE")) + "-lives";
+    const std::string folders[] = {kModuleDir, OS2_TEST_OTHER_MODULE_DIR, kModuleDir};
+    std::vector<std::string> handles;
+    for (const std::string &folder : folders) {
+        Os2runResult r = runThroughOs2run("mod_load", {}, {{"OS2_INSTANCE", key}, {"LIBPATH", os2Path(folder)}});
+        EXPECT_EQ(r.status, 0) << r.out;
+        handles.push_back(field(r.out, "h1"));
+    }
+    unlink(("/dev/shm/os2-" + std::to_string(getuid()) + "-" + key).c_str());
+    EXPECT_FALSE(handles[0].empty());
+    EXPECT_EQ(handles[1], handles[0]) << "a module of the earlier life kept its handle";
+    EXPECT_EQ(handles[2], handles[0]);
+}
+
 TEST(Modules, LibraryByNameHasOneHandleInEveryProcess)
 {
     // This process meets the library first, by its full path.
