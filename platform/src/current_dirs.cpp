@@ -7,6 +7,7 @@
 #include <os2/errors.h>
 #include <os2/filesys.h>
 #include <pthread.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -44,7 +45,8 @@ bool gStarted;
 DirSection *section()
 {
     if (!gSection) {
-        auto *s = static_cast<DirSection *>(instanceSection("curdirs", sizeof(DirSection)));
+        auto *s = static_cast<DirSection *>(
+            instanceSlotSection("curdirs", sizeof(DirSection), offsetof(DirSection, records), sizeof(DirRecord)));
         if (!s)
             return nullptr;
         InstanceLock lock;

@@ -49,7 +49,8 @@ struct FlagRecord {
 
 FlagRecord *records()
 {
-    static FlagRecord *r = static_cast<FlagRecord *>(instanceSection("processflags", sizeof(FlagRecord) * kMaxProcesses));
+    static FlagRecord *r = static_cast<FlagRecord *>(
+        instanceSlotSection("processflags", sizeof(FlagRecord) * kMaxProcesses, 0, sizeof(FlagRecord)));
     return r;
 }
 

@@ -20,7 +20,7 @@ namespace os2 {
 namespace {
 
 constexpr uint32_t kMagic = 0x3253494F;        // "OIS2"
-constexpr uint32_t kVersion = 4;
+constexpr uint32_t kVersion = 5;
 constexpr uint32_t kInstanceSize = 64u << 20;  // sparse; pages appear as they are used
 // Host space reserved when the instance is created: the header and the
 // sections the services carve, so that a full host folder is reported then
@@ -52,22 +52,21 @@ uint32_t settingFromEnv(const char *name, uint32_t fallback)
     return end != v ? static_cast<uint32_t>(n) : fallback;
 }
 
-// Zeroes the first cb bytes of the instance, mapped at base. Only the
-// ranges the host holds data for are looked at (pages whose space was
-// reserved and that no process touched read as holes), and in them only
-// the pages with something in them are written: a later life costs what
-// its predecessor used. False when the host cannot tell data from holes.
-bool zeroUsedPages(int fd, char *base, uint32_t cb)
+// Zeroes, in [from, end) of the instance mapped at base, the pages with
+// something in them. Only the ranges the host holds data for are looked at
+// (pages whose space was reserved and that no process touched read as
+// holes). False when the host cannot tell data from holes.
+bool zeroUsedPages(int fd, char *base, off_t from, off_t end)
 {
-    for (off_t at = 0; at < off_t(cb);) {
+    for (off_t at = from; at < end;) {
         off_t data = lseek(fd, at, SEEK_DATA);
         if (data < 0)
             return errno == ENXIO;  // nothing more, or no such answers
-        if (data >= off_t(cb))
+        if (data >= end)
             return true;
         off_t hole = lseek(fd, data, SEEK_HOLE);
-        if (hole < 0 || hole > off_t(cb))
-            hole = off_t(cb);
+        if (hole < 0 || hole > end)
+            hole = end;
         for (off_t page = data; page < hole; page += kPageSize) {
             size_t n = hole - page < off_t(kPageSize) ? size_t(hole - page) : kPageSize;
             const char *p = base + page;
@@ -86,6 +85,42 @@ bool zeroUsedPages(int fd, char *base, uint32_t cb)
         at = hole;
     }
     return true;
+}
+
+// Zeroes what the earlier life of the instance mapped at base carved and
+// used, so that this life costs what that one used: the records of per-slot
+// sections beyond the slots it handed out were never written and are not
+// looked at (the host's walk through reserved pages is slow).
+bool zeroEarlierLife(int fd, char *base)
+{
+    const auto &old = *reinterpret_cast<const InstanceHeader *>(base);
+    struct Range {
+        uint32_t from, end;
+    } unused[kMaxSections];
+    unsigned n = 0;
+    const uint32_t used = old.used;
+    for (const SectionEntry &e : old.sections) {
+        if (!e.offset || !e.cbRecord || e.offset >= used || e.size > used - e.offset)
+            continue;
+        uint64_t written = uint64_t(e.recordsOffset) + uint64_t(old.slotsUsed) * e.cbRecord;
+        if (written >= e.size)
+            continue;
+        Range r{e.offset + uint32_t(written), e.offset + e.size};
+        unsigned at = n++;
+        for (; at > 0 && unused[at - 1].from > r.from; --at)
+            unused[at] = unused[at - 1];
+        unused[at] = r;
+    }
+    // The header is zeroed on the way: everything needed is read by now.
+    off_t at = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        if (off_t(unused[i].from) < at)
+            continue;  // overlapping records: a header no life wrote
+        if (!zeroUsedPages(fd, base, at, unused[i].from))
+            return false;
+        at = unused[i].end;
+    }
+    return zeroUsedPages(fd, base, at, used);
 }
 
 void initialiseInstance(InstanceHeader *h, uint32_t reserved, uint32_t backingFiles)
@@ -174,7 +209,7 @@ bool attachInstance(char *why, size_t cbWhy)
                        h->size == kInstanceSize && h->used <= kInstanceSize;
         uint32_t reserved = earlier ? h->reserved : 0;
         uint32_t backingFiles = earlier ? h->backingFiles : kBackingFilesUnknown;
-        if (!earlier || !zeroUsedPages(fd, static_cast<char *>(p), h->used)) {
+        if (!earlier || !zeroEarlierLife(fd, static_cast<char *>(p))) {
             reserved = 0;
             backingFiles = kBackingFilesUnknown;
             if (ftruncate(fd, 0) != 0 || ftruncate(fd, kInstanceSize) != 0) {
@@ -306,7 +341,7 @@ InstanceLock::~InstanceLock()
     unlockRobust(&instance().lock);
 }
 
-void *instanceSection(const char *name, size_t size)
+void *instanceSlotSection(const char *name, size_t size, uint32_t recordsOffset, uint32_t cbRecord)
 {
     InstanceHeader &h = instance();
     InstanceLock lock;
@@ -330,11 +365,18 @@ void *instanceSection(const char *name, size_t size)
             strncpy(e.name, name, sizeof(e.name) - 1);
             e.offset = h.used;
             e.size = static_cast<uint32_t>(rounded);
+            e.recordsOffset = recordsOffset;
+            e.cbRecord = cbRecord;
             h.used += static_cast<uint32_t>(rounded);
             return reinterpret_cast<char *>(&h) + e.offset;  // fresh pages of the file read zero
         }
     }
     return nullptr;
+}
+
+void *instanceSection(const char *name, size_t size)
+{
+    return instanceSlotSection(name, size, 0, 0);
 }
 
 uint64_t hostStartTime(pid_t hostPid, char *state)
@@ -489,6 +531,11 @@ ProcessSlot *allocateSlot(uint16_t ppid)
             return nullptr;
     }
     // Ids run upwards through the 16-bit range, skipping those in use.
+    // Before the slot is anyone's: a later life looks at the per-slot
+    // records of the slots below.
+    uint32_t index = uint32_t(free - h.procs);
+    if (index >= h.slotsUsed)
+        h.slotsUsed = index + 1;
     uint32_t pid = h.nextPid;
     for (;;) {
         if (pid > 0xFFFF || pid < 2)

@@ -43,10 +43,14 @@ struct InstanceSettings {
 
 // Named sections of the instance: each service keeps its shared state in a
 // section of its own, carved once and found by name in every process.
+// A section of per-slot records has them at recordsOffset, cbRecord bytes
+// each, in process slot order.
 struct SectionEntry {
     char     name[24];
     uint32_t offset;
     uint32_t size;
+    uint32_t recordsOffset;
+    uint32_t cbRecord;       // 0: no per-slot records
 };
 constexpr uint32_t kMaxSections = 32;
 
@@ -66,6 +70,7 @@ struct InstanceHeader {
     ProcessSlot      procs[kMaxProcesses];
     uint32_t         backingFiles;  // at least the shared-memory files of the instance on the host;
                                     // kBackingFilesUnknown after a life it cannot tell of
+    uint32_t         slotsUsed;     // every slot below was handed out in this life, none above
 };
 
 InstanceHeader &instance();
@@ -88,6 +93,10 @@ public:
 // A zeroed section of the instance, created on first use, its host space
 // reserved. Returns null when the instance is full or the host has no room.
 void *instanceSection(const char *name, size_t size);
+// The same for a section of per-slot records (records[slot] at
+// recordsOffset, cbRecord bytes each): a later life of the instance zeroes
+// only the records of the slots the earlier one handed out.
+void *instanceSlotSection(const char *name, size_t size, uint32_t recordsOffset, uint32_t cbRecord);
 
 // Attaches this process to the instance (instance() does so on first use
 // and ends the process when it cannot). False, with the reason in why,
