@@ -168,24 +168,30 @@ uint32_t pairOfFile(uint64_t dev, uint64_t ino)
     return pairOf<bits>(st);
 }
 
+// Every cache line of the bytes from p on.
+void prefetchBytes(const void *p, size_t cb)
+{
+    const char *at = static_cast<const char *>(p);
+    for (size_t off = 0; off < cb; off += 64)
+        __builtin_prefetch(at + off);
+    __builtin_prefetch(at + cb - 1);
+}
+
 }  // namespace
 
 void prefetchKept(uint64_t dev, uint64_t ino)
 {
-    const RecordSlot *records = gRecords + pairOfFile<kRecordSlotBits>(dev, ino);
+    prefetchBytes(gRecords + pairOfFile<kRecordSlotBits>(dev, ino), 2 * sizeof(RecordSlot));
     const ListSlot *lists = gLists + pairOfFile<kListSlotBits>(dev, ino);
-    for (int i = 0; i < 2; ++i) {
-        __builtin_prefetch(&records[i].stamp);
+    for (int i = 0; i < 2; ++i)
         __builtin_prefetch(&lists[i].stamp);
-    }
 }
 
 void prefetchKeptList(uint64_t dev, uint64_t ino)
 {
     const ListSlot *lists = gLists + pairOfFile<kListSlotBits>(dev, ino);
     for (int i = 0; i < 2; ++i)
-        for (size_t at = 0; at < sizeof(lists[i].list); at += 64)
-            __builtin_prefetch(lists[i].list + at);
+        prefetchBytes(lists[i].list, sizeof(lists[i].list));
 }
 
 namespace {

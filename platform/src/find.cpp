@@ -19,6 +19,7 @@
 #include "file_info.h"
 #include "hostutil.h"
 #include "paths.h"
+#include "share_modes.h"
 
 using namespace os2;
 
@@ -263,8 +264,11 @@ APIRET fill(Search &s, uint8_t *buf, ULONG cbBuf, size_t start, ULONG want, ULON
         s.dev = facts.dev;
         if (!s.eas)
             facts.meta.cbList = kEmptyListSize;
-        else if (facts.meta.cbList > kEmptyListSize && !facts.meta.inOverflow)
-            prefetchKeptList(facts.dev, facts.ino);   // for a query of its attributes that may follow
+        else if (facts.meta.cbList > kEmptyListSize && !facts.meta.inOverflow) {
+            // For a query of its attributes that may follow.
+            prefetchKeptList(facts.dev, facts.ino);
+            prefetchDenied(facts.dev, facts.ino);
+        }
         if (!attributesPass(attributesOf(facts), s.attr))
             continue;
         EaList list;

@@ -122,6 +122,12 @@ bool mayBeDenied(uint64_t dev, uint64_t ino)
     return true;  // the table is full around it
 }
 
+void prefetchDenied(uint64_t dev, uint64_t ino)
+{
+    if (DenyTable *t = denyTable())
+        __builtin_prefetch(&t->digests[digestOf(dev, ino) % kDenySlots]);
+}
+
 APIRET claimShareMode(int fd, bool fdReadable, const ShareRequest &req)
 {
     if (req.denyRead || req.denyWrite)

@@ -38,5 +38,7 @@ bool openDenies(int fd, bool read, bool write);
 // something: false only when no open of the instance ever denied anything
 // on it, so that a query may skip the probe.
 bool mayBeDenied(uint64_t dev, uint64_t ino);
+// Starts loading where mayBeDenied looks for the file, for a query to come.
+void prefetchDenied(uint64_t dev, uint64_t ino);
 
 }  // namespace os2
