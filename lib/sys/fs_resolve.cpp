@@ -425,6 +425,82 @@ APIRET readSymlink(Resolution &r, fsea::LinkValue *pValue, fsea::Link *penmLink,
     return NO_ERROR;
 }
 
+// What the search of a component told: its attribute bits, OS/2's size of
+// its attributes, and its name as the volume stores it.
+struct Found {
+    ULONG fAttr;
+    ULONG cbEAs;
+    unsigned cchName;
+    char achName[CCHMAXPATHCOMP];
+};
+
+// The last component that is followed, on a drive with Unix attributes:
+// one search brings its status and every Unix attribute together, into
+// r.pLast (the status at the level the status back end asks first, its
+// sizes and attribute bits from the search's, cbList the size of the Unix
+// attributes it has). ERROR_BUFFER_OVERFLOW when they do not fit.
+APIRET searchWithAttributes(Resolution &r, const char *pszNative, Found *pFound)
+{
+    constexpr unsigned cbRoom = sizeof(r.pLast->u);
+    union {
+        EAOP2 Op;
+        char ach[FIND_EAOP2_FIRST_ENTRY + FIND_LEVEL3_FEA2LIST + cbRoom + 1 + CCHMAXPATHCOMP];
+    } u __attribute__((aligned(4)));
+    u.Op = {(PGEA2LIST)&__libc_gFsUnixAttribsGEA2List, nullptr, 0};
+    HDIR hDir = HDIR_CREATE;
+    ULONG cFound = 1;
+    APIRET rc = DosFindFirst(pszNative, &hDir, kFindAttributes, &u, sizeof(u), &cFound, FIL_QUERYEASFROMLIST);
+    if (rc != NO_ERROR)
+        return rc;
+    DosFindClose(hDir);
+    if (cFound == 0)
+        return ERROR_FILE_NOT_FOUND;
+    const char *pchRecord = u.ach + FIND_EAOP2_FIRST_ENTRY;
+    FILESTATUS3 st3;
+    memcpy(&st3, pchRecord + sizeof(ULONG), sizeof(st3));
+    const auto *pList = reinterpret_cast<const FEA2LIST *>(pchRecord + FIND_LEVEL3_FEA2LIST);
+    unsigned cbList = pList->cbList;
+    if (cbList > cbRoom)
+        return ERROR_BUFFER_OVERFLOW;
+    const char *pchName = pchRecord + FIND_LEVEL3_FEA2LIST + cbList;
+    pFound->cchName = static_cast<unsigned char>(pchName[0]);
+    memcpy(pFound->achName, pchName + 1, pFound->cchName);
+    pFound->fAttr = st3.attrFile;
+
+    // OS/2's size of the Unix attributes the file has (4 + 5 + name +
+    // value each).
+    ULONG cbEAs = sizeof(ULONG);
+    unsigned off = sizeof(ULONG);
+    bool fBad = false;
+    for (const FEA2 *pFea = cbList > sizeof(ULONG) ? fsea::recordAt(pList, cbList, off) : nullptr; pFea;
+         pFea = fsea::nextRecord(pList, cbList, &off, pFea, &fBad))
+        if (pFea->cbValue != 0)
+            cbEAs += 5 + pFea->cbName + pFea->cbValue;
+    pFound->cbEAs = cbEAs;
+
+    corvx0::sys::LastAttribs &Last = *r.pLast;
+    memcpy(&Last.u.List, pList, cbList);
+    Last.fHave = true;
+    Last.ulLevel = corvx0::sys::statusLevelOf(true, __libc_gfHaveLFS);
+    // A size the search could not tell in 32 bits leaves the status to the
+    // status back end's own query.
+    if (__libc_gfHaveLFS) {
+        FILESTATUS4L &st = Last.Status.st4L;
+        memcpy(&st, &st3, __builtin_offsetof(FILESTATUS3, cbFile));
+        st.cbFile = st3.cbFile;
+        st.cbFileAlloc = st3.cbFileAlloc;
+        st.attrFile = st3.attrFile;
+        st.cbList = cbEAs;
+        Last.fHaveStatus = st3.cbFile != 0xFFFFFFFF && st3.cbFileAlloc != 0xFFFFFFFF;
+    } else {
+        FILESTATUS4 &st = Last.Status.st4;
+        memcpy(&st, &st3, sizeof(st3));
+        st.cbList = cbEAs;
+        Last.fHaveStatus = true;
+    }
+    return NO_ERROR;
+}
+
 // Phase 3: the walk, one component at a time.
 Next walk(Resolution &r, char *pszScratch, int *prc)
 {
@@ -481,9 +557,19 @@ Next walk(Resolution &r, char *pszScratch, int *prc)
         ULONG ulLevel = fLast && r.pLast ? corvx0::sys::statusLevelOf(r.fUnixEAs, __libc_gfHaveLFS)
                         : r.fUnixEAs     ? FIL_QUERYEASIZE
                                          : FIL_STANDARD;
-        APIRET rcOS2 = DosFindFirst(pszNative, &hDir, kFindAttributes, &u, sizeof(u), &cFound, ulLevel);
-        if (rcOS2 == NO_ERROR)
-            DosFindClose(hDir);
+        Found Fnd;
+        bool fListed = fLast && r.pLast && r.fUnixEAs && (r.fFlags & FSRES_FOLLOW_LAST);
+        APIRET rcOS2 = ERROR_BUFFER_OVERFLOW;
+        if (fListed) {
+            rcOS2 = searchWithAttributes(r, pszNative, &Fnd);
+            cFound = rcOS2 == NO_ERROR;
+            fListed = rcOS2 != ERROR_BUFFER_OVERFLOW && rcOS2 != ERROR_EA_LIST_INCONSISTENT;
+        }
+        if (!fListed) {
+            rcOS2 = DosFindFirst(pszNative, &hDir, kFindAttributes, &u, sizeof(u), &cFound, ulLevel);
+            if (rcOS2 == NO_ERROR)
+                DosFindClose(hDir);
+        }
         if (rcOS2 != NO_ERROR || cFound == 0) {
             __libc_LogMsg(__LIBC_LOG_NO_TS, nullptr, kGroup, "fsResolveUnix",
                           "DosFindFirst('%s',,,,,) -> %d resolving '%s'\n", pszNative, int(rcOS2), r.pszUserPath);
@@ -494,7 +580,10 @@ Next walk(Resolution &r, char *pszScratch, int *prc)
         ULONG fAttr, cbEAs = 0;
         unsigned cchName;
         const char *pchName;
-        switch (ulLevel) {
+        switch (fListed ? FIL_QUERYEASFROMLIST : ulLevel) {
+        case FIL_QUERYEASFROMLIST:
+            fAttr = Fnd.fAttr, cbEAs = Fnd.cbEAs, cchName = Fnd.cchName, pchName = Fnd.achName;
+            break;
         case FIL_QUERYEASIZE:
             fAttr = u.Fb4.attrFile, cbEAs = u.Fb4.cbList, cchName = u.Fb4.cchName, pchName = u.Fb4.achName;
             break;
@@ -508,7 +597,7 @@ Next walk(Resolution &r, char *pszScratch, int *prc)
             fAttr = u.Fb3.attrFile, cchName = u.Fb3.cchName, pchName = u.Fb3.achName;
             break;
         }
-        if (fLast && r.pLast) {
+        if (fLast && r.pLast && !fListed) {
             // The record past its offset word is the level's status record.
             memcpy(&r.pLast->Status, u.ach + sizeof(ULONG), sizeof(r.pLast->Status));
             r.pLast->ulLevel = ulLevel;
@@ -525,7 +614,13 @@ Next walk(Resolution &r, char *pszScratch, int *prc)
             fsea::LinkValue Value;
             fsea::Link enmLink;
             bool fFound;
-            APIRET rcRead = readSymlink(r, &Value, &enmLink, achEAs, sizeof(achEAs), fLast && r.pLast, &fFound);
+            APIRET rcRead = NO_ERROR;
+            if (fListed) {
+                enmLink = fsea::symlinkOf(&r.pLast->u.List, sizeof(r.pLast->u), &Value);
+                fFound = true;
+            } else {
+                rcRead = readSymlink(r, &Value, &enmLink, achEAs, sizeof(achEAs), fLast && r.pLast, &fFound);
+            }
             if (!fFound) {
                 pszNative[iEnd] = chSaved;
                 *prc = searchFailure(r, rcRead, fLast);

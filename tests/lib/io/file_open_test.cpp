@@ -405,6 +405,19 @@ TEST(Stat, TimesAreUtcAndOfThePathsFile)
     libc_close(fh);
 }
 
+// A size past 32 bits, more than a search's level-3 record tells, comes
+// whole, with the Unix attributes.
+TEST(Stat, ASizePast32BitsComesWhole)
+{
+    hostFile("big.dat", "b");
+    ASSERT_EQ(::truncate64("big.dat", 5LL << 30), 0);
+    setEa32("big.dat", "MODE", 0100640);
+    LibcStat st;
+    ASSERT_EQ(libc_stat("big.dat", &st), 0) << err();
+    EXPECT_EQ(st.st_size, 5LL << 30);
+    EXPECT_EQ(st.st_mode, 0100640u);
+}
+
 TEST(Stat, DevicesAndPipesByName)
 {
     LibcStat st;
