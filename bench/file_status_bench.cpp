@@ -65,14 +65,16 @@ void makeTree()
     if (os2SetDrive(kDriveEA, (gRoot + "/ea").c_str(), "JFS") != NO_ERROR
         || os2SetDrive(kDriveLAN, (gRoot + "/lan").c_str(), "LAN") != NO_ERROR)
         abort();
-    // The EA drive's file carries its Unix attributes, as one made by the
-    // library does.
-    for (char chDrive : {'E', 'L'}) {
-        int fh = corvx0_open(drivePath(chDrive).c_str(), kO_WRONLY | kO_CREAT, 0644);
-        if (fh < 0)
-            abort();
-        corvx0_close(fh);
-    }
+    // The EA drive's files carry their Unix attributes, as ones made by the
+    // library do. The file the create-truncate cases replace is there from
+    // the start, so that whichever case runs first finds it.
+    for (char chDrive : {'E', 'L'})
+        for (const char *pszLeaf : {kLeaf, kMadeLeaf}) {
+            int fh = corvx0_open(drivePath(chDrive, pszLeaf).c_str(), kO_WRONLY | kO_CREAT, 0644);
+            if (fh < 0)
+                abort();
+            corvx0_close(fh);
+        }
 }
 
 void removeTree() { system(("rm -rf '" + gRoot + "'").c_str()); }
