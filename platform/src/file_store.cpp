@@ -421,8 +421,12 @@ bool readOverflow(uint64_t id, EaList *out)
 
 class ListLock {
 public:
-    explicit ListLock(FileRef f)
+    // held: the caller holds the file's lock already, on a descriptor of an
+    // open no one else shares.
+    explicit ListLock(FileRef f, bool held = false)
     {
+        if (held)
+            return;
         char proc[32];
         const char *path = f.path;
         if (f.fd >= 0) {
@@ -887,11 +891,11 @@ APIRET applyEaChanges(FileRef f, const FEA2LIST *changes, ULONG *oError)
 }
 
 APIRET replaceEaList(FileRef f, const FEA2LIST *changes, uint8_t attributes, const FDATE &cdate, const FTIME &ctime,
-                     ULONG *oError)
+                     ULONG *oError, bool lockHeld)
 {
     if (APIRET rc = checkEaChanges(changes, oError); rc != NO_ERROR)
         return rc;
-    ListLock lock(f);
+    ListLock lock(f, lockHeld);
     EaList list;
     if (APIRET rc = applyRecords(changes, &list); rc != NO_ERROR)
         return rc;

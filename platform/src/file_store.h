@@ -151,9 +151,11 @@ APIRET applyEaChanges(FileRef f, const FEA2LIST *changes, ULONG *oError);
 // Gives a file that is being replaced the list of changes alone (the old
 // list goes) and a new info record with these bits and creation time, in
 // place of the old attributes: nothing is removed first. Errors as for
-// applyEaChanges.
+// applyEaChanges. lockHeld: the caller holds the host flock of the file on
+// f.fd, an open no one else shares yet (DosOpen between its share-mode
+// check and handing the handle out); the list's lock is that one.
 APIRET replaceEaList(FileRef f, const FEA2LIST *changes, uint8_t attributes, const FDATE &cdate, const FTIME &ctime,
-                     ULONG *oError);
+                     ULONG *oError, bool lockHeld = false);
 // Drops the list of a file that is going away (before it is deleted or
 // replaced): its overflow file, if this file owns it. replace: also the
 // host attributes (the file stays).

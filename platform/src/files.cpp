@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
@@ -245,8 +246,9 @@ int createWithList(const char *host, int flags, const FEA2LIST *eas, ULONG *oErr
 // replaced one the list given with the open in place of its old one, and,
 // for a read-only one, the host's write bits cleared (the creating handle
 // keeps its access). known: the file's host mode, or -1 to read it.
+// lockHeld: as for replaceEaList.
 APIRET applyCreationAttributes(int fd, ULONG ulAttribute, bool replaced, const FEA2LIST *eas, ULONG *oError,
-                               mode_t known)
+                               mode_t known, bool lockHeld)
 {
     FileRef f{fd, nullptr};
     FDATE d;
@@ -259,7 +261,7 @@ APIRET applyCreationAttributes(int fd, ULONG ulAttribute, bool replaced, const F
         static const ULONG kNoList = 4;
         ULONG oNone = 0;
         rc = replaceEaList(f, eas ? eas : reinterpret_cast<const FEA2LIST *>(&kNoList), bits, d, t,
-                           eas ? oError : &oNone);
+                           eas ? oError : &oNone, lockHeld);
         if (!eas && rc == ERROR_EAS_NOT_SUPPORTED)
             rc = NO_ERROR;  // a host without them keeps none
     } else {
@@ -401,7 +403,12 @@ APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, LONGLONG cbFile,
     req.write = access != OPEN_ACCESS_READONLY;
     req.denyRead = share == OPEN_SHARE_DENYREADWRITE || share == OPEN_SHARE_DENYREAD;
     req.denyWrite = share == OPEN_SHARE_DENYREADWRITE || share == OPEN_SHARE_DENYWRITE;
-    rc = claimShareMode(fd, req.read, req);
+    // A replaced file keeps the file's lock from the check of its share
+    // mode through its new size and list: the same lock serialises the
+    // lists' changes, and this open is no one else's yet.
+    bool replaced = action == FILE_TRUNCATED;
+    rc = claimShareMode(fd, req.read, req, replaced);
+    bool locked = replaced && rc == NO_ERROR;
     // The file's contents change only once the open is granted; a handle
     // without write access cannot size the file itself.
     if (rc == NO_ERROR && (action == FILE_TRUNCATED || action == FILE_CREATED)) {
@@ -409,9 +416,11 @@ APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, LONGLONG cbFile,
         if (sized != 0)
             rc = apiretFromErrno(errno);
         if (rc == NO_ERROR)
-            rc = applyCreationAttributes(fd, ulAttribute, action == FILE_TRUNCATED, eas,
-                                         peaop2 ? &peaop2->oError : nullptr, openedMode);
+            rc = applyCreationAttributes(fd, ulAttribute, replaced, eas, peaop2 ? &peaop2->oError : nullptr,
+                                         openedMode, locked);
     }
+    if (locked)
+        flock(fd, LOCK_UN);
     if (rc != NO_ERROR) {
         if (action == FILE_CREATED)
             dropEaList(FileRef{fd, nullptr}, false);

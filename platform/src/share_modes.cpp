@@ -128,7 +128,7 @@ void prefetchDenied(uint64_t dev, uint64_t ino)
         __builtin_prefetch(&t->digests[digestOf(dev, ino) % kDenySlots]);
 }
 
-APIRET claimShareMode(int fd, bool fdReadable, const ShareRequest &req)
+APIRET claimShareMode(int fd, bool fdReadable, const ShareRequest &req, bool keepLocked)
 {
     if (req.denyRead || req.denyWrite)
         noteDenyingOpen(fd);
@@ -157,7 +157,8 @@ APIRET claimShareMode(int fd, bool fdReadable, const ShareRequest &req)
         if (req.denyWrite)
             mark(fd, fdReadable, DenyWrite, slot);
     }
-    flock(fd, LOCK_UN);
+    if (rc != NO_ERROR || !keepLocked)
+        flock(fd, LOCK_UN);
     return rc;
 }
 

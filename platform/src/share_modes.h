@@ -25,7 +25,10 @@ struct ShareRequest {
 
 // Checks the request against the opens of the file that fd refers to and
 // marks fd's open with it. ERROR_SHARING_VIOLATION on a conflict.
-APIRET claimShareMode(int fd, bool fdReadable, const ShareRequest &req);
+// keepLocked: a granted claim leaves the host flock of the file held on fd
+// (it serialises the lists' changes too), for the caller to let go with
+// flock(fd, LOCK_UN) or by closing fd.
+APIRET claimShareMode(int fd, bool fdReadable, const ShareRequest &req, bool keepLocked = false);
 
 // Whether the file is open anywhere (for the services that must refuse
 // deleting or renaming open files).
