@@ -76,8 +76,11 @@ int applyDuplicate(__LIBC_PFORKPKGHDR pHdr)
         // Only the attribute bits: the free, shared and base bits of the
         // sender's query are no request.
         unsigned fAttribs = pChunk->fFlags & __LIBC_FORK_FLAGS_ATTRIBUTES;
+        // Pages this call commits are fresh, all zero.
+        bool fFresh = false;
         if (fSync && fAttribs != fExpected) {
             APIRET rc = DosSetMem(reinterpret_cast<void *>(pChunk->pv), pChunk->cbVirt, fAttribs);
+            fFresh = rc == NO_ERROR && (fAttribs & PAG_COMMIT);
             if (rc != NO_ERROR && (fAttribs & PAG_COMMIT))
                 rc = DosSetMem(reinterpret_cast<void *>(pChunk->pv), pChunk->cbVirt, fAttribs & ~PAG_COMMIT);
             if (rc != NO_ERROR) {
@@ -88,7 +91,7 @@ int applyDuplicate(__LIBC_PFORKPKGHDR pHdr)
         }
         char *pData = p + sizeof(*pChunk) + pChunk->offData;
         if (pChunk->cb)
-            forkPlacePages(reinterpret_cast<void *>(pChunk->pv), pData, pChunk->cb);
+            forkPlacePages(reinterpret_cast<void *>(pChunk->pv), pData, pChunk->cb, fFresh);
         p = pData + pChunk->cb;
     }
     return 0;

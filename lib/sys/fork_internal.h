@@ -52,8 +52,9 @@ int forkCompletionCallback(__LIBC_PFORKHANDLE pForkHandle, __LIBC_PFNCOMPLETIONC
 void forkCopyPages(void *pvDst, const void *pvSrc, size_t cb);
 // Puts received pages in place: a page that is zero both in the packet and
 // here is not written, so memory this process never touched (fresh private
-// pages) stays unallocated.
-void forkPlacePages(void *pvDst, const void *pvSrc, size_t cb);
+// pages) stays unallocated. fFresh: the pages were committed just now, so
+// they are zero without being read.
+void forkPlacePages(void *pvDst, const void *pvSrc, size_t cb, bool fFresh);
 
 // The handle's semaphores, read while the handle is still this side's.
 struct ForkHandleSems {

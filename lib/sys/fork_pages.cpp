@@ -152,13 +152,13 @@ void forkCopyPages(void *pvDst, const void *pvSrc, size_t cb)
     pfnForkBthCopyPages(pvDst, pvSrc, cb);
 }
 
-void forkPlacePages(void *pvDst, const void *pvSrc, size_t cb)
+void forkPlacePages(void *pvDst, const void *pvSrc, size_t cb, bool fFresh)
 {
     auto *pDst = static_cast<char *>(pvDst);
     auto *pSrc = static_cast<const char *>(pvSrc);
     size_t cbRun = 0;
     for (size_t off = 0; off < cb; off += kForkPage) {
-        if (!pageIsZero(pSrc + off) || !pageIsZero(pDst + off)) {
+        if (!pageIsZero(pSrc + off) || (!fFresh && !pageIsZero(pDst + off))) {
             cbRun += kForkPage;
             continue;
         }
