@@ -9,11 +9,32 @@
 
 using namespace os2;
 
+namespace {
+
+// Whether the count may be written: it is probed unless the thread runs
+// on its own stack and the count lies between where it stands and the
+// stack's top, memory in use and so mapped (as the callers' counts do).
+bool countWritable(PULONG pulNesting)
+{
+    if (tOwnsThreadBlock) {
+        const TIB &tib = currentThreadBlock()->tib;
+        auto p = reinterpret_cast<uintptr_t>(pulNesting);
+        auto sp = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+        auto low = reinterpret_cast<uintptr_t>(tib.tib_pstack);
+        auto top = reinterpret_cast<uintptr_t>(tib.tib_pstacklimit);
+        if (sp >= low && sp < top && p >= sp && p < top && top - p >= sizeof(ULONG))
+            return true;
+    }
+    return probeWrite(pulNesting, sizeof(*pulNesting));
+}
+
+}  // namespace
+
 extern "C" {
 
 OS2API APIRET APIENTRY DosEnterMustComplete(PULONG pulNesting)
 {
-    if (pulNesting && !probeWrite(pulNesting, sizeof(*pulNesting)))
+    if (pulNesting && !countWritable(pulNesting))
         return ERROR_INVALID_ADDRESS;
     TIB2 &tib2 = currentThreadBlock()->tib2;
     if (tib2.tib2_usMCCount == 0xFFFF)
@@ -27,7 +48,7 @@ OS2API APIRET APIENTRY DosEnterMustComplete(PULONG pulNesting)
 
 OS2API APIRET APIENTRY DosExitMustComplete(PULONG pulNesting)
 {
-    if (pulNesting && !probeWrite(pulNesting, sizeof(*pulNesting)))
+    if (pulNesting && !countWritable(pulNesting))
         return ERROR_INVALID_ADDRESS;
     TIB2 &tib2 = currentThreadBlock()->tib2;
     if (tib2.tib2_usMCCount == 0)
