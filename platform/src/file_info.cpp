@@ -80,6 +80,7 @@ int hostFdOf(HFILE h) { return int(h); }
 struct LastHandleStatus {
     int       fd = -1;
     FileFacts facts{};
+    USHORT    times[6];   // fillTimes of the facts
 };
 thread_local LastHandleStatus tLastHandleStatus __attribute__((tls_model("initial-exec")));
 
@@ -250,12 +251,15 @@ size_t statusSize(ULONG level)
     }
 }
 
-void fillStatus(ULONG level, const FileFacts &facts, void *out)
+void fillStatus(ULONG level, const FileFacts &facts, void *out, const USHORT *times)
 {
     auto *p = static_cast<uint8_t *>(out);
-    USHORT times[6];
-    fillTimes(facts, times);
-    memcpy(p, times, sizeof(times));
+    USHORT made[6];
+    if (!times) {
+        fillTimes(facts, made);
+        times = made;
+    }
+    memcpy(p, times, sizeof(made));
     ULONG attr = attributesOf(facts);
     bool dir = S_ISDIR(facts.mode);
     uint64_t size = dir ? 0 : facts.size, alloc = dir ? 0 : facts.allocated;
@@ -454,8 +458,10 @@ APIRET queryEas(FileRef f, bool eas, PVOID pInfo, ULONG cbInfo, const FileMeta *
     return NO_ERROR;
 }
 
-// A level's answer from the facts of the file (facts: null to read them).
-APIRET queryInfo(FileRef f, bool eas, ULONG level, PVOID pInfo, ULONG cbInfo, FileFacts *known = nullptr)
+// A level's answer from the facts of the file (facts: null to read them;
+// times: their six time words, when made already).
+APIRET queryInfo(FileRef f, bool eas, ULONG level, PVOID pInfo, ULONG cbInfo, FileFacts *known = nullptr,
+                 const USHORT *times = nullptr)
 {
     if (level == FIL_QUERYEASFROMLIST)
         return queryEas(f, eas, pInfo, cbInfo, known ? &known->meta : nullptr);
@@ -471,7 +477,7 @@ APIRET queryInfo(FileRef f, bool eas, ULONG level, PVOID pInfo, ULONG cbInfo, Fi
             return rc;
     if (!eas)
         facts.meta.cbList = kEmptyListSize;
-    fillStatus(level, facts, pInfo);
+    fillStatus(level, facts, pInfo, times);
     return NO_ERROR;
 }
 
@@ -627,14 +633,18 @@ OS2API APIRET APIENTRY DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo
     bool eas = driveKeepsEas(f);
     if (statusSize(ulInfoLevel) != 0) {
         FileFacts facts;
+        LastHandleStatus &last = tLastHandleStatus;
+        const USHORT *times = last.times;
         if (!repeatedStatusOf(f.fd, &facts)) {
             if (APIRET rc = factsOf(f, &facts); rc != NO_ERROR)
                 return rc;
-            LastHandleStatus &last = tLastHandleStatus;
             last.fd = f.fd;
             last.facts = facts;
+            fillTimes(facts, last.times);
+        } else if (facts.atime != last.facts.atime || facts.mtime != last.facts.mtime) {
+            times = nullptr;   // read since: an access leaves the stamp as it was
         }
-        return queryInfo(f, eas, ulInfoLevel, pInfo, cbInfoBuf, &facts);
+        return queryInfo(f, eas, ulInfoLevel, pInfo, cbInfoBuf, &facts, times);
     }
     if ((ulInfoLevel != FIL_QUERYEASFROMLIST || !eas) && !handleOpen(hf))
         return ERROR_INVALID_HANDLE;

@@ -34,7 +34,8 @@ void fillTimes(const FileFacts &facts, USHORT out[6]);
 // The level's structure for a file (1, 2, 11, 12): its size, or 0 for a
 // level it does not know.
 size_t statusSize(ULONG level);
-void fillStatus(ULONG level, const FileFacts &facts, void *out);
+// times: the six words fillTimes made of these facts already, or null.
+void fillStatus(ULONG level, const FileFacts &facts, void *out, const USHORT *times = nullptr);
 
 // Fills an FEA2LIST with the attributes a GEA2LIST names, in its order
 // (absent ones with no value). cbList of out is the room on input and the
