@@ -12,12 +12,25 @@ namespace {
 
 constexpr uintptr_t kTiledLine = 0x20000000;
 
+// The instance's setting, fixed when it was made: read once per process
+// (most file and memory calls ask).
+bool refusesHighBuffers()
+{
+    static int refuses = -1;
+    int r = __atomic_load_n(&refuses, __ATOMIC_RELAXED);
+    if (r < 0) {
+        r = instance().settings.refuseHighBuffers != 0;
+        __atomic_store_n(&refuses, r, __ATOMIC_RELAXED);
+    }
+    return r != 0;
+}
+
 }  // namespace
 
 APIRET checkLowBuffer(const void *buffer, size_t size)
 {
     uintptr_t a = reinterpret_cast<uintptr_t>(buffer);
-    if (!buffer || !instance().settings.refuseHighBuffers)
+    if (!buffer || !refusesHighBuffers())
         return NO_ERROR;
     // The last byte decides; an empty buffer is judged by its address.
     uintptr_t last = size ? a + (size - 1) : a;
@@ -26,7 +39,7 @@ APIRET checkLowBuffer(const void *buffer, size_t size)
 
 APIRET checkLowString(const char *text)
 {
-    if (!text || !instance().settings.refuseHighBuffers)
+    if (!text || !refusesHighBuffers())
         return NO_ERROR;
     return checkLowBuffer(text, strlen(text) + 1);
 }
