@@ -90,6 +90,7 @@ void parentAbort(ForkParentXcptRecord *pRec, __LIBC_PFORKHANDLE h)
         PID pid;
         DosWaitChild(DCWA_PROCESS, DCWW_NOWAIT, &res, &pid, pidChild);
     }
+    forkProcessorsBack(h);
     DosExitMustComplete(&ulNesting);
 }
 

@@ -17,6 +17,12 @@ constexpr unsigned kForkReservedChain = 0;
 constexpr unsigned kForkReservedChildPid = 1;
 constexpr unsigned kForkReservedCommitFront = 2;
 constexpr unsigned kForkReservedCommitBack = 3;
+// While the exchange runs the forking thread and the child stay on the
+// processor the fork started on: whether they do, and the processors the
+// forking thread may run on otherwise (a bit set, processor n at bit n).
+constexpr unsigned kForkReservedBound = 4;
+constexpr unsigned kForkReservedProcessors = 8;
+constexpr unsigned kForkProcessorWords = 16;
 
 #define FORK_LOG(...) __libc_LogMsg(__LIBC_LOG_NO_TS, nullptr, kForkGroup, __func__, __VA_ARGS__)
 #define FORK_ASSERTM(expr, ...) __LIBC_ASSERTM(kForkGroup, expr, __VA_ARGS__)
@@ -66,6 +72,10 @@ ForkHandleSems forkHandleSems(__LIBC_PFORKHANDLE pForkHandle);
 // it again. fKeep: the parent of a fork that completed keeps the memory
 // for its next fork, unless it keeps one already.
 void forkHandleRelease(__LIBC_PFORKHANDLE pForkHandle, const ForkHandleSems &sems, bool fKeep);
+
+// Gives the calling thread the processors the forking thread may run on,
+// kept in the handle, when the fork bound it to one.
+void forkProcessorsBack(__LIBC_PFORKHANDLE pForkHandle);
 
 // The batch of one ABORT packet with the result, in a reset buffer.
 void forkWriteAbort(__LIBC_PFORKHANDLE pForkHandle, int rc);

@@ -29,6 +29,13 @@
 extern "C" int forkSaveAndRun(int (*pfnWork)(void *, void *, void *), void *pvUser);
 extern "C" void forkChildSwitch(void *pvNewStack, void *(*pfnRest)(void *), void *pvArg);
 
+void forkProcessorsBack(__LIBC_PFORKHANDLE h)
+{
+    if (h->auReserved[kForkReservedBound])
+        os2BindThreadToProcessor(FALSE, &h->auReserved[kForkReservedProcessors],
+                                 kForkProcessorWords * sizeof(unsigned));
+}
+
 void forkWriteAbort(__LIBC_PFORKHANDLE h, int rc)
 {
     forkBufReset(h);
@@ -120,6 +127,27 @@ size_t handleSize(__LIBC_PSPMPROCESS pSelf)
     return cb;
 }
 
+// The forking thread on the processor it runs on while the child starts
+// and the two hand the buffer back and forth, so that each hand-over is a
+// switch on one processor; the child starts there too (it inherits the
+// binding) and takes the thread's processors back from the handle before
+// its last word. The thread gets them back when the fork is over.
+struct ProcessorBinding {
+    unsigned auSet[kForkProcessorWords];
+    bool fBound;
+    explicit ProcessorBinding(__LIBC_PFORKHANDLE h)
+    {
+        fBound = os2BindThreadToProcessor(TRUE, auSet, sizeof(auSet)) == NO_ERROR;
+        h->auReserved[kForkReservedBound] = fBound;
+        memcpy(&h->auReserved[kForkReservedProcessors], auSet, sizeof(auSet));
+    }
+    ~ProcessorBinding()
+    {
+        if (fBound)
+            os2BindThreadToProcessor(FALSE, auSet, sizeof(auSet));
+    }
+};
+
 struct ParentArgs {
     PID pidChild;
     ForkParentXcptRecord *pXcpt;
@@ -207,6 +235,7 @@ int parentWork(void *pvStackRet, void *pvForkRet, void *pvUser)
     forkBufGive(h, ForkSide::Parent);
     h->enmStage = __LIBC_FORK_STAGE_EXEC;
 
+    ProcessorBinding binding(h);
     char szExe[260];
     APIRET arc = DosQueryModuleName(ownPib()->pib_hmte, sizeof(szExe), szExe);
     RESULTCODES res = {};
@@ -331,6 +360,7 @@ void *childRest(void *pvArg)
     // Once the last word is out the parent has its child: from here a
     // fault or a kill ends this process like any other, not the fork.
     g_pForkHandle = nullptr;
+    forkProcessorsBack(h);
     // The parent may use the handle's memory for its next fork as soon as
     // it has the last word: nothing of it is read after.
     ForkHandleSems sems = forkHandleSems(h);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <os2.h>
 #include <os2/hostbridge.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -193,6 +194,48 @@ TEST(Processes, HostKillIsReportedAsKill)
     PID ended = 0;
     ASSERT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &res, &ended, child), NO_ERROR);
     EXPECT_EQ(res.codeTerminate, ULONG(TC_KILLPROCESS));
+}
+
+TEST(Processes, AThreadKeptOnItsProcessorStartsItsChildrenThere)
+{
+    cpu_set_t all, now;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(all), &all), 0);
+    int highest = 0;
+    for (int n = 0; n < CPU_SETSIZE; ++n)
+        if (CPU_ISSET(n, &all))
+            highest = n;
+    unsigned char ab[128] = {};
+    if (highest >= 8) {
+        EXPECT_EQ(os2BindThreadToProcessor(TRUE, ab, 1), ULONG(ERROR_BUFFER_OVERFLOW));
+        ASSERT_EQ(sched_getaffinity(0, sizeof(now), &now), 0);
+        EXPECT_TRUE(CPU_EQUAL(&now, &all));
+    }
+    ASSERT_EQ(os2BindThreadToProcessor(TRUE, ab, sizeof(ab)), NO_ERROR);
+    for (int n = 0; n <= highest; ++n)
+        EXPECT_EQ(bool(ab[n / 8] & (1u << (n % 8))), bool(CPU_ISSET(n, &all))) << n;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(now), &now), 0);
+    EXPECT_EQ(CPU_COUNT(&now), 1);
+    EXPECT_TRUE(CPU_ISSET(sched_getcpu(), &now));
+
+    StdinHold hold;
+    StdoutCapture cap;
+    PID child = startAsync(program("waitforever"), "w\0\0", nullptr, cap);
+    cpu_set_t childs;
+    ASSERT_EQ(sched_getaffinity(os2QueryHostPid(child), sizeof(childs), &childs), 0);
+    EXPECT_TRUE(CPU_EQUAL(&childs, &now));
+    ASSERT_NE(cap.readUntil("ready").find("ready"), std::string::npos);
+    ASSERT_EQ(DosKillProcess(DKP_PROCESS, child), NO_ERROR);
+    RESULTCODES res{};
+    PID ended = 0;
+    EXPECT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &res, &ended, child), NO_ERROR);
+
+    ASSERT_EQ(os2BindThreadToProcessor(FALSE, ab, sizeof(ab)), NO_ERROR);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(now), &now), 0);
+    EXPECT_TRUE(CPU_EQUAL(&now, &all));
+    unsigned char none[8] = {};
+    EXPECT_EQ(os2BindThreadToProcessor(FALSE, none, sizeof(none)), ULONG(ERROR_INVALID_PARAMETER));
+    ASSERT_EQ(sched_getaffinity(0, sizeof(now), &now), 0);
+    EXPECT_TRUE(CPU_EQUAL(&now, &all));
 }
 
 TEST(Processes, PidsAreSixteenBitAndMapToHostPids)

@@ -117,6 +117,17 @@ OS2API APIRET APIENTRY DosDumpProcess(ULONG flag, ULONG drive, PID pid);
 OS2API void   APIENTRY os2SetModuleTermination(void (*pfnFinaliser)(void));
 OS2API void   APIENTRY os2ExitProcessNow(ULONG result) __attribute__((noreturn));
 
+/* Not an OS/2 call: with fBind, writes the set of processors the calling
+   thread may run on into pvSet (cb bytes, bit n of byte n / 8 for processor
+   n) and keeps the thread on the processor it runs on; without, gives the
+   thread the set in pvSet. A process that DosExecPgm starts from a kept
+   thread starts on the same processor. For two processes that hand work
+   back and forth, so that each hand-over is a switch on one processor
+   instead of waking another. ERROR_BUFFER_OVERFLOW (nothing changed) when
+   the set does not fit in cb bytes; ERROR_INVALID_PARAMETER for an empty
+   set or one the system refuses. */
+OS2API APIRET APIENTRY os2BindThreadToProcessor(BOOL fBind, PVOID pvSet, ULONG cb);
+
 /* The selector of the TIB that FS holds in every thread. */
 extern char DosTIB[];
 #define OS2_TIB_SELECTOR ((USHORT)(ULONG)DosTIB)

@@ -1,4 +1,6 @@
 // fork end to end between real processes.
+#include <sched.h>
+
 #include "run_program.h"
 
 using diag::number;
@@ -164,4 +166,25 @@ TEST(Fork, TrackedObjectsArriveInTheChild)
     // twice (and released twice).
     EXPECT_EQ(number(r.out, "child_result"), 0xFu) << r.out << r.err;
     EXPECT_EQ(number(r.out, "check"), 0u);
+}
+
+TEST(Fork, TheChildAndItsThreadsMayRunOnTheParentsProcessors)
+{
+    // Two processors of this test's own, which the program inherits.
+    cpu_set_t all, two;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(all), &all), 0);
+    CPU_ZERO(&two);
+    for (int n = 0, c = 0; n < CPU_SETSIZE && c < 2; ++n)
+        if (CPU_ISSET(n, &all)) {
+            CPU_SET(n, &two);
+            ++c;
+        }
+    if (CPU_COUNT(&two) < 2)
+        GTEST_SKIP() << "one processor";
+    ASSERT_EQ(sched_setaffinity(0, sizeof(two), &two), 0);
+    diag::ChildRun r = diag::run("fork_e2e", "processors", {});
+    sched_setaffinity(0, sizeof(all), &all);
+    EXPECT_EQ(number(r.out, "before"), 2u) << r.out << r.err;
+    EXPECT_EQ(number(r.out, "after"), 2u) << r.out;
+    EXPECT_EQ(number(r.out, "child_result"), 2u | 2u << 8) << r.out;
 }

@@ -17,6 +17,8 @@
 //   noroom          committed shared memory takes all the host's room but
 //                   what the fork handle starts with: the fork fails, and
 //                   succeeds once the room is back
+//   processors      how many processors the parent, the child and a thread
+//                   the child starts may run on
 //   bench N         N rounds of fork, the child's _exit and waitpid
 //                   with 1 MiB of touched heap; the microseconds per round
 #include <errno.h>
@@ -299,6 +301,41 @@ void threadFork()
     outKey("embryos", countEmbryos());
 }
 
+// The processors the calling thread may run on, counted.
+ULONG countProcessors()
+{
+    unsigned char ab[64];
+    if (os2BindThreadToProcessor(TRUE, ab, sizeof(ab)) != NO_ERROR)
+        return 0;
+    os2BindThreadToProcessor(FALSE, ab, sizeof(ab));
+    ULONG c = 0;
+    for (unsigned char b : ab)
+        c += ULONG(__builtin_popcount(b));
+    return c;
+}
+
+void countOnThread(void *pv)
+{
+    *static_cast<volatile ULONG *>(pv) = countProcessors();
+}
+
+void processors()
+{
+    outKey("before", countProcessors());
+    int pid = fork();
+    if (pid == 0) {
+        volatile ULONG cThread = ~0ul;
+        int tid = _beginthread(countOnThread, nullptr, 0x10000, const_cast<ULONG *>(&cThread));
+        TID tidWait = TID(tid);
+        if (tid > 0)
+            DosWaitThread(&tidWait, DCWW_WAIT);
+        DosExit(EXIT_PROCESS, countProcessors() | cThread << 8);
+    }
+    outKey("after", countProcessors());
+    siginfo_t si = reap(pid);
+    outKey("child_result", ULONG(si.si_status));
+}
+
 int main()
 {
     if (commandIs("thread-exit") || commandIs("thread-return") || commandIs("os2-thread-return")) {
@@ -307,6 +344,10 @@ int main()
     }
     if (commandIs("bench")) {
         benchLoop();
+        return 0;
+    }
+    if (commandIs("processors")) {
+        processors();
         return 0;
     }
     if (commandIs("registry")) {
