@@ -121,7 +121,8 @@ APIRET prepareProgram(const char *hostPath, PreparedProgram *out)
     }
     Elf32_Ehdr eh;
     if (pread(fd, &eh, sizeof(eh), info.elfOffset) != ssize_t(sizeof(eh)) || memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 ||
-        eh.e_ident[EI_CLASS] != ELFCLASS32 || eh.e_machine != EM_386 || eh.e_type != ET_EXEC) {
+        eh.e_ident[EI_CLASS] != ELFCLASS32 || eh.e_machine != EM_386 || eh.e_type != ET_EXEC ||
+        uint64_t(st.st_size) > SIZE_MAX) {  // an image is copied whole into the process's reach
         close(fd);
         return ERROR_BAD_EXE_FORMAT;
     }

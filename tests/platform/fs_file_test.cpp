@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include "fs_support.h"
@@ -91,6 +92,103 @@ TEST(FsFiles, StatusLevelsOfFilesDirectoriesAndRoots)
         SCOPED_TRACE(c.path);
         EXPECT_EQ(DosQueryPathInfo(c.path, c.level, buf, c.cb), c.rc);
     }
+}
+
+// A sparse file past 4 GiB through every call that looks at it: each
+// reaches it and tells its size whole at the long levels.
+TEST(FsFiles, FilesPastFourGibibytes)
+{
+    constexpr LONGLONG k5G = 5LL << 30, kPast4G = (4LL << 30) + 7;
+    HFILE h;
+    ULONG action, cb;
+    ASSERT_EQ(DosOpenL("huge.dat", &h, &action, k5G, FILE_NORMAL, kCreate, kRW, nullptr), NO_ERROR);
+    struct Case {
+        const char *what;
+        std::function<void()> check;
+    } cases[] = {
+        {"status by path, the long level, another case",
+         [] {
+             FILESTATUS3L s{};
+             ASSERT_EQ(DosQueryPathInfo("HUGE.DAT", FIL_STANDARDL, &s, sizeof(s)), NO_ERROR);
+             EXPECT_EQ(s.cbFile, k5G);
+             EXPECT_EQ(s.attrFile, ULONG(FILE_ARCHIVED));
+         }},
+        {"status by path, the 32-bit level saturates",
+         [] {
+             FILESTATUS3 s{};
+             ASSERT_EQ(DosQueryPathInfo("huge.dat", FIL_STANDARD, &s, sizeof(s)), NO_ERROR);
+             EXPECT_EQ(s.cbFile, 0xFFFFFFFFu);
+         }},
+        {"status by handle",
+         [h] {
+             FILESTATUS4L s{};
+             ASSERT_EQ(DosQueryFileInfo(h, FIL_QUERYEASIZEL, &s, sizeof(s)), NO_ERROR);
+             EXPECT_EQ(s.cbFile, k5G);
+         }},
+        {"listed by a search",
+         [] {
+             HDIR dir = HDIR_CREATE;
+             FILEFINDBUF3L f{};
+             ULONG count = 1;
+             ASSERT_EQ(DosFindFirst("*.dat", &dir, FILE_NORMAL, &f, sizeof(f), &count, FIL_STANDARDL), NO_ERROR);
+             EXPECT_EQ(std::string(f.achName, f.cchName), "huge.dat");
+             EXPECT_EQ(f.cbFile, k5G);
+             DosFindClose(dir);
+         }},
+        {"handle type",
+         [h] {
+             ULONG type = 99, attr = 99;
+             ASSERT_EQ(DosQueryHType(h, &type, &attr), NO_ERROR);
+             EXPECT_EQ(type, ULONG(HANDTYPE_FILE));
+             EXPECT_EQ(attr, 0u);
+         }},
+        {"data past 4 GiB",
+         [h] {
+             LONGLONG pos;
+             ULONG n;
+             ASSERT_EQ(DosSetFilePtrL(h, kPast4G, FILE_BEGIN, &pos), NO_ERROR);
+             ASSERT_EQ(DosWrite(h, "far", 3, &n), NO_ERROR);
+             char back[4] = {};
+             ASSERT_EQ(DosSetFilePtrL(h, -3, FILE_CURRENT, &pos), NO_ERROR);
+             EXPECT_EQ(pos, kPast4G);
+             ASSERT_EQ(DosRead(h, back, 3, &n), NO_ERROR);
+             EXPECT_STREQ(back, "far");
+         }},
+        {"a lock past 4 GiB",
+         [h] {
+             FILELOCKL range{kPast4G, 3};
+             ASSERT_EQ(DosSetFileLocksL(h, nullptr, &range, 0, 0), NO_ERROR);
+             EXPECT_EQ(DosSetFileLocksL(h, &range, nullptr, 0, 0), NO_ERROR);
+         }},
+        {"a size past 4 GiB",
+         [h] {
+             ASSERT_EQ(DosSetFileSizeL(h, k5G + 4096), NO_ERROR);
+             FILESTATUS3L s{};
+             ASSERT_EQ(DosQueryFileInfo(h, FIL_STANDARDL, &s, sizeof(s)), NO_ERROR);
+             EXPECT_EQ(s.cbFile, k5G + 4096);
+         }},
+        {"read-only from its creation",
+         [] {
+             HFILE ro;
+             ULONG made;
+             ASSERT_EQ(DosOpenL("ro.dat", &ro, &made, k5G, FILE_READONLY, kCreate, kRW, nullptr), NO_ERROR);
+             DosClose(ro);
+             struct stat64 st;
+             ASSERT_EQ(stat64("ro.dat", &st), 0);
+             EXPECT_EQ(st.st_mode & 0222, 0u);
+             EXPECT_EQ(openPath("ro.dat", kOpen, kRW, &ro), ULONG(ERROR_ACCESS_DENIED));
+             chmod("ro.dat", 0644);
+             EXPECT_EQ(DosDelete("ro.dat"), NO_ERROR);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.check();
+    }
+    ASSERT_EQ(DosClose(h), NO_ERROR);
+    EXPECT_EQ(DosMove("huge.dat", "moved.dat"), NO_ERROR);
+    EXPECT_EQ(DosDelete("moved.dat"), NO_ERROR);
+    EXPECT_NE(access("moved.dat", F_OK), 0);
 }
 
 // Times set at level 1 read back at level 11 and on the host: local time of
