@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "host_threads.h"
 #include "os2test.h"
 
 using namespace os2test;
@@ -701,9 +702,10 @@ TEST(Exceptions, ConsoleSignalsGoToTheProcessOfTheSessionWithTheFocus)
     ULONG times;
     ASSERT_EQ(DosSetSignalExceptionFocus(SIG_SETFOCUS, &times), NO_ERROR);
     // The console's Ctrl-C reaches the other process of the session too; it
-    // has no focus, so it lets it go.
+    // has no focus, so it lets it go: once taken, and its threads asleep
+    // again, it has been judged.
     ASSERT_EQ(kill(host, SIGINT), 0);
-    DosSleep(200);
+    ASSERT_TRUE(waitUntil([host] { return !hostSignalPending(host, SIGINT) && hostThreadsAsleep(host); }));
     ASSERT_EQ(DosSetSignalExceptionFocus(SIG_UNSETFOCUS, &times), NO_ERROR);
     ASSERT_EQ(kill(host, SIGQUIT), 0);  // Ctrl-Break, now that nobody holds the focus
     std::string text = cap.readUntil("woke 0000005f\n");

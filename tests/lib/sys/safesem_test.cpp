@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "../../platform/programs/thread_waits.h"
 #include "run_program.h"
 
 extern "C" {
@@ -155,6 +156,7 @@ namespace {
 
 struct Locker {
     SafeMtx *pmtx;
+    volatile int locking = 0;
     int rc = -1;
     unsigned long hmtxHeld = 0;
 };
@@ -162,6 +164,7 @@ struct Locker {
 void APIENTRY lockHoldAndUnlock(ULONG arg)
 {
     auto *l = reinterpret_cast<Locker *>(arg);
+    l->locking = 1;
     l->rc = __libc_Back_safesemMtxLock(l->pmtx);
     l->hmtxHeld = l->pmtx->hmtx;
     DosSleep(50);
@@ -182,14 +185,19 @@ TEST(SafeSemaphores, TwoWaitersOfADeadOwnerShareOneReplacement)
     ASSERT_EQ(__libc_Back_safesemMtxOpen(pmtx), 0);
     const unsigned long hmtxDead = pmtx->hmtx;
 
-    // Both wait on the dead owner's semaphore when its owner goes: one
-    // installs its replacement, the other drops its own and waits on that.
+    // Both wait on the dead owner's semaphore when its owner goes (past the
+    // lock's short first try, in the wait after it): one installs its
+    // replacement, the other drops its own and waits on that.
     Locker lockers[2] = {{pmtx}, {pmtx}};
     TID tids[2];
     for (int i = 0; i < 2; ++i)
         ASSERT_EQ(DosCreateThread(&tids[i], lockHoldAndUnlock, reinterpret_cast<ULONG>(&lockers[i]), 0, 0x10000),
                   NO_ERROR);
-    DosSleep(200);
+    for (int i = 0; i < 2; ++i) {
+        for (int ms = 0; ms < 20000 && !lockers[i].locking; ++ms)
+            DosSleep(1);
+        ASSERT_TRUE(lockers[i].locking && awaitBlocked(tids[i], 20)) << "locker " << i << " never waited";
+    }
     ASSERT_EQ(kill(os2QueryHostPid(holder.pid()), SIGKILL), 0);
     for (TID &t : tids)
         DosWaitThread(&t, DCWW_WAIT);

@@ -19,6 +19,7 @@
 #include <string.h>
 
 #include "../../../platform/programs/out.h"
+#include "../../../platform/programs/thread_waits.h"
 
 namespace {
 
@@ -174,7 +175,7 @@ void signal()
     DosCreateThread(&tid, signalledSleeper, 0, 0, 0x10000);
     while (!gProbe.ready || gEv.cWaiters != 1)
         DosSleep(1);
-    DosSleep(20);  // into the wait
+    awaitBlocked(tid);  // in the wait
     // Its priority while it sleeps: the top of the time-critical class.
     outKey("pri_sleeping", gProbe.ptib2->tib2_ulpri);
     outKey("kill", DosKillThread(tid));
@@ -232,12 +233,15 @@ void APIENTRY holdForever(ULONG)
         DosSleep(100);
 }
 
-// Interrupts thread 1 once it waits inside its exit list.
+volatile int gLocking;
+
+// Interrupts thread 1 once it waits inside its exit list: in the lock's
+// wait that follows its short first try.
 void APIENTRY interruptTheEnd(ULONG)
 {
-    while (!(__libc_GpFIBLIS->rfProcStatus & PS_EXITLIST))
+    while (!(__libc_GpFIBLIS->rfProcStatus & PS_EXITLIST) || !gLocking)
         DosSleep(1);
-    DosSleep(200);
+    awaitBlocked(1, 20);
     DosKillThread(1);
 }
 
@@ -251,6 +255,7 @@ void APIENTRY lockWhileEnding(ULONG)
     EXCEPTIONREGISTRATIONRECORD reg{nullptr, continueInterruption};
     DosSetExceptionHandler(&reg);
     ULONG start = os2MsCount();
+    gLocking = 1;
     int rc = __libc_Back_safesemMtxLock(&gMtx);
     ULONG elapsed = os2MsCount() - start;
     PTIB tib;
