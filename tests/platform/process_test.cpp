@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "os2test.h"
+#include "programs/thread_waits.h"
 
 using namespace os2test;
 
@@ -396,6 +397,44 @@ TEST(Environment, ScanEnvAndDateTime)
 
 namespace {
 
+// The process records of a DosQuerySysState buffer, walked as OS/2 lays
+// them out: each behind the thread records of the one before.
+std::vector<const QSPREC *> processRecords(const void *buf)
+{
+    std::vector<const QSPREC *> procs;
+    const QSPREC *p = static_cast<const QSPTRREC *>(buf)->pProcRec;
+    while (p->RecType == QS_PROCESS_REC) {
+        procs.push_back(p);
+        p = reinterpret_cast<const QSPREC *>(p->pThrdRec + p->cTCB);
+    }
+    EXPECT_EQ(p->RecType, QS_END);
+    return procs;
+}
+
+const QSTREC *threadRecord(const QSPREC *p, ULONG tid)
+{
+    for (unsigned i = 0; i < p->cTCB; ++i)
+        if (p->pThrdRec[i].tid == tid)
+            return &p->pThrdRec[i];
+    return nullptr;
+}
+
+// Whether this process has a child, other than `known`, that runs on the
+// host (and so has the handles it inherits).
+bool anotherChildStarted(PID known)
+{
+    std::vector<char> buf(256 * 1024);
+    PPIB pib;
+    PTIB tib;
+    DosGetInfoBlocks(&tib, &pib);
+    if (DosQuerySysState(QS_PROCESS | QS_THREAD, 0, 0, 0, buf.data(), ULONG(buf.size())) != NO_ERROR)
+        return false;
+    for (const QSPREC *p : processRecords(buf.data()))
+        if (p->ppid == pib->pib_ulpid && p->pid != known && os2QueryHostPid(p->pid) > 0)
+            return true;
+    return false;
+}
+
 void APIENTRY waitForTheChild(ULONG pid)
 {
     RESULTCODES res{};
@@ -440,8 +479,12 @@ TEST(Processes, AKillEndsAThreadThatWaitsForAChild)
         ASSERT_EQ(DosCreateThread(&waiter, waitForTheChild, ULONG(child), 0, 0x10000), NO_ERROR);
         StdoutCapture runnerOut;  // kept until the runner's child has started
         ASSERT_EQ(DosCreateThread(&runner, runAChildToItsEnd, 0, 0, 0x10000), NO_ERROR);
-        DosSleep(500);
+        for (int ms = 0; ms < 20000 && !anotherChildStarted(child); ++ms)
+            DosSleep(1);
+        ASSERT_TRUE(anotherChildStarted(child)) << "the runner started no child";
+        ASSERT_TRUE(awaitBlocked(waiter)) << "DosWaitChild never waited";
         ASSERT_NE(runnerOut.readUntil("ready", 5000).find("ready"), std::string::npos);
+        ASSERT_TRUE(awaitBlocked(runner)) << "DosExecPgm never waited";
         EXPECT_TRUE(killEndsThread(waiter)) << "DosWaitChild holds the kill";
         EXPECT_TRUE(killEndsThread(runner)) << "DosExecPgm holds the kill";
         EXPECT_EQ(DosVerifyPidTid(child, 1), NO_ERROR) << "the child runs on";
@@ -513,31 +556,6 @@ TEST(LowLimitHelper, DosExecPgmRefuses)
     EXPECT_EQ(std::string(fail), program("exitwith"));
 }
 
-namespace {
-
-// The process records of a DosQuerySysState buffer, walked as OS/2 lays
-// them out: each behind the thread records of the one before.
-std::vector<const QSPREC *> processRecords(const void *buf)
-{
-    std::vector<const QSPREC *> procs;
-    const QSPREC *p = static_cast<const QSPTRREC *>(buf)->pProcRec;
-    while (p->RecType == QS_PROCESS_REC) {
-        procs.push_back(p);
-        p = reinterpret_cast<const QSPREC *>(p->pThrdRec + p->cTCB);
-    }
-    EXPECT_EQ(p->RecType, QS_END);
-    return procs;
-}
-
-const QSTREC *threadRecord(const QSPREC *p, ULONG tid)
-{
-    for (unsigned i = 0; i < p->cTCB; ++i)
-        if (p->pThrdRec[i].tid == tid)
-            return &p->pThrdRec[i];
-    return nullptr;
-}
-
-}  // namespace
 
 TEST(Processes, SysStateListsTheProcessesAndTheirThreads)
 {

@@ -14,6 +14,7 @@
 
 #include "killed_in_call.h"
 #include "os2test.h"
+#include "programs/thread_waits.h"
 
 using namespace os2test;
 
@@ -66,10 +67,11 @@ void startAll(Waiter *w, int n, PFNTHREAD fn, TID *tids)
 {
     for (int i = 0; i < n; ++i)
         ASSERT_EQ(DosCreateThread(&tids[i], fn, ULONG(&w[i]), 0, 0x8000), NO_ERROR);
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
         while (!w[i].started.load())
             DosSleep(1);
-    DosSleep(50);  // into their waits
+        ASSERT_TRUE(awaitBlocked(tids[i])) << "into its wait";
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "os2test.h"
+#include "programs/thread_waits.h"
 
 namespace {
 
@@ -206,9 +207,11 @@ TEST(Threads, SuspendStopsAThreadAndResumeLetsItGoOn)
 
     EXPECT_EQ(DosSuspendThread(t), NO_ERROR);
     EXPECT_EQ(DosSuspendThread(t), NO_ERROR);  // suspensions count
-    DosSleep(20);
+    // The suspension reaches the thread as an event: once it is there, the
+    // counter, which never blocks, waits.
+    ASSERT_TRUE(awaitBlocked(t)) << "never suspended";
     int frozen = gCounter.load();
-    DosSleep(50);
+    DosSleep(50);  // a while in which nothing moves
     EXPECT_EQ(gCounter.load(), frozen);
     EXPECT_EQ(DosResumeThread(t), NO_ERROR);
     DosSleep(30);
@@ -358,7 +361,7 @@ TEST(Threads, KillThreadInterruptsAWaitAfterItsHandlerRan)
     TID t;
     ASSERT_EQ(DosCreateThread(&t, waitOnEventWithHandler, 0, 0, 0x8000), NO_ERROR);
     ASSERT_TRUE(eventually(probe.ready));
-    DosSleep(30);  // into the wait
+    ASSERT_TRUE(awaitBlocked(t)) << "into the wait";
     ASSERT_EQ(DosKillThread(t), NO_ERROR);
     join(t);
     EXPECT_EQ(probe.rc.load(), ERROR_INTERRUPT);

@@ -18,6 +18,7 @@
 #include "corvx0_heap.h"
 #include "os2test.h"
 #include "programs/shared_heap.h"
+#include "../../platform/programs/thread_waits.h"
 
 using heaplayout::footprint;
 using heaplayout::parentMagic;
@@ -828,15 +829,19 @@ TEST_F(UserHeap, OpenAndCloseRefuseWhatIsNoUserHeap)
 
 namespace {
 
-// A walk whose callback holds the heap's mutex for a while: long after a
-// waiter has spent its spins.
-constexpr ULONG kHoldMs = 400;
-std::atomic<bool> gfHolding{false};
+// A walk whose callback holds the heap's mutex until the waiter sleeps:
+// its spins never block, so by then it has spent them.
+std::atomic<bool> gfHolding{false}, gfRequesting{false}, gfSawWaiterAsleep{false}, gfLetGo{false};
+TID gWaiter;
 
 int holdHeap(const void *, size_t, int, int, const char *, size_t)
 {
-    if (!gfHolding.exchange(true))
-        DosSleep(kHoldMs);
+    if (!gfHolding.exchange(true)) {
+        for (int ms = 0; ms < 20000 && !gfRequesting; ++ms)
+            DosSleep(1);
+        gfSawWaiterAsleep = gfRequesting && awaitBlocked(gWaiter);
+        gfLetGo = true;
+    }
     return 0;
 }
 
@@ -850,20 +855,22 @@ void APIENTRY walkSlowly(ULONG ulHeap)
 TEST_F(UserHeap, WaiterOutlastingItsSpinsSleepsUntilTheHolderLetsGo)
 {
     Heap h = make();
-    gfHolding = false;
+    gfHolding = gfRequesting = gfSawWaiterAsleep = gfLetGo = false;
+    gWaiter = os2CurrentTid();
     TID tid;
     ASSERT_EQ(DosCreateThread(&tid, walkSlowly, reinterpret_cast<ULONG>(h), 0, 256 * 1024), 0u);
     while (!gfHolding)
         DosSleep(1);
-    ULONG msStart = os2MsCount();
+    gfRequesting = true;
     void *pv = lib_umalloc(h, 100);
-    ULONG msEnd = os2MsCount();
+    const bool letGoFirst = gfLetGo;
     APIRET rc = DosWaitThread(&tid, DCWW_WAIT);
     EXPECT_TRUE(rc == NO_ERROR || rc == ERROR_INVALID_THREADID) << rc;
     ASSERT_NE(pv, nullptr);
-    // The request waited for the walk (less the time it took to see the
-    // holder) and then got the heap in a sound state.
-    EXPECT_GE(msEnd - msStart, kHoldMs / 2);
+    // The request slept, and got the heap only after the walk let go, in a
+    // sound state.
+    EXPECT_TRUE(gfSawWaiterAsleep.load());
+    EXPECT_TRUE(letGoFirst);
     lib_free(pv);
     EXPECT_EQ(lib_uheapchk(h), kHeapOk);
     void *pvAgain = lib_umalloc(h, 100);

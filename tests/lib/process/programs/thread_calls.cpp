@@ -15,6 +15,7 @@
 #include <string.h>
 
 #include "../../../platform/programs/out.h"
+#include "../../../platform/programs/thread_waits.h"
 
 namespace {
 
@@ -79,7 +80,11 @@ void sleepInterrupt()
     int tid = _beginthread(interruptedSleeper, nullptr, 0, nullptr);
     while (!gReady)
         DosSleep(1);
-    DosSleep(300);
+    // In the sleep, and some milliseconds into it: the time left is then
+    // less than the request by a measure that the clock shows.
+    awaitBlocked(TID(tid));
+    while (os2MsCount() - gSleepStart < 5)
+        DosSleep(1);
     outKey("kill_at", os2MsCount() - gSleepStart);
     outKey("kill", DosKillThread(TID(tid)));
     waitFor(tid);
