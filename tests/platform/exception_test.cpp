@@ -705,7 +705,7 @@ TEST(Exceptions, ConsoleSignalsGoToTheProcessOfTheSessionWithTheFocus)
     // has no focus, so it lets it go: once taken, and its threads asleep
     // again, it has been judged.
     ASSERT_EQ(kill(host, SIGINT), 0);
-    ASSERT_TRUE(waitUntil([host] { return !hostSignalPending(host, SIGINT) && hostThreadsAsleep(host); }));
+    ASSERT_TRUE(waitUntil([host] { return hostSignalsTaken(host); }));
     ASSERT_EQ(DosSetSignalExceptionFocus(SIG_UNSETFOCUS, &times), NO_ERROR);
     ASSERT_EQ(kill(host, SIGQUIT), 0);  // Ctrl-Break, now that nobody holds the focus
     std::string text = cap.readUntil("woke 0000005f\n");
@@ -736,10 +736,15 @@ TEST(Exceptions, AKilledHolderOfTheFocusHoldsItNoLonger)
 
 TEST(Exceptions, AKillDuringAMustCompleteSectionArrivesWhenItEnds)
 {
+    StdinHold hold;
     StdoutCapture cap;
     PID pid = startProgram("xcpt_signal", "1", cap);
     ASSERT_NE(cap.readUntil("in\n").find("in\n"), std::string::npos);
     ASSERT_EQ(DosKillProcess(DKP_PROCESS, pid), NO_ERROR);
+    // The section ends once the kill has reached the process and waits.
+    pid_t host = os2QueryHostPid(pid);
+    EXPECT_TRUE(waitUntil([host] { return hostSignalsTaken(host); }));
+    hold.poke();
     RESULTCODES rc = waitFor(pid);
     EXPECT_EQ(rc.codeTerminate, ULONG(TC_KILLPROCESS));
     EXPECT_EQ(cap.readAll(), "in\nout\nsignal 00000003\n") << "not inside the section, and at its end";

@@ -3,11 +3,13 @@
 // sections with the events they hold.
 #include <gtest/gtest.h>
 #include <os2.h>
+#include <os2/hostbridge.h>
 
 #include <atomic>
 #include <chrono>
 #include <string>
 
+#include "host_threads.h"
 #include "os2test.h"
 #include "programs/thread_waits.h"
 
@@ -458,6 +460,7 @@ TEST(Threads, AFlagHandlerWaitsAlthoughTheFlagArrivedInACallThatDidNotWait)
 
 TEST(Threads, AProcessFlagWaitsForTheEndOfAMustCompleteSection)
 {
+    os2test::StdinHold hold;
     os2test::StdoutCapture cap;
     std::string exe = os2test::program("thr_flag");
     RESULTCODES rc{};
@@ -468,6 +471,10 @@ TEST(Threads, AProcessFlagWaitsForTheEndOfAMustCompleteSection)
     PID child = rc.codeTerminate;
     ASSERT_NE(cap.readUntil("in\n").find("in\n"), std::string::npos);
     EXPECT_EQ(flagProcess(child, 0x29), NO_ERROR);
+    // The section ends once the flag has reached the process and waits.
+    pid_t host = os2QueryHostPid(child);
+    EXPECT_TRUE(os2test::waitUntil([host] { return os2test::hostSignalsTaken(host); }));
+    hold.poke();
     PID ended = 0;
     ASSERT_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &rc, &ended, child), NO_ERROR);
     EXPECT_EQ(cap.readAll(), "in\nout\nflag\n");

@@ -4,12 +4,11 @@
 #pragma once
 
 #include <dirent.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -17,12 +16,6 @@
 #include <vector>
 
 namespace os2test {
-
-// The host thread id of the caller.
-inline pid_t hostTid()
-{
-    return pid_t(syscall(SYS_gettid));
-}
 
 // The host threads of process `pid`.
 inline std::vector<pid_t> hostThreads(pid_t pid)
@@ -60,23 +53,29 @@ inline bool hostThreadsAsleep(pid_t pid)
     return !tids.empty();
 }
 
-// Whether host signal `sig` is pending for process `pid` or one of its threads.
-inline bool hostSignalPending(pid_t pid, int sig)
+// The host signals pending for process `pid` or one of its threads, bit
+// n - 1 for signal n.
+inline uint64_t hostPendingSignals(pid_t pid)
 {
-    auto pendingIn = [sig](const std::string &status, const char *key) {
+    auto pendingIn = [](const std::string &status, const char *key) -> uint64_t {
         std::ifstream in(status);
         for (std::string line; std::getline(in, line);)
             if (line.rfind(key, 0) == 0)
-                return (std::stoull(line.substr(line.find(':') + 1), nullptr, 16) >> (sig - 1) & 1) != 0;
-        return false;
+                return std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
+        return 0;
     };
     std::string proc = "/proc/" + std::to_string(pid);
-    if (pendingIn(proc + "/status", "ShdPnd:"))
-        return true;
+    uint64_t mask = pendingIn(proc + "/status", "ShdPnd:");
     for (pid_t tid : hostThreads(pid))
-        if (pendingIn(proc + "/task/" + std::to_string(tid) + "/status", "SigPnd:"))
-            return true;
-    return false;
+        mask |= pendingIn(proc + "/task/" + std::to_string(tid) + "/status", "SigPnd:");
+    return mask;
+}
+
+// Whether the host signals sent to process `pid` have been taken and dealt
+// with: none is pending, and every thread sleeps again.
+inline bool hostSignalsTaken(pid_t pid)
+{
+    return hostPendingSignals(pid) == 0 && hostThreadsAsleep(pid);
 }
 
 // Polls until the condition holds; false if it still does not after `msLimit`.

@@ -104,7 +104,7 @@ private:
 };
 
 // Children started while it is active read a pipe that stays open and
-// silent until the holder goes.
+// silent, but for the bytes poke gives, until the holder goes.
 class StdinHold {
 public:
     StdinHold()
@@ -114,6 +114,8 @@ public:
         saved_ = dup(0);
         dup2(fds_[0], 0);
     }
+    // Gives the children one byte to read.
+    void poke() { EXPECT_EQ(write(fds_[1], "x", 1), 1); }
     ~StdinHold()
     {
         dup2(saved_, 0);

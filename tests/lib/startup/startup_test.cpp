@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "../../platform/programs/thread_waits.h"
+
 extern "C" {
 struct LibFmutex {
     volatile unsigned long hev;
@@ -437,7 +439,7 @@ TEST(Startup, ThreadDatabaseStaysLockedUntilTheParentsCompletion)
                   },
                   0, 0, 0x10000),
               NO_ERROR);
-    DosSleep(100);
+    EXPECT_TRUE(awaitBlocked(tid)) << "the lookup never waited";
     EXPECT_EQ(looked.load(), 0);
     completion.pfn(completion.arg, 0, 1);  // the parent's completion
     DosWaitThread(&tid, DCWW_WAIT);

@@ -1,5 +1,6 @@
 // Takes process flag A through the 16-bit DosSetSigHandler, then runs a
-// must-complete section of 300 ms between "in" and "out". The flag's
+// must-complete section between "in" and "out" that lasts until a byte
+// arrives on its standard input. The flag's
 // handler reports it and ends the process with the flag's argument, so a
 // flag sent during the section shows after "out".
 #include "out.h"
@@ -47,7 +48,8 @@ int main()
     ULONG n;
     DosEnterMustComplete(&n);
     out("in\n");
-    DosSleep(300);
+    char c;
+    DosRead(HF_STDIN, &c, 1, &n);
     out("out\n");
     DosExitMustComplete(&n);
     DosSleep(5000);

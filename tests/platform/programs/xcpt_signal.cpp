@@ -2,7 +2,8 @@
 // acknowledges it, continues after an interrupt or break, and lets a kill
 // end the process.
 //   0: sleeps, reporting every sleep an event ends;
-//   1: runs a must-complete section of 300 ms, then ends;
+//   1: runs a must-complete section until a byte arrives on its input,
+//      then ends;
 //   2: holds the signal focus of its session and sleeps.
 #include "out.h"
 
@@ -35,7 +36,8 @@ int main()
         ULONG n;
         DosEnterMustComplete(&n);
         out("in\n");
-        DosSleep(300);
+        char c;
+        DosRead(HF_STDIN, &c, 1, &n);
         out("out\n");
         DosExitMustComplete(&n);
         out("ended\n");
