@@ -20,6 +20,7 @@
 
 #include "corvx0_os2.h"
 #include "os2test.h"
+#include "../../platform/programs/thread_waits.h"
 
 extern char **environ;
 
@@ -422,7 +423,8 @@ TEST(DosExFork, RecordsWaitWhileAForkIsInProgress)
         ASSERT_EQ(DosCreateEventSem(nullptr, &rec.hevDone, 0, FALSE), NO_ERROR);
         TID tid = 0;
         ASSERT_EQ(DosCreateThread(&tid, recordSemaphore, (ULONG)&rec, 0, 0x10000), NO_ERROR);
-        EXPECT_EQ(DosWaitEventSem(rec.hevDone, 200), ERROR_TIMEOUT) << "recorded during the fork";
+        ASSERT_TRUE(awaitBlocked(tid)) << "the recording never waited";
+        EXPECT_EQ(DosWaitEventSem(rec.hevDone, SEM_IMMEDIATE_RETURN), ERROR_TIMEOUT) << "recorded during the fork";
         if (fCompleted) {
             EXPECT_EQ(dosexForkParent(&handle, kForkForkParent), 0);
         } else {
