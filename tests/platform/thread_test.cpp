@@ -67,6 +67,8 @@ void APIENTRY returnAtOnce(ULONG) {}
 
 void APIENTRY sleepAWhile(ULONG ms) { DosSleep(ms); }
 
+void APIENTRY waitForThePost(ULONG hev) { DosWaitEventSem(HEV(hev), SEM_INDEFINITE_WAIT); }
+
 void APIENTRY sleepForever(ULONG arg)
 {
     auto *rc = reinterpret_cast<std::atomic<int> *>(arg);
@@ -123,11 +125,14 @@ TEST(Threads, WaitThreadForOneOrAnyAndItsErrors)
     EXPECT_EQ(DosWaitThread(&unknown, DCWW_NOWAIT), ERROR_INVALID_THREADID);
     EXPECT_EQ(DosWaitThread(nullptr, DCWW_WAIT), ERROR_INVALID_ADDRESS);
 
+    HEV go;
+    ASSERT_EQ(DosCreateEventSem(nullptr, &go, 0, FALSE), NO_ERROR);
     TID t;
-    ASSERT_EQ(DosCreateThread(&t, sleepAWhile, 200, 0, 0x4000), NO_ERROR);
+    ASSERT_EQ(DosCreateThread(&t, waitForThePost, go, 0, 0x4000), NO_ERROR);
     TID w = t;
     EXPECT_EQ(DosWaitThread(&w, DCWW_NOWAIT), ERROR_THREAD_NOT_TERMINATED);
     EXPECT_EQ(DosWaitThread(&w, 7), ERROR_INVALID_PARAMETER);
+    ASSERT_EQ(DosPostEventSem(go), NO_ERROR);
     TID any = 0;
     ASSERT_EQ(DosWaitThread(&any, DCWW_WAIT), NO_ERROR);
     EXPECT_EQ(any, t);
@@ -135,6 +140,7 @@ TEST(Threads, WaitThreadForOneOrAnyAndItsErrors)
     w = t;
     ASSERT_EQ(DosWaitThread(&w, DCWW_WAIT), NO_ERROR);
     EXPECT_EQ(w, t);
+    DosCloseEventSem(go);
 }
 
 namespace {
