@@ -13,7 +13,6 @@
 //                holds; its wait is interrupted while the process ends
 #include <errno.h>
 #include <os2.h>
-#include <PellanLIBC/fib.h>
 #include <PellanLIBC/safesem.h>
 #include <PellanLIBC/thread.h>
 #include <string.h>
@@ -233,13 +232,13 @@ void APIENTRY holdForever(ULONG)
         DosSleep(100);
 }
 
-volatile int gLocking;
+volatile int gLocking;  // set by the exit-list routine as it asks for the mutex
 
 // Interrupts thread 1 once it waits inside its exit list: in the lock's
 // wait that follows its short first try.
 void APIENTRY interruptTheEnd(ULONG)
 {
-    while (!(__libc_GpFIBLIS->rfProcStatus & PS_EXITLIST) || !gLocking)
+    while (!gLocking)
         DosSleep(1);
     awaitBlocked(1, 20);
     DosKillThread(1);
