@@ -406,7 +406,8 @@ TEST(Stat, TimesAreUtcAndOfThePathsFile)
 }
 
 // A size past 32 bits, more than a search's level-3 record tells, comes
-// whole, with the Unix attributes.
+// whole, with the Unix attributes; such a file opens, seeks and tells its
+// status by descriptor.
 TEST(Stat, ASizePast32BitsComesWhole)
 {
     hostFile("big.dat", "b");
@@ -416,6 +417,14 @@ TEST(Stat, ASizePast32BitsComesWhole)
     ASSERT_EQ(libc_stat("big.dat", &st), 0) << err();
     EXPECT_EQ(st.st_size, 5LL << 30);
     EXPECT_EQ(st.st_mode, 0100640u);
+    int fh = libc_open("big.dat", int(kO_RDWR));
+    ASSERT_GE(fh, 0) << err();
+    EXPECT_EQ(libc_lseek(fh, 0, SEEK_END), 5LL << 30);
+    LibcStat stFH;
+    ASSERT_EQ(libc_fstat(fh, &stFH), 0) << err();
+    EXPECT_EQ(stFH.st_size, 5LL << 30);
+    EXPECT_EQ(stFH.st_ino, st.st_ino);
+    libc_close(fh);
 }
 
 TEST(Stat, DevicesAndPipesByName)
