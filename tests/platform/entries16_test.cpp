@@ -13,20 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "entries16_calls.h"
 #include "os2test.h"
 
 using namespace os2test;
 
 namespace {
-
-PTR16 entry(const char *module, ULONG ordinal)
-{
-    HMODULE h = 0;
-    PFN pfn = nullptr;
-    EXPECT_EQ(DosLoadModule(nullptr, 0, module, &h), NO_ERROR);
-    EXPECT_EQ(DosQueryProcAddr(h, ordinal, nullptr, &pfn), NO_ERROR);
-    return PTR16(uintptr_t(pfn));
-}
 
 // An argument block: the byte count, then the arguments pushed first to
 // last from the highest address down.
@@ -65,7 +57,7 @@ T *lowRecord()
 
 ULONG flagProcess(PID pid, USHORT scope, USHORT flag, USHORT arg)
 {
-    return Frame().word(USHORT(pid)).word(scope).word(flag).word(arg).call(entry("DOSCALLS", 15));
+    return Frame().word(USHORT(pid)).word(scope).word(flag).word(arg).call(entry16("DOSCALLS", ORD_DOSCALLS_DosFlagProcess));
 }
 
 // A pseudo terminal as this process's standard input.
@@ -128,7 +120,7 @@ TEST(Entries16, GateReadsArgumentsAndWritesThroughFarPointers)
     tty.resize(132, 43);
     auto *mode = lowRecord<VIOMODEINFO>();
     mode->cb = sizeof(VIOMODEINFO);
-    PTR16 viogetmode = entry("VIOCALLS", ORD_VIOCALLS_VioGetMode);
+    PTR16 viogetmode = entry16("VIOCALLS", ORD_VIOCALLS_VioGetMode);
     ASSERT_EQ(Frame().far(DosFlatToSel(mode)).word(0).call(viogetmode), NO_ERROR);
     EXPECT_EQ(mode->col, 132);
     EXPECT_EQ(mode->row, 43);
@@ -143,8 +135,8 @@ TEST(Entries16, GateReadsArgumentsAndWritesThroughFarPointers)
     EXPECT_EQ(Frame().far(DosFlatToSel(mode)).word(1).call(viogetmode), ULONG(ERROR_VIO_INVALID_HANDLE));
 
     // Keyboard status: ASCII mode with echo until set otherwise.
-    PTR16 getStatus = entry("KBDCALLS", ORD_KBDCALLS_KbdGetStatus);
-    PTR16 setStatus = entry("KBDCALLS", ORD_KBDCALLS_KbdSetStatus);
+    PTR16 getStatus = entry16("KBDCALLS", ORD_KBDCALLS_KbdGetStatus);
+    PTR16 setStatus = entry16("KBDCALLS", ORD_KBDCALLS_KbdSetStatus);
     auto *info = lowRecord<KBDINFO>();
     info->cb = sizeof(KBDINFO);
     ASSERT_EQ(Frame().far(DosFlatToSel(info)).word(0).call(getStatus), NO_ERROR);
@@ -163,7 +155,7 @@ TEST(Entries16, GateReadsArgumentsAndWritesThroughFarPointers)
 
     // Keys in binary mode: plain ones (Ctrl-C among them), extended ones
     // from escape sequences, a lone Escape, and none at all without waiting.
-    PTR16 charIn = entry("KBDCALLS", ORD_KBDCALLS_KbdCharIn);
+    PTR16 charIn = entry16("KBDCALLS", ORD_KBDCALLS_KbdCharIn);
     auto *key = lowRecord<KBDKEYINFO>();
     struct Key {
         const char *typed;
@@ -204,7 +196,7 @@ TEST(Entries16, GateReadsArgumentsAndWritesThroughFarPointers)
 
 TEST(Entries16, GateRefusesWhatIsNoTiledRecordOrNoEntry)
 {
-    PTR16 viogetmode = entry("VIOCALLS", ORD_VIOCALLS_VioGetMode);
+    PTR16 viogetmode = entry16("VIOCALLS", ORD_VIOCALLS_VioGetMode);
     // A record above the line: DosFlatToSel has no alias, the entry refuses it.
     PVOID p = nullptr;
     ASSERT_EQ(DosAllocMem(&p, 0x10000, PAG_COMMIT | PAG_READ | PAG_WRITE | OBJ_ANY), NO_ERROR);
@@ -231,7 +223,7 @@ TEST(Entries16, GateRefusesWhatIsNoTiledRecordOrNoEntry)
         ULONG ordinal;
     } entries[] = {{"DOSCALLS", 14}, {"DOSCALLS", 15}, {"KBDCALLS", 4}, {"KBDCALLS", 10}, {"KBDCALLS", 11}, {"VIOCALLS", 21}};
     for (const Entry &e : entries)
-        EXPECT_EQ(Frame().word(0).call(entry(e.module, e.ordinal)), ULONG(ERROR_INVALID_PARAMETER)) << e.module << e.ordinal;
+        EXPECT_EQ(Frame().word(0).call(entry16(e.module, e.ordinal)), ULONG(ERROR_INVALID_PARAMETER)) << e.module << e.ordinal;
     EXPECT_EQ(os2CallFar16(nullptr, viogetmode), ULONG(ERROR_INVALID_PARAMETER));
 }
 
@@ -342,7 +334,7 @@ TEST(Entries16, FlagsTheTargetRefusesOrCannotTake)
 
 TEST(Entries16, SetSigHandlerChecksItsArguments)
 {
-    PTR16 setSig = entry("DOSCALLS", ORD_DOSCALLS_DosSetSigHandler);
+    PTR16 setSig = entry16("DOSCALLS", ORD_DOSCALLS_DosSetSigHandler);
     auto call = [&](PTR16 handler, PTR16 prev, PTR16 prevAction, USHORT action, USHORT sig) {
         return Frame().far(handler).far(prev).far(prevAction).word(action).word(sig).call(setSig);
     };

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <string>
 
+#include "entries16_calls.h"
 #include "host_threads.h"
 #include "os2test.h"
 #include "programs/thread_waits.h"
@@ -400,35 +401,8 @@ TEST(Threads, AnEventHeldByMustCompleteArrivesWhenTheSectionEnds)
 
 namespace {
 
-PTR16 dosEntry16(ULONG ordinal)
-{
-    HMODULE h = 0;
-    PFN pfn = nullptr;
-    EXPECT_EQ(DosLoadModule(nullptr, 0, "DOSCALLS", &h), NO_ERROR);
-    EXPECT_EQ(DosQueryProcAddr(h, ordinal, nullptr, &pfn), NO_ERROR);
-    return PTR16(uintptr_t(pfn));
-}
-
-// DosFlagProcess through its 16-bit entry: the words pushed first to last.
-ULONG flagProcess(PID pid, USHORT arg)
-{
-    USHORT words[4] = {arg, PFLG_A, FLGP_PID, USHORT(pid)};  // from the lowest address up
-    unsigned char block[4 + sizeof(words)];
-    ULONG cb = sizeof(words);
-    memcpy(block, &cb, 4);
-    memcpy(block + 4, words, sizeof(words));
-    return os2CallFar16(block, dosEntry16(15));
-}
-
-ULONG setFlagHandler(PTR16 handler, USHORT action)
-{
-    struct __attribute__((packed)) {
-        ULONG cb;
-        USHORT sigNum, action;
-        PTR16 pfAction, ppfnPrev, pfnHandler;
-    } b = {16, SIG_PFLG_A, action, 0, 0, handler};
-    return os2CallFar16(&b, dosEntry16(ORD_DOSCALLS_DosSetSigHandler));
-}
+using os2test::flagProcessA;
+using os2test::setFlagAHandler;
 
 // What a flag handler's own wait gave.
 std::atomic<ULONG> gFlagWait{~0UL};
@@ -439,7 +413,7 @@ ULONG APIENTRY waitInFlagHandler(const void *, ULONG)
     DosCreateEventSem(nullptr, &hev, 0, FALSE);
     gFlagWait = DosWaitEventSem(hev, 30);
     DosCloseEventSem(hev);
-    setFlagHandler(0, SIGA_ACKNOWLEDGE);
+    setFlagAHandler(0, SIGA_ACKNOWLEDGE);
     return 0;
 }
 
@@ -453,15 +427,15 @@ TEST(Threads, AFlagHandlerWaitsAlthoughTheFlagArrivedInACallThatDidNotWait)
 {
     PTR16 handler = 0;
     ASSERT_EQ(os2MakeEntry16(waitInFlagHandler, &handler), NO_ERROR);
-    ASSERT_EQ(setFlagHandler(handler, SIGA_ACCEPT), NO_ERROR);
+    ASSERT_EQ(setFlagAHandler(handler, SIGA_ACCEPT), NO_ERROR);
     PPIB pib;
     PTIB tib;
     DosGetInfoBlocks(&tib, &pib);
     ASSERT_EQ(tib->tib_ptib2->tib2_ultid, 1u);
-    EXPECT_EQ(flagProcess(pib->pib_ulpid, 3), NO_ERROR);
+    EXPECT_EQ(flagProcessA(pib->pib_ulpid, 3), NO_ERROR);
     EXPECT_EQ(gFlagWait.load(), ULONG(ERROR_TIMEOUT));
     EXPECT_EQ(DosSleep(10000), ULONG(ERROR_INTERRUPT));
-    setFlagHandler(0, SIGA_IGNORE);
+    setFlagAHandler(0, SIGA_IGNORE);
 }
 
 TEST(Threads, AProcessFlagWaitsForTheEndOfAMustCompleteSection)
@@ -476,7 +450,7 @@ TEST(Threads, AProcessFlagWaitsForTheEndOfAMustCompleteSection)
     cap.release();
     PID child = rc.codeTerminate;
     ASSERT_NE(cap.readUntil("in\n").find("in\n"), std::string::npos);
-    EXPECT_EQ(flagProcess(child, 0x29), NO_ERROR);
+    EXPECT_EQ(flagProcessA(child, 0x29), NO_ERROR);
     // The section ends once the flag has reached the process and waits.
     pid_t host = os2QueryHostPid(child);
     EXPECT_TRUE(os2test::waitUntil([host] { return os2test::hostSignalsTaken(host); }));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../sys/run_program.h"
+#include "entries16_calls.h"
 
 using diag::number;
 using namespace os2test;
@@ -21,31 +22,6 @@ std::string run(const std::string &command)
     return diag::runClean("signal_send", command).out;
 }
 
-PTR16 entry(ULONG ordinal)
-{
-    HMODULE h = 0;
-    PFN pfn = nullptr;
-    EXPECT_EQ(DosLoadModule(nullptr, 0, "DOSCALLS", &h), NO_ERROR);
-    EXPECT_EQ(DosQueryProcAddr(h, ordinal, nullptr, &pfn), NO_ERROR);
-    return PTR16(uintptr_t(pfn));
-}
-
-// A 16-bit call's argument block: the byte count, then the words.
-ULONG call16(PTR16 fp, std::vector<USHORT> words)
-{
-    std::vector<unsigned char> block(4 + 2 * words.size());
-    ULONG cb = ULONG(2 * words.size());
-    memcpy(block.data(), &cb, 4);
-    for (size_t i = 0; i < words.size(); i++)  // the first argument at the highest address
-        memcpy(block.data() + 4 + 2 * (words.size() - 1 - i), &words[i], 2);
-    return os2CallFar16(block.data(), fp);
-}
-
-ULONG flagA(PID pid, USHORT arg)
-{
-    return call16(entry(ORD_DOSCALLS_DosFlagProcess), {USHORT(pid), FLGP_PID, PFLG_A, arg});
-}
-
 // This process's handler of flag A: the arguments that came.
 std::vector<USHORT> gFlags;
 volatile int gcFlags;
@@ -55,13 +31,7 @@ ULONG APIENTRY onFlag(const void *args, ULONG)
     const unsigned char *a = static_cast<const unsigned char *>(args);
     gFlags.push_back(USHORT(a[2] | a[3] << 8));
     __atomic_add_fetch(&gcFlags, 1, __ATOMIC_SEQ_CST);
-    // DosSetSigHandler(no handler, no old handler, no old action, acknowledge, flag A)
-    struct __attribute__((packed)) {
-        ULONG cb;
-        USHORT sigNum, action;
-        PTR16 pfAction, ppfnPrev, pfnHandler;
-    } b = {16, SIG_PFLG_A, SIGA_ACKNOWLEDGE, 0, 0, 0};
-    os2CallFar16(&b, entry(ORD_DOSCALLS_DosSetSigHandler));
+    setFlagAHandler(0, SIGA_ACKNOWLEDGE);
     return 0;
 }
 
@@ -69,12 +39,7 @@ ULONG takeFlagA()
 {
     PTR16 handler;
     EXPECT_EQ(os2MakeEntry16(onFlag, &handler), NO_ERROR);
-    struct __attribute__((packed)) {
-        ULONG cb;
-        USHORT sigNum, action;
-        PTR16 pfAction, ppfnPrev, pfnHandler;
-    } b = {16, SIG_PFLG_A, SIGA_ACCEPT, 0, 0, handler};
-    return os2CallFar16(&b, entry(ORD_DOSCALLS_DosSetSigHandler));
+    return setFlagAHandler(handler, SIGA_ACCEPT);
 }
 
 // This process's handler of signal exceptions: the one that came.
@@ -189,7 +154,7 @@ TEST(SignalsBetweenProcesses, KillOfTheOwnGroupReachesCallerAndChildren)
     EXPECT_EQ(number(out, "self_runs"), 1u);
     EXPECT_EQ(number(out, "child1"), 0x11u) << out;
     EXPECT_EQ(number(out, "child2"), 0x11u) << out;
-    EXPECT_EQ(flagA(apart.pid(), 15), NO_ERROR);
+    EXPECT_EQ(flagProcessA(apart.pid(), 15), NO_ERROR);
     std::string text = apart.readUntil("done\n");
     EXPECT_NE(text.find("done"), std::string::npos) << text;
     EXPECT_EQ(text.find("arrived 0000001e"), std::string::npos) << text;
@@ -301,7 +266,7 @@ TEST(SignalsBetweenProcesses, FlagAArgumentsArriveAsSignals)
     // is refused until then.
     for (USHORT arg : {16, 19, 1, 15}) {
         ULONG rc;
-        for (int i = 0; i < 10000 && (rc = flagA(child.pid(), arg)) == ERROR_SIGNAL_PENDING; i++)
+        for (int i = 0; i < 10000 && (rc = flagProcessA(child.pid(), arg)) == ERROR_SIGNAL_PENDING; i++)
             DosSleep(1);
         EXPECT_EQ(rc, NO_ERROR) << arg;
     }
@@ -324,7 +289,7 @@ TEST(SignalsBetweenProcesses, FlagAIsTakenOnlyFromASenderAllowedToSignal)
     EXPECT_EQ(number(stranger.readUntil("\n"), "rc"), 0u);
     EXPECT_EQ(number(run("rawflag " + pid + " 1"), "rc"), 0u);
     ULONG rc;
-    for (int i = 0; i < 10000 && (rc = flagA(child.pid(), 15)) == ERROR_SIGNAL_PENDING; i++)
+    for (int i = 0; i < 10000 && (rc = flagProcessA(child.pid(), 15)) == ERROR_SIGNAL_PENDING; i++)
         DosSleep(1);
     EXPECT_EQ(rc, NO_ERROR);
     std::string text = child.readUntil("done\n");
